@@ -1,0 +1,75 @@
+#include "codepage.h"
+
+namespace {
+// 0x80..0x9F of Windows-1252; the five undefined slots map to the C1 controls of the same value.
+const char16_t kHigh[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+}
+
+namespace cp {
+
+QByteArray toCp1252(const QString &s, char replacement)
+{
+    QByteArray out;
+    out.reserve(s.size());
+    for (QChar qc : s) {
+        const char16_t c = qc.unicode();
+        if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
+            out.append(char(c));
+            continue;
+        }
+        int found = -1;
+        for (int i = 0; i < 32; ++i)
+            if (kHigh[i] == c) { found = i; break; }
+        out.append(found >= 0 ? char(0x80 + found) : replacement);
+    }
+    return out;
+}
+
+QString fromCp1252(const QByteArray &b)
+{
+    QString out;
+    out.reserve(b.size());
+    for (char ch : b) {
+        const unsigned char u = static_cast<unsigned char>(ch);
+        if (u >= 0x80 && u < 0xA0)
+            out.append(QChar(kHigh[u - 0x80]));
+        else
+            out.append(QChar(u));
+    }
+    return out;
+}
+
+bool isValidUtf8(const QByteArray &b)
+{
+    int i = 0;
+    const int n = b.size();
+    while (i < n) {
+        const unsigned char c = b[i];
+        int len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+        if (len == 0 || i + len > n)
+            return false;
+        for (int k = 1; k < len; ++k)
+            if ((static_cast<unsigned char>(b[i + k]) >> 6) != 2)
+                return false;
+        if (len == 2 && c < 0xC2)
+            return false;
+        i += len;
+    }
+    return true;
+}
+
+QString decodeText(const QByteArray &b)
+{
+    QByteArray body = b;
+    if (body.startsWith("\xEF\xBB\xBF"))
+        return QString::fromUtf8(body.mid(3));
+    if (isValidUtf8(body))
+        return QString::fromUtf8(body);
+    return fromCp1252(body);
+}
+
+} // namespace cp

@@ -1,0 +1,19 @@
+#pragma once
+#include <QObject>
+class QWidget;
+
+// The field that has the focus turns yellow and returns to its colour when left.
+// Installed once per window; covers the window's input widgets.
+class FocusHighlighter : public QObject {
+    Q_OBJECT
+public:
+    static void install(QWidget *window);
+    // Enter in w moves the focus to the next field.
+    static void enterMovesOn(QWidget *w);
+
+protected:
+    bool eventFilter(QObject *o, QEvent *e) override;
+
+private:
+    explicit FocusHighlighter(QObject *parent) : QObject(parent) {}
+};

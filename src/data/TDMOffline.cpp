@@ -1,0 +1,272 @@
+#include "TDMOffline.h"
+
+#include "clock.h"
+#include <QFile>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+
+namespace {
+const char *kCleanCashInsert =
+    "INSERT INTO CLEANCASH ( DATO, ART, KV_BONNR, AFDELING_ID, MASKINE, CONTROLCODE) VALUES ( :PDATO, :PART, "
+    ":PKV_BONNR, :PAFDELING_ID, :PMASKINE, :PCONTROLCODE);";
+}
+
+TDMOffline::TDMOffline()
+    : trDefault(Database1),
+      trCleanCash(Database1),
+      Qtemp(Database1, &trDefault),
+      OpdatBonTrans(Database1, trDefault),
+      OpdatCC(Database1, trCleanCash),
+      QCountEksp(Database1, &trDefault, "Select Count(*) As NumbEksp From Ekspedienter"),
+      QGetEkspedienter(Database1, &trDefault),
+      CmdInsertEksp(Database1, &trDefault, "Insert Into EKSPEDIENTER ( NUMMER, NAVN, NUMMERINT) Values ( :P1, :P2, :P3)"),
+      CmdUpdateEksp(Database1, &trDefault, "Update Ekspedienter Set Navn=:P1 Where ID=:P2"),
+      CmdDelEksp(Database1, &trDefault, "Delete From  EKSPEDIENTER Where ID=:P1;"),
+      QCheckEksp(Database1, &trDefault,
+                 "Select Count(*) as CheckEksp From EKSPEDIENTER Where ID<>:P1 And NUMMERINT=:P2"),
+      CmdInsertAfdeling(Database1, &trDefault,
+                        "Insert Into AFDELINGSOPLYSNINGER( AFDELINGSNUMMER, KASSENUMMER, NAVN, ADRESSE1, ADRESSE2, "
+                        "ADRESSE3, POSTBY, CVRNUMMER, SENUMMER, TELEFON) Values ( :P1, :P10, :P2, :P3, :P4, :P5, "
+                        ":P6, :P7, :P8, :P9 )"),
+      CmdUpdateAfdeling(Database1, &trDefault,
+                        "Update AFDELINGSOPLYSNINGER Set AFDELINGSNUMMER =:P1, NAVN=:P2, ADRESSE1=:P3, "
+                        "ADRESSE2=:P4, ADRESSE3=:P5, POSTBY=:P6, CVRNUMMER=:P7, SENUMMER=:P8, TELEFON=:P9, "
+                        "KASSENUMMER=:P11 Where ID=:P10"),
+      QAfd(Database1, &trDefault, "SELECT * From AFDELINGSOPLYSNINGER"),
+      QGetSettings(Database1, &trDefault, "Select * From AFDELINGSOPLYSNINGER"),
+      CmdUpdateSettings(Database1, &trDefault,
+                        "Update AFDELINGSOPLYSNINGER Set ALTVALUTANAVN=:P1, ALTVALUTAKURS=:P2, BENYTALTVALUTA=:P3, "
+                        "UDSKRIVDOBBELTBON=:P5, UDSKRIVANNULERETBON=:P6, BENYTDKKOFFLINE=:P7, MOMSSATS=:P8, "
+                        "STDBONTEXT=:P9, STDVARETEKST=:P10, VARETEXT1=:P11, VARETEXT2=:P12, VARETEXT3=:P13, "
+                        "VARETEXT4=:P14, VARETEXT5=:P15, VARETEXT6=:P16, VARETEXT7=:P17, VARETEXT8=:P18, "
+                        "VARETEXT9=:P19, VARETEXT10=:P20, BENYTALTVALUTA1=:P21, BENYTALTVALUTA2=:P22, "
+                        "BENYTALTVALUTA3=:P23, ALTVALUTANAVN1=:P24, ALTVALUTANAVN2=:P25, ALTVALUTANAVN3=:P26, "
+                        "ALTVALUTAKURS1=:P27, ALTVALUTAKURS2=:P28, ALTVALUTAKURS3=:P29 Where ID=:P4"),
+      NextBonNr(Database1, &trDefault, "EXECUTE PROCEDURE GETNEXTBONNR :STEP"),
+      Upd_NextBonNr(Database1, &trDefault),
+      CmdInsertBonMaster(Database1, &trDefault,
+                         "Insert Into BONMASTER ( BONNR, EKSPEDIENT, DATO, DEBITORNR, EKSTRABONTEXT, EKSPEDIENTNAVN) "
+                         "Values ( :P1, :P2, :P3, :P4, :P5, :P6)"),
+      QGetBonMaster(Database1, &trDefault, "Select * From BonMaster Where Bonnr=:P1"),
+      CmdUpdateExtraBontext(Database1, &trDefault, "Update BONMASTER Set EKSTRABONTEXT=:P1 Where Bonnr=:P2;"),
+      CmdUpdateBonDebitor(Database1, &trDefault, "Update BONMASTER Set DEBITORNR=:P1 Where Bonnr=:P2;"),
+      CmdUpdateMomsEkspMaster(Database1, &trDefault, "Update BonMaster Set BONMOMS=1 Where Bonnr=:P1;"),
+      CmdDeleteBonMaster(Database1, &trDefault, "Delete From BONMASTER Where BONNR=:P1;"),
+      QBon_Master(Database1, &trDefault),
+      CmdInsertBonDetail(Database1, &trDefault,
+                         "Insert Into BONDETAIL( BONNR, VARENUMMER, KOSTPRIS, SALGSPRIS, ANTAL, MOMSLINIE, BETVEJ, "
+                         "ART, VARETEKST) Values ( :P1, :P2, :P3, :P4, :P5, :P6, :P7, :P8, :P9)"),
+      QGetBonDetail(Database1, &trDefault, "Select * From BonDetail Where Bonnr=:P1 Order By ID"),
+      QGetBOnLinie(Database1, &trDefault, "Select * From BonDetail Where Bonnr=:P1 And ID=:P2"),
+      CmdUpdateBonlinie(Database1, &trDefault,
+                        "Update BONDETAIL Set VARENUMMER=:P1, KOSTPRIS=:P2, SALGSPRIS=:P3, ANTAL=:P4, "
+                        "MOMSLINIE=:P5, VARETEKST=:P6 WHERE ID=:P7"),
+      CmdUpdateMomsEkspDetail(Database1, &trDefault, "Update BonDetail Set MOMSLINIE=0 Where Bonnr=:P1;"),
+      CmdDeleteBonLinie(Database1, &trDefault, "Delete From BONDETAIL Where BONNR=:P1 And ID=:P2;"),
+      CmdDeleteBonDetail(Database1, &trDefault, "Delete From BONDETAIL Where BONNR=:P1;"),
+      QBon_Detail(Database1, &trDefault),
+      CmdInsertBontrans(Database1, &trDefault,
+                        "Insert Into BONTRANS( DATO, ART, BONNR, EKSPEDIENT, DEBITORNUMMER, EKSTRABONTEKST, "
+                        "VARENUMMER, KOSTPRIS, SALGSPRIS, ANTAL, MOMS, BETVEJ, VARETEKST, MOMSBON) Values( :P1, :P2, "
+                        ":P3, :P4, :P5, :P6, :P7, :P8, :P9, :P10, :P11, :P12, :P13, :P14)"),
+      QGetBonTransMaster(Database1, &trDefault,
+                         "Select * From BonTrans Where ((Art=99) or (Art=255)) And BONPRINTET=0 Order By ID"),
+      QGetBonTransVarelinier(Database1, &trDefault, "Select * From BonTrans Where Art=0 And Bonnr=:P1"),
+      QGetBonTransBetalinger(Database1, &trDefault, "Select * From BonTrans Where Art=16 And Bonnr=:P1"),
+      QGetBonTransRetur(Database1, &trDefault, "Select * From BonTrans Where Art=20 And Bonnr=:P1"),
+      QGetMinBon(Database1, &trDefault,
+                 "SELECT MIN(BONNR), MIN(DATO) FROM BONTRANS WHERE ART=99 And (BONPRINTET=0)"),
+      CmdUpdateBonReg(Database1, &trDefault,
+                      "Update BonTrans Set BONPRINTET=1 Where BONPRINTET=0 And ((Art=99) Or (Art=255))"),
+      QGetBons(Database1, &trDefault,
+               "SELECT Dato, Art, Bonnr, EKSPEDIENT, EKSTRABONTEKST, DEBITORNUMMER, MOMSBON, (Select "
+               "Sum(SalgsPris) From BonTrans Where Art=0 And Bonnr = A.Bonnr) As TotSalg From BONTRANS A WHERE "
+               "((ART=99) Or (Art=255)) Order By Bonnr Desc"),
+      QGetBons_Detail(Database1, &trDefault, "SELECT * From BONTRANS A WHERE (ART=0) And (Bonnr=:P1) Order By ID"),
+      QGetBons_Detail_Payment(Database1, &trDefault,
+                              "SELECT * From BONTRANS A WHERE (Art=16) And (Bonnr=:P1) Order By ID"),
+      QGetBons_Detail_Retur(Database1, &trDefault,
+                            "SELECT * From BONTRANS A WHERE (Art=20) And (Bonnr=:P1) Order By ID"),
+      CmdInsertPengeSkuffe(Database1, &trDefault,
+                           "Insert Into LogPengeSkuffe ( EKSPID, EKSPNAVN, DATO, LogType ) Values ( :P1, :P2, :P3, :P4 )"),
+      CmdInsertCleanCash(Database1, &trCleanCash, kCleanCashInsert),
+      QGiftCardLookup(Database1, &trDefault, "Select ID, Dato, Salgspris from bonTrans Where VareTekst=:P1 and Art=0 ")
+{
+    askAdminPassword = []() -> std::optional<QString> {
+        bool ok = false;
+        const QString pwd = QInputDialog::getText(nullptr, QStringLiteral("Databasepassword"),
+                                                  QStringLiteral("Indtast adgangskode for database"),
+                                                  QLineEdit::Password, QString(), &ok);
+        if (!ok)
+            return std::nullopt;
+        return pwd;
+    };
+    showMessage = [](const QString &text) { QMessageBox::information(nullptr, QString(), text); };
+}
+
+TDMOffline::~TDMOffline() { Database1.disconnect(); }
+
+bool TDMOffline::TestConnection(const QString &databaseString)
+{
+    Database1.disconnect();
+    Database1.setParams(databaseString, DataBaseUser, DataBasePwd);
+    try {
+        Database1.connect();
+        Database1.disconnect();
+        return true;
+    } catch (const db::DbError &) {
+        Database1.disconnect();
+        return false;
+    }
+}
+
+bool TDMOffline::CreateOfflineUser(const QString &databaseString)
+{
+    const QString host = db::Connection::hostOf(databaseString);
+    try {
+        db::Connection::addUser(host, QStringLiteral("sysdba"), AdminPassword, QStringLiteral("Offline"), DataBasePwd);
+        return true;
+    } catch (const db::DbError &) {
+    }
+    // A cancelled box leaves the password empty, and it is still tried.
+    const std::optional<QString> typed = askAdminPassword ? askAdminPassword() : std::nullopt;
+    try {
+        db::Connection::addUser(host, QStringLiteral("sysdba"), typed.value_or(QString()), QStringLiteral("Offline"),
+                                DataBasePwd);
+        return true;
+    } catch (const db::DbError &) {
+        return false;
+    }
+}
+
+void TDMOffline::EnsureOverfortColumn()
+{
+    try {
+        trDefault.startIfInactive();
+        Qtemp.setSql(QStringLiteral("select RDB$FIELD_NAME from RDB$RELATION_FIELDS where "
+                                    "RDB$RELATION_NAME='BONTRANS' and RDB$FIELD_NAME='OVERFORT';"));
+        Qtemp.open();
+        const bool present = !Qtemp.eof();
+        Qtemp.close();
+        trDefault.commitIfActive();
+        if (present)
+            return;
+
+        const QString dbString = Database1.databaseString();
+        Database1.disconnect();
+        Database1.setParams(dbString, QStringLiteral("SYSDBA"), AdminPassword);
+        Database1.connect();
+        trDefault.start();
+        OpdatBonTrans.run(QStringLiteral("ALTER TABLE BONTRANS ADD Overfort INTEGER DEFAULT 0"));
+        trDefault.commitIfActive();
+        trDefault.start();
+        OpdatBonTrans.run(QStringLiteral("Update Bontrans set Overfort=1000"));
+        trDefault.commitIfActive();
+        Database1.disconnect();
+        Database1.setParams(dbString, DataBaseUser, DataBasePwd);
+        Database1.connect();
+        trDefault.commitIfActive();
+    } catch (const KError &e) {
+        trDefault.rollbackQuietly();
+        // Never leave the connection on the administrator's credentials.
+        if (Database1.user() != DataBaseUser) {
+            const QString dbString = Database1.databaseString();
+            Database1.disconnect();
+            Database1.setParams(dbString, DataBaseUser, DataBasePwd);
+        }
+        throw KError(QStringLiteral("Fejl under Oprettelse. Programmet kan ikke fortsætte .\r\n") + e.message());
+    }
+}
+
+void TDMOffline::EnsureCleanCashTable()
+{
+    try {
+        trCleanCash.startIfInactive();
+        db::Query probe(Database1, &trCleanCash, QStringLiteral("Select ID from CLEANCASH where ID=0"));
+        probe.open();
+        probe.close();
+        trCleanCash.commit();
+        return;
+    } catch (const db::DbError &) {
+        trCleanCash.rollbackQuietly();
+    }
+    try {
+        trCleanCash.start();
+        OpdatCC.run(QStringLiteral(
+            "CREATE TABLE CLEANCASH ( ID INTEGER NOT NULL, DATO DATE DEFAULT 'NOW', ART INTEGER NOT NULL, KV_BONNR "
+            "INTEGER NOT NULL, AFDELING_ID Varchar(30), MASKINE Varchar(30), CONTROLCODE VARCHAR( 200) NOT NULL, "
+            "CONSTRAINT PK_CLEANCASH PRIMARY KEY (ID) )"));
+        OpdatCC.run(QStringLiteral("CREATE GENERATOR CLEANCASH_GEN"));
+        OpdatCC.run(QStringLiteral(
+            "CREATE TRIGGER CLEANCASH_ID FOR CLEANCASH ACTIVE BEFORE INSERT POSITION 0 AS begin if ( (new.ID is "
+            "null) or (new.ID = 0) ) then new.ID = gen_id(CLEANCASH_GEN, 1); end"));
+        trCleanCash.commit();
+    } catch (const db::DbError &) {
+        trCleanCash.rollbackQuietly();
+        if (showMessage)
+            showMessage(QStringLiteral("KUNNE IKKE OPRETTE CLEANCASH TABEL. KONTAKT HOLMVIK"));
+    }
+}
+
+void TDMOffline::WriteCleanCash(int art, int bonnr, const QString &controlCode, const QString &afdeling,
+                                const QString &maskine) noexcept
+{
+    try {
+        trCleanCash.startIfInactive();
+        CmdInsertCleanCash.setParam("PDATO", Clock::now());
+        CmdInsertCleanCash.setParam("PART", art);
+        CmdInsertCleanCash.setParam("PKV_BONNR", bonnr);
+        CmdInsertCleanCash.setParam("PCONTROLCODE", controlCode.left(200));
+        CmdInsertCleanCash.setParam("PAFDELING_ID", afdeling);
+        CmdInsertCleanCash.setParam("PMASKINE", maskine);
+        CmdInsertCleanCash.exec(&trCleanCash);
+        trCleanCash.commit();
+    } catch (...) {
+        trCleanCash.rollbackQuietly();
+    }
+}
+
+int TDMOffline::RunNextBonNr(int step, db::Transaction *tr)
+{
+    NextBonNr.setParam("STEP", step);
+    NextBonNr.exec(tr);
+    return NextBonNr.field("BONNR").asInteger();
+}
+
+void TDMOffline::SetNextBonNr(qint64 next)
+{
+    // Only a number this program formatted goes into the statement text.
+    Upd_NextBonNr.setSql(QStringLiteral("Set Generator NEXTBONNROFFLINE To ") + QString::number(next - 1) + ";");
+    trDefault.startIfInactive();
+    try {
+        Upd_NextBonNr.exec();
+        trDefault.commit();
+    } catch (...) {
+        trDefault.rollbackQuietly();
+        throw;
+    }
+}
+
+QString TDMOffline::SchemaText()
+{
+    Q_INIT_RESOURCE(data);
+    QFile f(QStringLiteral(":/kolvani/schema.sql"));
+    if (!f.open(QIODevice::ReadOnly))
+        throw KError(QStringLiteral("Databaseskemaet mangler i programmet"));
+    return QString::fromUtf8(f.readAll());
+}
+
+void TDMOffline::CreateSchema(const QString &databaseString, const QString &user, const QString &password)
+{
+    db::Connection::createDatabase(databaseString, user, password);
+    db::Connection c;
+    c.setParams(databaseString, user, password);
+    c.connect();
+    db::Transaction tr(c);
+    for (const QString &stmt : db::splitScript(SchemaText())) {
+        tr.startIfInactive();
+        c.executeImmediate(stmt, tr);
+        tr.commit(); // DDL must be committed before later statements can use it
+    }
+}

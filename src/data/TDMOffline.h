@@ -1,0 +1,107 @@
+#pragma once
+// The data module: the one connection, its two transactions and every named statement.
+#include "fbdb.h"
+
+#include <QDateTime>
+#include <functional>
+#include <optional>
+
+// Runs one DDL or DML text at a time on a transaction (the script runner of the data module).
+class ScriptRunner {
+public:
+    ScriptRunner(db::Connection &c, db::Transaction &tr) : m_conn(c), m_tr(tr) {}
+    void run(const QString &sql) { m_conn.executeImmediate(sql, m_tr); }
+private:
+    db::Connection &m_conn;
+    db::Transaction &m_tr;
+};
+
+class TDMOffline {
+public:
+    TDMOffline();
+    ~TDMOffline();
+    TDMOffline(const TDMOffline &) = delete;
+    TDMOffline &operator=(const TDMOffline &) = delete;
+
+    // Credentials, from the configuration; AdminPassword is the administrator password setting.
+    QString DataBaseUser = QStringLiteral("Offline");
+    QString DataBasePwd;
+    QString AdminPassword = QStringLiteral("quillomar");
+
+    // Asked for the administrator password when the stored one fails; nullopt = cancelled.
+    std::function<std::optional<QString>()> askAdminPassword;
+    // Shows a message to the user (EnsureCleanCashTable's failure).
+    std::function<void(const QString &)> showMessage;
+
+    db::Connection Database1;
+    db::Transaction trDefault;
+    db::Transaction trCleanCash;
+
+    db::Query Qtemp;
+    ScriptRunner OpdatBonTrans;
+    ScriptRunner OpdatCC;
+
+    db::Query QCountEksp;
+    db::Query QGetEkspedienter;
+    db::Query CmdInsertEksp;
+    db::Query CmdUpdateEksp;
+    db::Query CmdDelEksp;
+    db::Query QCheckEksp;
+    db::Query CmdInsertAfdeling;
+    db::Query CmdUpdateAfdeling;
+    db::Query QAfd;
+    db::Query QGetSettings;
+    db::Query CmdUpdateSettings;
+    db::Query NextBonNr;
+    db::Query Upd_NextBonNr;
+    db::Query CmdInsertBonMaster;
+    db::Query QGetBonMaster;
+    db::Query CmdUpdateExtraBontext;
+    db::Query CmdUpdateBonDebitor;
+    db::Query CmdUpdateMomsEkspMaster;
+    db::Query CmdDeleteBonMaster;
+    db::Query QBon_Master;
+    db::Query CmdInsertBonDetail;
+    db::Query QGetBonDetail;
+    db::Query QGetBOnLinie;
+    db::Query CmdUpdateBonlinie;
+    db::Query CmdUpdateMomsEkspDetail;
+    db::Query CmdDeleteBonLinie;
+    db::Query CmdDeleteBonDetail;
+    db::Query QBon_Detail;
+    db::Query CmdInsertBontrans;
+    db::Query QGetBonTransMaster;
+    db::Query QGetBonTransVarelinier;
+    db::Query QGetBonTransBetalinger;
+    db::Query QGetBonTransRetur;
+    db::Query QGetMinBon;
+    db::Query CmdUpdateBonReg;
+    db::Query QGetBons;
+    db::Query QGetBons_Detail;
+    db::Query QGetBons_Detail_Payment;
+    db::Query QGetBons_Detail_Retur;
+    db::Query CmdInsertPengeSkuffe;
+    db::Query CmdInsertCleanCash; // on trCleanCash
+    db::Query QGiftCardLookup;    // gift-card lookup by item text
+
+    // True when connect and disconnect both succeed with DataBaseUser/DataBasePwd.
+    bool TestConnection(const QString &databaseString);
+    // Adds the database user "Offline" through the server's user service, logged in as sysdba.
+    bool CreateOfflineUser(const QString &databaseString);
+    // Throws KError with the user-facing text on failure.
+    void EnsureOverfortColumn();
+    // Creates CLEANCASH when missing; shows its message on failure.
+    void EnsureCleanCashTable();
+    // One CLEANCASH row on its own transaction; never reports a failure.
+    void WriteCleanCash(int art, int bonnr, const QString &controlCode, const QString &afdeling,
+                        const QString &maskine) noexcept;
+
+    // GETNEXTBONNR with the given STEP (1 draws a number, 0 reads the current value).
+    int RunNextBonNr(int step, db::Transaction *tr = nullptr);
+    // Makes the next receipt get number `next` (sets the generator to next - 1).
+    void SetNextBonNr(qint64 next);
+
+    // Applies the schema to a new database; used by kolvani-initdb and the tests.
+    static void CreateSchema(const QString &databaseString, const QString &user, const QString &password);
+    static QString SchemaText();
+};

@@ -1,0 +1,191 @@
+#pragma once
+// A small RAII layer over the Firebird client library's object-oriented API.
+// One Connection (attachment) carries any number of Transactions; a Query is prepared
+// once and can run in any transaction of its connection. Every failure throws DbError.
+#include "errors.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVector>
+#include <memory>
+
+namespace Firebird {
+class IAttachment;
+class ITransaction;
+class IStatement;
+class IResultSet;
+class IMessageMetadata;
+}
+
+namespace db {
+
+class DbError : public KError {
+public:
+    DbError(const QString &msg, int sqlCode = 0, long gdsCode = 0)
+        : KError(msg), m_sqlCode(sqlCode), m_gdsCode(gdsCode) {}
+    int sqlCode() const { return m_sqlCode; }
+    long gdsCode() const { return m_gdsCode; }
+private:
+    int m_sqlCode;
+    long m_gdsCode;
+};
+
+class Transaction;
+
+// Database string: "host:/path/file.fdb" goes through a server, a plain path opens the file embedded.
+class Connection {
+public:
+    Connection();
+    ~Connection();
+    Connection(const Connection &) = delete;
+    Connection &operator=(const Connection &) = delete;
+
+    void setParams(const QString &databaseString, const QString &user, const QString &password);
+    QString databaseString() const { return m_dbString; }
+    QString user() const { return m_user; }
+
+    void connect();            // throws DbError; no-op when connected
+    void disconnect() noexcept; // rolls back open transactions
+    bool connected() const { return m_att != nullptr; }
+    // Connects when not connected (the first statement after TestConnection does this).
+    void ensureConnected();
+
+    Firebird::IAttachment *attachment() const { return m_att; }
+    // Bumped at every connect, so statements know to prepare again.
+    int generation() const { return m_generation; }
+
+    // Runs a statement without preparing it for reuse (DDL, SET GENERATOR ...).
+    void executeImmediate(const QString &sql, Transaction &tr);
+
+    // Creates a new database file (embedded or on a server).
+    static void createDatabase(const QString &databaseString, const QString &user, const QString &password);
+    // Adds a user through the server's user administration service.
+    // serverHost: the part of a database string before ":" (empty: local/embedded).
+    static void addUser(const QString &serverHost, const QString &adminUser, const QString &adminPassword,
+                        const QString &newUser, const QString &newPassword);
+    // "host" of "host:/path" or empty for a plain path.
+    static QString hostOf(const QString &databaseString);
+
+private:
+    friend class Transaction;
+    QString m_dbString, m_user, m_password;
+    Firebird::IAttachment *m_att = nullptr;
+    int m_generation = 0;
+    QVector<Transaction *> m_transactions;
+};
+
+// Read-committed transaction on a connection.
+class Transaction {
+public:
+    explicit Transaction(Connection &c);
+    ~Transaction();
+    Transaction(const Transaction &) = delete;
+    Transaction &operator=(const Transaction &) = delete;
+
+    void start();          // throws; connects the connection when needed
+    bool active() const { return m_tr != nullptr; }
+    void commit();         // throws DbError when the commit fails; the transaction is then rolled back
+    void rollback();       // throws on failure
+    void rollbackQuietly() noexcept;
+    void startIfInactive() { if (!active()) start(); }
+    void commitIfActive() { if (active()) commit(); }
+
+    Connection &connection() const { return m_conn; }
+    Firebird::ITransaction *handle() const { return m_tr; }
+
+private:
+    friend class Connection;
+    void dropHandle() noexcept;
+    Connection &m_conn;
+    Firebird::ITransaction *m_tr = nullptr;
+};
+
+// One field value read from a row. A null integer or amount reads 0, a null text empty.
+class Field {
+public:
+    Field() = default;
+    explicit Field(QVariant v) : m_v(std::move(v)) {}
+    bool isNull() const { return m_v.isNull(); }
+    int asInteger() const;
+    qint64 asInt64() const;
+    double asDouble() const;
+    QString asString() const;
+    QDateTime asDateTime() const;
+    QDate asDate() const;
+    QVariant value() const { return m_v; }
+private:
+    QVariant m_v;
+};
+
+// A prepared statement with named parameters (":P1", ":PBONNR", ...).
+// Selects are read row by row: open(), then eof()/next() and field().
+class Query {
+public:
+    Query(Connection &c, Transaction *defaultTransaction, const QString &sql = {});
+    ~Query();
+    Query(const Query &) = delete;
+    Query &operator=(const Query &) = delete;
+
+    void setSql(const QString &sql); // closes, clears parameters, prepares again on next use
+    QString sql() const { return m_sql; }
+    void setTransaction(Transaction *tr) { m_defaultTr = tr; }
+    Transaction *transaction() const { return m_defaultTr; }
+
+    // Names are given without the colon. A null QVariant binds NULL.
+    // Throws DbError for a name the statement does not have.
+    void setParam(const QString &name, const QVariant &v);
+    void clearParams();
+    QStringList paramNames() const;
+
+    // Runs a statement that returns no rows, or an executed procedure whose output row
+    // is then read with field(). Uses the default transaction unless one is given.
+    void exec(Transaction *tr = nullptr);
+    // Runs a select and stands on its first row (eof() when there is none).
+    void open(Transaction *tr = nullptr);
+    bool eof() const { return m_eof; }
+    void next();
+    void close() noexcept;
+    bool isOpen() const { return m_rs != nullptr; }
+
+    bool hasField(const QString &name) const;
+    Field field(const QString &name) const;      // throws DbError for an unknown field
+    Field field(int index) const;
+    int fieldCount() const { return m_fieldNames.size(); }
+    QStringList fieldNames() const { return m_fieldNames; }
+    // Rows changed by the last exec().
+    qint64 rowsAffected() const { return m_rowsAffected; }
+
+    void prepare(Transaction *tr = nullptr);
+
+private:
+    struct Impl;
+    void bindInput(std::vector<unsigned char> &buf, Firebird::IMessageMetadata *&meta);
+    void readRow();
+    Transaction &pickTr(Transaction *tr);
+
+    Connection &m_conn;
+    Transaction *m_defaultTr;
+    QString m_sql;
+    QString m_positional;          // text sent to the server, "?" for each parameter
+    QStringList m_paramOrder;      // name of each "?" in order
+    QHash<QString, QVariant> m_params;
+    QStringList m_fieldNames;
+    QVector<QVariant> m_row;
+    Firebird::IStatement *m_stmt = nullptr;
+    Firebird::IResultSet *m_rs = nullptr;
+    Firebird::IMessageMetadata *m_outMeta = nullptr;
+    std::vector<unsigned char> m_outBuf;
+    Transaction *m_openTr = nullptr;
+    int m_preparedGeneration = -1;
+    bool m_eof = true;
+    qint64 m_rowsAffected = 0;
+};
+
+// Splits a script into statements; understands "SET TERM x ;".
+QStringList splitScript(const QString &script);
+
+} // namespace db

@@ -1,0 +1,22 @@
+#pragma once
+#include "TDMOffline.h"
+#include <QTemporaryDir>
+#include <memory>
+
+// A fresh embedded database in a temporary folder, made by the same code as kolvani-initdb.
+struct TestDb {
+    TestDb();
+    QTemporaryDir dir;
+    QString path;     // database file
+    QString folder() const { return dir.path(); }
+    // A data module connected to this database as the till's user.
+    std::unique_ptr<TDMOffline> module() const;
+};
+
+// The Firebird server that .ci/run starts: host and administrator password, or empty when none is running.
+struct TestServer {
+    static bool available();
+    static QString host();          // "127.0.0.1" or the KOLVANI_TEST_FB_HOST value
+    static QString adminPassword(); // KOLVANI_TEST_FB_ADMIN_PASSWORD
+    static QString dataFolder();    // a folder the server can write, KOLVANI_TEST_FB_DIR
+};
