@@ -16,6 +16,9 @@ struct StartupKeys {
     QString DataBasePwd;
     QString Eksportsti;
     QString DatabaseAliasA;
+    // Built-in secrets kept as settings ("GENERAL" "DataBaseAdminPwd", "EKSPORT" "EksportPwdHash").
+    QString AdminPassword = QStringLiteral("quillomar");
+    QString ExportPasswordHash; // PasswordHash format; verify with PasswordHash::verify
 };
 
 // Option keys read after the database connection works.
