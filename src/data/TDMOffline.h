@@ -60,7 +60,7 @@ public:
     db::Query CmdUpdateBonDebitor;
     db::Query CmdUpdateMomsEkspMaster;
     db::Query CmdDeleteBonMaster;
-    db::Query QBon_Master;
+    db::Query QBon_Master; // text set per use, e.g. SqlBon_Master
     db::Query CmdInsertBonDetail;
     db::Query QGetBonDetail;
     db::Query QGetBOnLinie;
@@ -68,7 +68,7 @@ public:
     db::Query CmdUpdateMomsEkspDetail;
     db::Query CmdDeleteBonLinie;
     db::Query CmdDeleteBonDetail;
-    db::Query QBon_Detail;
+    db::Query QBon_Detail; // text set per use, e.g. SqlBon_Detail
     db::Query CmdInsertBontrans;
     db::Query QGetBonTransMaster;
     db::Query QGetBonTransVarelinier;
@@ -83,6 +83,10 @@ public:
     db::Query CmdInsertPengeSkuffe;
     db::Query CmdInsertCleanCash; // on trCleanCash
     db::Query QGiftCardLookup;    // gift-card lookup by item text
+
+    // Texts of QBon_Master / QBon_Detail for printing a receipt in progress (parameter PBONNR).
+    static constexpr const char *SqlBon_Master = "SELECT * FROM BONMASTER WHERE BONNR = :PBONNR";
+    static constexpr const char *SqlBon_Detail = "SELECT * FROM BONDETAIL WHERE BONNR = :PBONNR Order By ID";
 
     // True when connect and disconnect both succeed with DataBaseUser/DataBasePwd.
     bool TestConnection(const QString &databaseString);

@@ -8,6 +8,9 @@
 #include <QString>
 #include <array>
 #include <functional>
+#include <memory>
+
+struct PrinterState; // src/printing: printer choice and profile in force
 
 // Keys of "GENERAL" read before the database is touched.
 struct StartupKeys {
@@ -71,6 +74,7 @@ struct AppContext {
     OptionKeys options;
     SalesSettings settings;
     CurrentClerk clerk;
+    std::shared_ptr<PrinterState> printer; // created by printerState(ctx)
 
     bool StartupOK = false;
     bool SetupCancelled = false;
