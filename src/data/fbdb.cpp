@@ -180,52 +180,74 @@ void Connection::createDatabase(const QString &databaseString, const QString &us
     }
 }
 
+namespace {
+// Runs one user-administration action on the server's service manager and waits for its outcome.
+void runUserService(const QString &serverHost, const QString &adminUser, const QString &adminPassword,
+                    unsigned char action, const QString &user, const QString *password)
+{
+    Status s;
+    IUtil *util = master()->getUtilInterface();
+    IXpbBuilder *spb = util->getXpbBuilder(&s.st, IXpbBuilder::SPB_ATTACH, nullptr, 0);
+    spb->insertString(&s.st, isc_spb_user_name, adminUser.toUtf8().constData());
+    spb->insertString(&s.st, isc_spb_password, adminPassword.toUtf8().constData());
+    const QByteArray svcName = (serverHost.isEmpty() ? QString("service_mgr") : serverHost + ":service_mgr").toUtf8();
+    IProvider *prov = master()->getDispatcher();
+    IService *svc = nullptr;
+    try {
+        svc = prov->attachServiceManager(&s.st, svcName.constData(), spb->getBufferLength(&s.st), spb->getBuffer(&s.st));
+    } catch (...) {
+        spb->dispose();
+        prov->release();
+        throw;
+    }
+    spb->dispose();
+    prov->release();
+    IXpbBuilder *start = util->getXpbBuilder(&s.st, IXpbBuilder::SPB_START, nullptr, 0);
+    try {
+        start->insertTag(&s.st, action);
+        start->insertString(&s.st, isc_spb_sec_username, user.toUtf8().constData());
+        if (password)
+            start->insertString(&s.st, isc_spb_sec_password, password->toUtf8().constData());
+        svc->start(&s.st, start->getBufferLength(&s.st), start->getBuffer(&s.st));
+        // The service reports its outcome when asked; ask until it has nothing more to say.
+        const unsigned char items[] = {isc_info_svc_line};
+        unsigned char result[1024];
+        for (int guard = 0; guard < 100; ++guard) {
+            svc->query(&s.st, 0, nullptr, sizeof items, items, sizeof result, result);
+            if (result[0] != isc_info_svc_line)
+                break;
+            const int len = result[1] | (result[2] << 8);
+            if (len == 0)
+                break;
+        }
+    } catch (...) {
+        start->dispose();
+        QuietStatus q;
+        svc->detach(&q.st);
+        if (q.st.getState() & IStatus::STATE_ERRORS)
+            svc->release();
+        throw;
+    }
+    start->dispose();
+    svc->detach(&s.st);
+}
+}
+
 void Connection::addUser(const QString &serverHost, const QString &adminUser, const QString &adminPassword,
                          const QString &newUser, const QString &newPassword)
 {
     try {
-        Status s;
-        IUtil *util = master()->getUtilInterface();
-        IXpbBuilder *spb = util->getXpbBuilder(&s.st, IXpbBuilder::SPB_ATTACH, nullptr, 0);
-        spb->insertString(&s.st, isc_spb_user_name, adminUser.toUtf8().constData());
-        spb->insertString(&s.st, isc_spb_password, adminPassword.toUtf8().constData());
-        const QByteArray svcName = (serverHost.isEmpty() ? QString("service_mgr") : serverHost + ":service_mgr").toUtf8();
-        IProvider *prov = master()->getDispatcher();
-        IService *svc = nullptr;
-        try {
-            svc = prov->attachServiceManager(&s.st, svcName.constData(), spb->getBufferLength(&s.st), spb->getBuffer(&s.st));
-        } catch (...) {
-            spb->dispose();
-            prov->release();
-            throw;
-        }
-        spb->dispose();
-        prov->release();
-        IXpbBuilder *start = util->getXpbBuilder(&s.st, IXpbBuilder::SPB_START, nullptr, 0);
-        start->insertTag(&s.st, isc_action_svc_add_user);
-        start->insertString(&s.st, isc_spb_sec_username, newUser.toUtf8().constData());
-        start->insertString(&s.st, isc_spb_sec_password, newPassword.toUtf8().constData());
-        try {
-            svc->start(&s.st, start->getBufferLength(&s.st), start->getBuffer(&s.st));
-            // The service reports its outcome when asked; ask until it has nothing more to say.
-            const unsigned char items[] = {isc_info_svc_line};
-            unsigned char result[1024];
-            for (int guard = 0; guard < 100; ++guard) {
-                svc->query(&s.st, 0, nullptr, sizeof items, items, sizeof result, result);
-                if (result[0] != isc_info_svc_line)
-                    break;
-                const int len = result[1] | (result[2] << 8);
-                if (len == 0)
-                    break;
-            }
-        } catch (...) {
-            start->dispose();
-            QuietStatus q;
-            svc->detach(&q.st);
-            throw;
-        }
-        start->dispose();
-        svc->detach(&s.st);
+        runUserService(serverHost, adminUser, adminPassword, isc_action_svc_add_user, newUser, &newPassword);
+    } catch (const FbException &e) {
+        throw toError(e);
+    }
+}
+
+void Connection::deleteUser(const QString &serverHost, const QString &adminUser, const QString &adminPassword,
+                            const QString &user)
+{
+    try {
+        runUserService(serverHost, adminUser, adminPassword, isc_action_svc_delete_user, user, nullptr);
     } catch (const FbException &e) {
         throw toError(e);
     }

@@ -67,6 +67,8 @@ public:
     // serverHost: the part of a database string before ":" (empty: local/embedded).
     static void addUser(const QString &serverHost, const QString &adminUser, const QString &adminPassword,
                         const QString &newUser, const QString &newPassword);
+    static void deleteUser(const QString &serverHost, const QString &adminUser, const QString &adminPassword,
+                           const QString &user);
     // "host" of "host:/path" or empty for a plain path.
     static QString hostOf(const QString &databaseString);
 
