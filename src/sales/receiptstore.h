@@ -109,9 +109,6 @@ struct BonIndhold {
     bool HarVarelinier() const;
 };
 
-// VAT contained in a VAT-inclusive amount at `momssats` percent: A × r / (100 + r); 0 for r = 0.
-double MomsAf(double beloeb, double momssats);
-
 // Thousands point / decimal point clean-up of an amount text read back from a label:
 // "1.234,50" -> "1234,50", "12.50" -> "12,50", "1,234.50" -> "1234,50", "7,25" unchanged.
 QString NormaliserDecimal(const QString &text);
@@ -150,13 +147,12 @@ public:
     // For LinieType::Vare: art 0, quantity/price/cost as entered, text = item text,
     // varenr = item number. For LinieType::Betaling: art 16/20, stkpris = amount,
     // tekst = payment method text, varenr = card identification (may be empty).
-    // Returns the new line's ID.
-    int IndsaetBonLinie(int bonnr, LinieType type, int art, double antal, double stkpris, double kostpris,
+    void IndsaetBonLinie(int bonnr, LinieType type, int art, double antal, double stkpris, double kostpris,
                         const QString &tekst, const QString &varenr);
-    int IndsaetKortLinie(int bonnr, int art, double beloeb, const QString &betvej, const QString &kortnr);
+    void IndsaetKortLinie(int bonnr, int art, double beloeb, const QString &betvej, const QString &kortnr);
     // A payment (16) or change (20) line for AktuelBonNr; sets BetalingFindes.
-    int RegistrerBetaling(int kortflag, int art, const QString &betvej, double beloeb);
-    int RegistrerVIMBetaling(int kortflag, int art, const QString &betvej, double beloeb);
+    void RegistrerBetaling(int kortflag, int art, const QString &betvej, double beloeb);
+    void RegistrerVIMBetaling(int kortflag, int art, const QString &betvej, double beloeb);
     // Deletes one line in its own transaction. Shows "Fejl under sletning af Bonlinie" and
     // returns false on failure.
     bool SletBonLinie(const QString &bonnr, const QString &id);
@@ -168,10 +164,11 @@ public:
     void SaetEkstraBontekst(const QString &bonnr, const QString &tekst);
     // Moves the receipt into BONTRANS and deletes its work rows, in one transaction.
     // On failure everything is rolled back, the message is shown, the receipt stays open;
-    // returns false.
+    // returns false. On success BonStartet becomes false.
     bool RegistrerBon(const QString &bonnr);
     // Writes the ART 255 row, deletes the work rows and logs the drawer row, in one
     // transaction. On failure rolls back, shows "Fejl annulering af bon", returns false.
+    // On success BonStartet becomes false.
     bool AnnullerBon(int bonnr);
 
     // Building blocks of registration, inside the caller's transaction (no commit).
@@ -189,7 +186,10 @@ public:
     // --- Utilities ---
     // VARETEXT1..10 of the settings for 1..10, else empty.
     QString HentStdVaretekst(int index) const;
-    // Payment-line code and marker of the current sale type.
+    // VAT contained in a VAT-inclusive line total at `momssats` percent: A × r / (100 + r);
+    // 0 for r = 0. This is what IndsaetBonLinie stores in MOMSLINIE.
+    static double LinieMoms(double salgspris, double momssats);
+    // Payment-line code of the current sale type.
     int BetalingsKode() const { return EkspeditionstypeBetalingsKode(state.Type); }
 
     // The item number of the Kolvani electronic gift card line, which carries WebshopKode.
