@@ -4,6 +4,7 @@
 #include "TDMOffline.h"
 #include "debuglog.h"
 #include "inifile.h"
+#include "ufrmMessage.h"
 
 #include <QString>
 #include <array>
@@ -88,6 +89,16 @@ struct AppContext {
     }
     bool CleanCashReady() const { return !CleanCashActive() || CC_Ready; }
     void WriteDumpFil(const QString &text) { log.write(text); }
+
+    // The long-lived common dialogs, created at program start (null where none was made).
+    TfrmMessage *frmMessage = nullptr;
+    class TfrmVent *frmVent = nullptr;
+    class TfrmBekreft2 *frmBekreft2 = nullptr;
+    // Every yes/no question of the system goes through the message box.
+    bool ConfirmDialog(const QString &caption, const QString &message, QWidget *parent = nullptr)
+    {
+        return ::ConfirmDialog(frmMessage, caption, message, parent);
+    }
 
     // Hooks the main window fills in, so that subsystems can start its actions
     // without depending on it (the sales report starts the export this way).
