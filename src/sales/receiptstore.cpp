@@ -1,0 +1,544 @@
+#include "receiptstore.h"
+
+#include "clock.h"
+
+#include <QRandomGenerator>
+#include <cmath>
+
+namespace {
+
+struct TypeInfo {
+    Ekspeditionstype type;
+    const char *tekst;
+    int kode;
+    const char *markering;
+};
+
+const TypeInfo kTypes[] = {
+    {Ekspeditionstype::Normal, "Normal Ekspedition", 0, ""},
+    {Ekspeditionstype::Momsfri, "Momsfri Ekspedition", 0, ""},
+    {Ekspeditionstype::UdstedElektroniskGavekort, "UDSTEDELSE AF ELEKTRONISK GAVEKORT", 1, "EGV Betaling"},
+    {Ekspeditionstype::OverfoerElektroniskGavekort, "OVERØRER PENGE TIL ELEKTRONISK GAVEKORT", 2, "EGV Overførsel"},
+    {Ekspeditionstype::UdstedKolvaniElektronisk, "UDSTEDELSE AF KOLVANI ELEKTRONISK GAVEKORT", 3,
+     "Kolvani EGV Overførsel"},
+    {Ekspeditionstype::UdstedKolvaniAlmindeligt, "UDSTEDELSE AF KOLVANI ALMINDELIGT GAVEKORT", 4,
+     "Kolvani GV Overførsel"},
+};
+
+const TypeInfo &info(Ekspeditionstype t)
+{
+    for (const TypeInfo &i : kTypes)
+        if (i.type == t)
+            return i;
+    return kTypes[0];
+}
+
+const QString kMasterSql = QStringLiteral("SELECT * FROM BONMASTER WHERE BonNr = :PBONNR");
+const QString kDetailSql = QStringLiteral("SELECT * FROM BONDETAIL WHERE BonNr = :PBONNR Order by ID");
+
+// Runs `fn` on trDefault and commits; on any failure rolls back and rethrows, so no
+// half-done operation is left for the next caller's commit.
+template <class Fn> void committed(db::Transaction &tr, Fn fn)
+{
+    tr.startIfInactive();
+    try {
+        fn();
+        tr.commit();
+    } catch (...) {
+        tr.rollbackQuietly();
+        throw;
+    }
+}
+
+BonLinie readLine(const db::Query &q)
+{
+    BonLinie l;
+    l.ID = q.field("ID").asInteger();
+    l.BonNr = q.field("BONNR").asInteger();
+    l.Varenummer = q.field("VARENUMMER").asString();
+    l.Kostpris = q.field("KOSTPRIS").asDouble();
+    l.Salgspris = q.field("SALGSPRIS").asDouble();
+    l.Antal = q.field("ANTAL").asDouble();
+    l.Momslinie = q.field("MOMSLINIE").asDouble();
+    l.Betvej = q.field("BETVEJ").asString();
+    l.Art = q.field("ART").asInteger();
+    l.Varetekst = q.field("VARETEKST").asString();
+    return l;
+}
+
+BonHoved readHead(const db::Query &q)
+{
+    BonHoved h;
+    h.BonNr = q.field("BONNR").asInteger();
+    h.Ekspedient = q.field("EKSPEDIENT").asString();
+    h.EkspedientNavn = q.field("EKSPEDIENTNAVN").asString();
+    h.Dato = q.field("DATO").asDateTime();
+    h.DebitorNr = q.field("DEBITORNR").asString();
+    h.EkstraBontext = q.field("EKSTRABONTEXT").asString();
+    h.BonMoms = q.field("BONMOMS").asInteger();
+    return h;
+}
+
+void ensureSql(db::Query &q, const QString &sql)
+{
+    if (q.sql() != sql)
+        q.setSql(sql);
+}
+
+// A step of registration or cancellation that carries its own message.
+struct StepError : KError {
+    using KError::KError;
+};
+
+} // namespace
+
+QString EkspeditionstypeTekst(Ekspeditionstype t) { return QString::fromUtf8(info(t).tekst); }
+int EkspeditionstypeBetalingsKode(Ekspeditionstype t) { return info(t).kode; }
+QString EkspeditionstypeMarkering(Ekspeditionstype t) { return QString::fromUtf8(info(t).markering); }
+
+std::optional<Ekspeditionstype> EkspeditionstypeFraTekst(const QString &text)
+{
+    for (const TypeInfo &i : kTypes)
+        if (text == QString::fromUtf8(i.tekst))
+            return i.type;
+    return std::nullopt;
+}
+
+double BonIndhold::SumAntal() const
+{
+    double s = 0;
+    for (const BonLinie &l : Linier)
+        if (l.Art == BonArt::Vare)
+            s += l.Antal;
+    return s;
+}
+
+double BonIndhold::SumPris() const
+{
+    double s = 0;
+    for (const BonLinie &l : Linier)
+        if (l.Art == BonArt::Vare)
+            s += l.Salgspris;
+    return s;
+}
+
+double BonIndhold::BetaltIalt() const
+{
+    double s = 0;
+    for (const BonLinie &l : Linier)
+        if (l.Art == BonArt::Betaling)
+            s += l.Salgspris;
+    return s;
+}
+
+double BonIndhold::ReturIalt() const
+{
+    double s = 0;
+    for (const BonLinie &l : Linier)
+        if (l.Art == BonArt::Retur)
+            s += l.Salgspris;
+    return s;
+}
+
+bool BonIndhold::HarVarelinier() const
+{
+    for (const BonLinie &l : Linier)
+        if (l.Art == BonArt::Vare)
+            return true;
+    return false;
+}
+
+QString NormaliserDecimal(const QString &text)
+{
+    const int dot = text.indexOf(QLatin1Char('.'));
+    if (dot < 0)
+        return text;
+    QString s = text;
+    const int comma = s.indexOf(QLatin1Char(','));
+    if (comma >= 0 && dot < comma) {
+        s.remove(dot, 1);
+        return s;
+    }
+    if (comma >= 0)
+        s.remove(comma, 1);
+    const int d = s.indexOf(QLatin1Char('.'));
+    s[d] = QLatin1Char(',');
+    return s;
+}
+
+QString TilfaeldigTekst(int laengde, std::function<int(int)> rand)
+{
+    static const char kChars[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+    constexpr int n = sizeof(kChars) - 1;
+    QRandomGenerator gen(static_cast<quint32>(Clock::now().toMSecsSinceEpoch()));
+    if (!rand)
+        rand = [&gen](int m) { return static_cast<int>(gen.bounded(m)); };
+    QString s;
+    while (s.size() < laengde) {
+        const int i = rand(n);
+        s += QLatin1Char(kChars[(i % n + n) % n]);
+    }
+    return s;
+}
+
+ReceiptStore::ReceiptStore(AppContext &ctx) : m_ctx(ctx) {}
+
+void ReceiptStore::besked(const QString &text)
+{
+    if (showMessage)
+        showMessage(text);
+    else if (m_ctx.dm.showMessage)
+        m_ctx.dm.showMessage(text);
+}
+
+void ReceiptStore::NulstilSalg()
+{
+    SaleState s;
+    s.EkspNr = m_ctx.clerk.EkspNr;
+    s.EkspNavn = m_ctx.clerk.EkspNavn;
+    state = s;
+}
+
+double ReceiptStore::LinieMoms(double salgspris, double momssats)
+{
+    if (momssats == 0)
+        return 0;
+    return salgspris * momssats / (100.0 + momssats);
+}
+
+QString ReceiptStore::HentStdVaretekst(int index) const
+{
+    if (index < 1 || index > 10)
+        return {};
+    return m_ctx.settings.VareText[index - 1];
+}
+
+int ReceiptStore::HentNaesteBonNr()
+{
+    int nr = 0;
+    committed(dm().trDefault, [&] { nr = dm().RunNextBonNr(1); });
+    state.BonStartet = nr != 0;
+    return nr;
+}
+
+void ReceiptStore::OpretBonMaster(int bonnr)
+{
+    auto &q = dm().CmdInsertBonMaster;
+    committed(dm().trDefault, [&] {
+        q.setParam("P1", QString::number(bonnr));
+        q.setParam("P2", state.EkspNr);
+        q.setParam("P3", Clock::now());
+        q.setParam("P4", QStringLiteral("0"));
+        q.setParam("P5", QString());
+        q.setParam("P6", state.EkspNavn);
+        q.exec();
+    });
+}
+
+int ReceiptStore::StartBon()
+{
+    // GEN_ID with step 1 hands out 0 at most once; the bound only guards a generator
+    // that was set backwards by hand.
+    for (int tries = 0; !state.BonStartet; ++tries) {
+        if (tries >= 100)
+            throw KError(QStringLiteral("Fejl under hentning af bonnummer"));
+        state.MedMoms = true;
+        const int nr = HentNaesteBonNr();
+        if (nr == 0)
+            continue;
+        state.AktuelBonNr = nr;
+        try {
+            OpretBonMaster(nr);
+        } catch (...) {
+            // Without a head the receipt could not be registered; the number stays used and
+            // the next attempt draws a new one.
+            state.BonStartet = false;
+            throw;
+        }
+    }
+    return state.AktuelBonNr;
+}
+
+void ReceiptStore::IndsaetBonLinie(int bonnr, LinieType type, int art, double antal, double stkpris,
+                                   double kostpris, const QString &tekst, const QString &varenr)
+{
+    auto &q = dm().CmdInsertBonDetail;
+    committed(dm().trDefault, [&] {
+        q.setParam("P1", QString::number(bonnr));
+        q.setParam("P2", varenr);
+        if (type == LinieType::Vare) {
+            if (antal == 0)
+                antal = 1;
+            // A bar code scanned into the quantity field: the item number twice.
+            if (antal > 9999 && QString::number(std::llround(antal)) == varenr.trimmed())
+                antal = 1;
+            const double salgspris = stkpris * antal;
+            q.setParam("P3", kostpris * antal);
+            q.setParam("P4", salgspris);
+            q.setParam("P5", antal);
+            q.setParam("P6", LinieMoms(salgspris, m_ctx.settings.MOMSSATS));
+            q.setParam("P7", QString());
+            q.setParam("P8", BonArt::Vare);
+            q.setParam("P9", tekst);
+        } else {
+            q.setParam("P3", static_cast<double>(BetalingsKode()));
+            q.setParam("P4", stkpris);
+            q.setParam("P5", 0.0);
+            q.setParam("P6", 0.0);
+            q.setParam("P7", tekst);
+            q.setParam("P8", art);
+            q.setParam("P9", QString());
+        }
+        q.exec();
+    });
+}
+
+void ReceiptStore::IndsaetKortLinie(int bonnr, int art, double beloeb, const QString &betvej, const QString &kortnr)
+{
+    auto &q = dm().CmdInsertBonDetail;
+    committed(dm().trDefault, [&] {
+        q.setParam("P1", QString::number(bonnr));
+        // Terminal data is cut to the columns rather than losing the payment line.
+        q.setParam("P2", kortnr.left(30));
+        q.setParam("P3", static_cast<double>(BetalingsKode()));
+        q.setParam("P4", beloeb);
+        q.setParam("P5", 0.0);
+        q.setParam("P6", 0.0);
+        q.setParam("P7", betvej.left(100));
+        q.setParam("P8", art);
+        q.setParam("P9", state.KortType.left(70));
+        q.exec();
+    });
+}
+
+void ReceiptStore::RegistrerBetaling(int kortflag, int art, const QString &betvej, double beloeb)
+{
+    const QString varenr = kortflag == KortFlag::Terminal ? state.KortIdentifikation.left(30) : QString();
+    IndsaetBonLinie(state.AktuelBonNr, LinieType::Betaling, art, 0, beloeb, 0, betvej.left(100), varenr);
+    state.BetalingFindes = true;
+}
+
+void ReceiptStore::RegistrerVIMBetaling(int kortflag, int art, const QString &betvej, double beloeb)
+{
+    if (kortflag != KortFlag::Terminal) {
+        IndsaetBonLinie(state.AktuelBonNr, LinieType::Betaling, art, 0, beloeb, 0, betvej.left(100), QString());
+    } else {
+        IndsaetKortLinie(state.AktuelBonNr, art, beloeb, betvej, state.KortIdentifikation);
+    }
+    state.BetalingFindes = true;
+}
+
+bool ReceiptStore::SletBonLinie(const QString &bonnr, const QString &id)
+{
+    auto &q = dm().CmdDeleteBonLinie;
+    try {
+        committed(dm().trDefault, [&] {
+            q.setParam("P1", bonnr);
+            q.setParam("P2", id);
+            q.exec();
+        });
+        return true;
+    } catch (const std::exception &) {
+        besked(QStringLiteral("Fejl under sletning af Bonlinie"));
+        return false;
+    }
+}
+
+void ReceiptStore::SaetDebitor(const QString &bonnr, const QString &debitornr)
+{
+    auto &q = dm().CmdUpdateBonDebitor;
+    committed(dm().trDefault, [&] {
+        q.setParam("P1", debitornr);
+        q.setParam("P2", bonnr);
+        q.exec();
+    });
+    state.DebitorNr = debitornr;
+}
+
+void ReceiptStore::SaetEkstraBontekst(const QString &bonnr, const QString &tekst)
+{
+    const QString t = tekst.left(400);
+    auto &q = dm().CmdUpdateExtraBontext;
+    committed(dm().trDefault, [&] {
+        q.setParam("P1", t);
+        q.setParam("P2", bonnr);
+        q.exec();
+    });
+    state.EkstraBontekst = t;
+}
+
+void ReceiptStore::IndsaetBonTrans(int art, int bonnr, const QString &ekspedient, const QDateTime &dato,
+                                   const QString &debitor, const QString &ekstratekst, const QString &varenr,
+                                   double kostpris, double salgspris, double antal, double moms,
+                                   const QString &betvej, const QString &varetekst, int momsbon)
+{
+    auto &q = dm().CmdInsertBontrans;
+    q.setParam("P1", dato.isValid() ? QVariant(dato) : QVariant());
+    q.setParam("P2", art);
+    q.setParam("P3", bonnr);
+    q.setParam("P4", ekspedient);
+    q.setParam("P5", debitor);
+    q.setParam("P6", ekstratekst);
+    q.setParam("P7", varenr);
+    q.setParam("P8", kostpris);
+    q.setParam("P9", salgspris);
+    q.setParam("P10", antal);
+    q.setParam("P11", moms);
+    q.setParam("P12", betvej);
+    q.setParam("P13", varetekst);
+    q.setParam("P14", momsbon);
+    q.exec();
+}
+
+void ReceiptStore::SletBonDetail(const QString &bonnr)
+{
+    try {
+        dm().CmdDeleteBonDetail.setParam("P1", bonnr);
+        dm().CmdDeleteBonDetail.exec();
+    } catch (const std::exception &) {
+        throw StepError(QStringLiteral("Fejl under sletning af Bondetail"));
+    }
+}
+
+void ReceiptStore::SletBonMaster(const QString &bonnr)
+{
+    try {
+        dm().CmdDeleteBonMaster.setParam("P1", bonnr);
+        dm().CmdDeleteBonMaster.exec();
+    } catch (const std::exception &) {
+        throw StepError(QStringLiteral("Fejl under sletning af Bonmaster"));
+    }
+}
+
+bool ReceiptStore::RegistrerBon(const QString &bonnr)
+{
+    TDMOffline &m = dm();
+    db::Transaction &tr = m.trDefault;
+    try {
+        tr.startIfInactive();
+        const int momsbon = state.MedMoms ? 0 : 1;
+        if (!state.MedMoms) {
+            m.CmdUpdateMomsEkspDetail.setParam("P1", bonnr);
+            m.CmdUpdateMomsEkspDetail.exec();
+            m.CmdUpdateMomsEkspMaster.setParam("P1", bonnr);
+            m.CmdUpdateMomsEkspMaster.exec();
+        }
+
+        std::optional<BonHoved> head;
+        ensureSql(m.QBon_Master, kMasterSql);
+        m.QBon_Master.setParam("PBONNR", bonnr);
+        m.QBon_Master.open();
+        if (!m.QBon_Master.eof())
+            head = readHead(m.QBon_Master);
+        m.QBon_Master.close();
+
+        QVector<BonLinie> lines;
+        ensureSql(m.QBon_Detail, kDetailSql);
+        m.QBon_Detail.setParam("PBONNR", bonnr);
+        m.QBon_Detail.open();
+        for (; !m.QBon_Detail.eof(); m.QBon_Detail.next())
+            lines.append(readLine(m.QBon_Detail));
+        m.QBon_Detail.close();
+
+        if (!head && !lines.isEmpty()) {
+            // Lines without a head would be deleted unrecorded: money taken but no trace in
+            // BONTRANS. Record them under a head made from the sale in progress.
+            BonHoved h;
+            h.Ekspedient = state.EkspNr;
+            h.Dato = Clock::now();
+            h.DebitorNr = state.DebitorNr.isEmpty() ? QStringLiteral("0") : state.DebitorNr;
+            h.EkstraBontext = state.EkstraBontekst;
+            head = h;
+        }
+        if (head) {
+            const int nr = bonnr.toInt();
+            IndsaetBonTrans(BonArt::Hoved, nr, head->Ekspedient, head->Dato, head->DebitorNr, head->EkstraBontext,
+                            EkspeditionstypeMarkering(state.Type), 0, 0, 0, 0, QString(), QString(), momsbon);
+            for (const BonLinie &l : lines) {
+                const QString ekstra =
+                    l.Varenummer == ElektroniskGavekortVarenr() ? state.WebshopKode : QString();
+                IndsaetBonTrans(l.Art, nr, head->Ekspedient, head->Dato, head->DebitorNr, ekstra, l.Varenummer,
+                                l.Kostpris, l.Salgspris, l.Antal, l.Momslinie, l.Betvej, l.Varetekst, momsbon);
+            }
+        }
+        SletBonDetail(bonnr);
+        SletBonMaster(bonnr);
+        tr.commit();
+    } catch (const StepError &e) {
+        tr.rollbackQuietly();
+        besked(e.message());
+        return false;
+    } catch (const KError &) {
+        tr.rollbackQuietly();
+        besked(QStringLiteral("Fejl i registrering af bon"));
+        return false;
+    } catch (const std::exception &) {
+        tr.rollbackQuietly();
+        besked(QStringLiteral("Fejl"));
+        return false;
+    }
+    state.BonStartet = false;
+    return true;
+}
+
+bool ReceiptStore::AnnullerBon(int bonnr)
+{
+    TDMOffline &m = dm();
+    db::Transaction &tr = m.trDefault;
+    const QString nr = QString::number(bonnr);
+    try {
+        tr.startIfInactive();
+        const QDateTime now = Clock::now();
+        IndsaetBonTrans(BonArt::Annulleret, bonnr, state.EkspNr, now, QString(), QStringLiteral("Bon Annulleret"),
+                        QString(), 0, 0, 0, 0, QString(), QString(), 0);
+        SletBonDetail(nr);
+        SletBonMaster(nr);
+        m.CmdInsertPengeSkuffe.setParam("P1", state.EkspNr);
+        m.CmdInsertPengeSkuffe.setParam("P2", state.EkspNavn);
+        m.CmdInsertPengeSkuffe.setParam("P3", now);
+        m.CmdInsertPengeSkuffe.setParam("P4", QStringLiteral("Annullerer Bon :") + nr);
+        m.CmdInsertPengeSkuffe.exec();
+        tr.commit();
+    } catch (const std::exception &) {
+        tr.rollbackQuietly();
+        besked(QStringLiteral("Fejl annulering af bon"));
+        return false;
+    }
+    state.BonStartet = false;
+    return true;
+}
+
+BonIndhold ReceiptStore::LaesBon(int bonnr)
+{
+    TDMOffline &m = dm();
+    BonIndhold b;
+    committed(m.trDefault, [&] {
+        b = BonIndhold();
+        m.QGetBonMaster.setParam("P1", bonnr);
+        m.QGetBonMaster.open();
+        if (!m.QGetBonMaster.eof())
+            b.Hoved = readHead(m.QGetBonMaster);
+        m.QGetBonMaster.close();
+        m.QGetBonDetail.setParam("P1", bonnr);
+        m.QGetBonDetail.open();
+        for (; !m.QGetBonDetail.eof(); m.QGetBonDetail.next())
+            b.Linier.append(readLine(m.QGetBonDetail));
+        m.QGetBonDetail.close();
+    });
+    return b;
+}
+
+std::optional<BonLinie> ReceiptStore::LaesBonLinie(int bonnr, int id)
+{
+    TDMOffline &m = dm();
+    std::optional<BonLinie> l;
+    committed(m.trDefault, [&] {
+        m.QGetBOnLinie.setParam("P1", bonnr);
+        m.QGetBOnLinie.setParam("P2", id);
+        m.QGetBOnLinie.open();
+        if (!m.QGetBOnLinie.eof())
+            l = readLine(m.QGetBOnLinie);
+        m.QGetBOnLinie.close();
+    });
+    return l;
+}
