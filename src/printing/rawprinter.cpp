@@ -1,0 +1,237 @@
+#include "rawprinter.h"
+
+#include "appcontext.h"
+#include "errors.h"
+#include "printerprofile.h"
+#include "printerstate.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLoggingCategory>
+#include <cups/cups.h>
+
+Q_LOGGING_CATEGORY(lcPrint, "kolvani.printing")
+
+void BufferSink::PrintText(const QString &text) { bytes.append(PrinterBytes(text)); }
+
+// ---- CUPS
+
+namespace {
+QString cupsError() { return QString::fromUtf8(cupsLastErrorString()); }
+}
+
+QStringList CupsPrintBackend::printers()
+{
+    cups_dest_t *dests = nullptr;
+    const int n = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
+    QStringList out;
+    for (int i = 0; i < n; ++i)
+        if (!dests[i].instance)
+            out << QString::fromUtf8(dests[i].name);
+    cupsFreeDests(n, dests);
+    return out;
+}
+
+QString CupsPrintBackend::defaultPrinter()
+{
+    cups_dest_t *dests = nullptr;
+    const int n = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
+    QString out;
+    if (cups_dest_t *d = cupsGetDest(nullptr, nullptr, n, dests))
+        out = QString::fromUtf8(d->name);
+    cupsFreeDests(n, dests);
+    return out;
+}
+
+void CupsPrintBackend::checkPrinter(const QString &printer)
+{
+    // CUPS takes jobs for queues it cannot reach; only a missing queue is refused up front.
+    const QByteArray name = printer.toUtf8();
+    cups_dest_t *d = cupsGetNamedDest(CUPS_HTTP_DEFAULT, name.constData(), nullptr);
+    if (!d) {
+        if (cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND || cupsLastError() <= IPP_STATUS_OK_EVENTS_COMPLETE)
+            throw KError(QStringLiteral("Printeren \"%1\" findes ikke").arg(printer));
+        throw KError(QStringLiteral("Printeren \"%1\" kan ikke nås: %2").arg(printer, cupsError()));
+    }
+    cupsFreeDests(1, d);
+}
+
+void CupsPrintBackend::submit(const QString &printer, const QString &title, const QByteArray &bytes)
+{
+    checkPrinter(printer);
+    const QByteArray name = printer.toUtf8();
+    const QByteArray doc = title.left(63).toUtf8();
+    const int job = cupsCreateJob(CUPS_HTTP_DEFAULT, name.constData(), doc.constData(), 0, nullptr);
+    if (job <= 0)
+        throw KError(QStringLiteral("Udskrift til \"%1\" kunne ikke startes: %2").arg(printer, cupsError()));
+    if (cupsStartDocument(CUPS_HTTP_DEFAULT, name.constData(), job, doc.constData(), CUPS_FORMAT_RAW, 1)
+        != HTTP_STATUS_CONTINUE) {
+        const QString why = cupsError();
+        cupsCancelJob2(CUPS_HTTP_DEFAULT, name.constData(), job, 0);
+        throw KError(QStringLiteral("Udskrift til \"%1\" kunne ikke startes: %2").arg(printer, why));
+    }
+    if (!bytes.isEmpty()
+        && cupsWriteRequestData(CUPS_HTTP_DEFAULT, bytes.constData(), size_t(bytes.size())) != HTTP_STATUS_CONTINUE) {
+        const QString why = cupsError();
+        cupsFinishDocument(CUPS_HTTP_DEFAULT, name.constData());
+        cupsCancelJob2(CUPS_HTTP_DEFAULT, name.constData(), job, 0);
+        throw KError(QStringLiteral("Udskrift til \"%1\" mislykkedes: %2").arg(printer, why));
+    }
+    if (cupsFinishDocument(CUPS_HTTP_DEFAULT, name.constData()) > IPP_STATUS_OK_EVENTS_COMPLETE)
+        throw KError(QStringLiteral("Udskrift til \"%1\" mislykkedes: %2").arg(printer, cupsError()));
+    qCDebug(lcPrint) << "CUPS job" << job << printer << title << bytes.size() << "bytes";
+}
+
+// ---- screen printer
+
+QString ScreenPrintBackend::Name() { return QStringLiteral("Skærmprinter"); }
+QString ScreenPrintBackend::DataFileName() { return QStringLiteral("Skaermprinter.prn"); }
+QString ScreenPrintBackend::IndexFileName() { return QStringLiteral("Skaermprinter.idx"); }
+
+void ScreenPrintBackend::checkPrinter(const QString &printer)
+{
+    if (printer != Name())
+        throw KError(QStringLiteral("Printeren \"%1\" findes ikke").arg(printer));
+    if (m_folder.isEmpty() || !QDir(m_folder).exists())
+        throw KError(QStringLiteral("Skærmprinterens mappe \"%1\" findes ikke").arg(m_folder));
+}
+
+void ScreenPrintBackend::submit(const QString &printer, const QString &title, const QByteArray &bytes)
+{
+    checkPrinter(printer);
+    QFile data(QDir(m_folder).filePath(DataFileName()));
+    if (!data.open(QIODevice::Append))
+        throw KError(QStringLiteral("Kan ikke skrive til %1: %2").arg(data.fileName(), data.errorString()));
+    const qint64 offset = data.size();
+    if (data.write(bytes) != bytes.size() || !data.flush())
+        throw KError(QStringLiteral("Kan ikke skrive til %1: %2").arg(data.fileName(), data.errorString()));
+    data.close();
+    QFile idx(QDir(m_folder).filePath(IndexFileName()));
+    if (!idx.open(QIODevice::Append))
+        throw KError(QStringLiteral("Kan ikke skrive til %1: %2").arg(idx.fileName(), idx.errorString()));
+    QString t = title.left(63);
+    t.replace(QLatin1Char('\t'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' '));
+    const QString line = QStringLiteral("%1\t%2\t%3\t%4\r\n")
+                             .arg(QDateTime::currentDateTime().toString(Qt::ISODate))
+                             .arg(offset).arg(bytes.size()).arg(t);
+    idx.write(line.toUtf8());
+}
+
+QList<ScreenPrintBackend::Job> ScreenPrintBackend::ReadJobs(const QString &folder)
+{
+    QList<Job> out;
+    QFile data(QDir(folder).filePath(DataFileName()));
+    QFile idx(QDir(folder).filePath(IndexFileName()));
+    if (!data.open(QIODevice::ReadOnly) || !idx.open(QIODevice::ReadOnly))
+        return out;
+    const QByteArray all = data.readAll();
+    const QStringList lines = QString::fromUtf8(idx.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    for (const QString &l : lines) {
+        const QStringList f = l.split(QLatin1Char('\t'));
+        if (f.size() < 4)
+            continue;
+        bool ok1 = false, ok2 = false;
+        const qint64 off = f[1].toLongLong(&ok1);
+        const qint64 len = f[2].toLongLong(&ok2);
+        if (!ok1 || !ok2 || off < 0 || len < 0 || off + len > all.size())
+            continue;
+        out.append({QDateTime::fromString(f[0], Qt::ISODate), f.mid(3).join(QLatin1Char('\t')), all.mid(off, len)});
+    }
+    return out;
+}
+
+void ScreenPrintBackend::Clear(const QString &folder)
+{
+    QFile::remove(QDir(folder).filePath(DataFileName()));
+    QFile::remove(QDir(folder).filePath(IndexFileName()));
+}
+
+// ---- the till's printers
+
+QStringList SystemPrintBackend::printers() { return m_cups.printers() << m_screen.Name(); }
+
+QString SystemPrintBackend::defaultPrinter()
+{
+    const QString d = m_cups.defaultPrinter();
+    return d.isEmpty() ? m_screen.Name() : d;
+}
+
+void SystemPrintBackend::checkPrinter(const QString &printer)
+{
+    if (printer == m_screen.Name())
+        m_screen.checkPrinter(printer);
+    else
+        m_cups.checkPrinter(printer);
+}
+
+void SystemPrintBackend::submit(const QString &printer, const QString &title, const QByteArray &bytes)
+{
+    if (printer == m_screen.Name())
+        m_screen.submit(printer, title, bytes);
+    else
+        m_cups.submit(printer, title, bytes);
+}
+
+// ---- memory
+
+QString MemoryPrintBackend::defaultPrinter()
+{
+    return !defaultName.isEmpty() ? defaultName : names.value(0);
+}
+
+void MemoryPrintBackend::checkPrinter(const QString &printer)
+{
+    if (!failWith.isEmpty())
+        throw KError(failWith);
+    if (!names.contains(printer))
+        throw KError(QStringLiteral("Printeren \"%1\" findes ikke").arg(printer));
+}
+
+void MemoryPrintBackend::submit(const QString &printer, const QString &title, const QByteArray &bytes)
+{
+    checkPrinter(printer);
+    jobs.append({printer, title.left(63), bytes});
+}
+
+// ---- TRawprinter
+
+TRawprinter::TRawprinter(AppContext &ctx)
+    : m_backend(printerState(ctx).backend), m_printer(SelectedPrinterName(ctx))
+{
+}
+
+TRawprinter::TRawprinter(std::shared_ptr<PrintBackend> backend, QString printerName)
+    : m_backend(std::move(backend)), m_printer(std::move(printerName))
+{
+}
+
+void TRawprinter::StartRaw()
+{
+    if (m_printer.isEmpty())
+        throw KError(QStringLiteral("Der er ingen printer"));
+    m_backend->checkPrinter(m_printer);
+    m_buf.clear();
+    m_started = true;
+}
+
+void TRawprinter::PrintText(const QString &text)
+{
+    if (!m_started)
+        throw KError(QStringLiteral("Udskriften er ikke startet"));
+    m_buf.append(PrinterBytes(text));
+}
+
+void TRawprinter::PrintNewLine()
+{
+    if (!m_started)
+        throw KError(QStringLiteral("Udskriften er ikke startet"));
+    m_buf.append("\r\n");
+}
+
+void TRawprinter::EndRaw()
+{
+    if (!m_started)
+        return;
+    m_started = false;
+    m_backend->submit(m_printer, Title, m_buf);
+}
