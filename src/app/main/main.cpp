@@ -1,1 +1,26 @@
-int main() { return 0; }
+#include "application.h"
+#include "program.h"
+#include "singleinstance.h"
+#include "ufrmMain.h"
+
+int main(int argc, char **argv)
+{
+    KolvaniApplication app(argc, argv);
+    SingleInstance instance;
+    if (!instance.claim())
+        return 0; // the running till was asked to come to the front
+    QStringList args = app.arguments();
+    args.removeFirst();
+    KolvaniProgram program(args);
+    if (program.quitRequested())
+        return 0;
+    QObject::connect(&instance, &SingleInstance::raiseRequested, [&program] {
+        TsfrmMain &w = program.mainWindow();
+        w.setWindowState((w.windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+        w.showNormal();
+        w.raise();
+        w.activateWindow();
+    });
+    program.show();
+    return app.exec();
+}

@@ -1,0 +1,133 @@
+#include "configuration.h"
+#include "passwordhash.h"
+
+#include <QFile>
+
+namespace {
+const QString GENERAL = QStringLiteral("GENERAL");
+const QString EKSPORT = QStringLiteral("EKSPORT");
+const QString POINT = QStringLiteral("POINT");
+const QString kDefaultExportPassword = QStringLiteral("Vastrunol");
+}
+
+namespace Configuration {
+
+QString defaultDatabasePassword() { return QStringLiteral("Kasseno"); }
+
+QString iniPathFor(const QString &configFolder) { return configFolder + "/KolvaniOffline.ini"; }
+
+void WriteNewIniFile(AppContext &ctx, const QString &databaseAlias)
+{
+    IniFile &ini = ctx.KolvaniOffLineIni;
+    ini.writeBool(GENERAL, "Debug mode", false);
+    ini.writeString(GENERAL, "DataBaseUser", "Offline");
+    ini.writeString(GENERAL, "DataBasePwd", defaultDatabasePassword());
+    ini.writeString(EKSPORT, "Eksportsti", ctx.ConfigFolder);
+    ini.writeString(GENERAL, "DatabaseAliasA", databaseAlias);
+    ini.writeInteger(GENERAL, "StopIKode", 0);
+    ini.writeInteger(GENERAL, "StregKoderIBonData", 0);
+    ini.writeInteger(GENERAL, "Elektronisk Gavekort2", 0);
+    ini.writeBool(POINT, "Offline trans", false);
+    // The file holds the database password.
+    QFile::setPermissions(ini.fileName(), QFile::ReadOwner | QFile::WriteOwner);
+}
+
+void LoadStartupKeys(AppContext &ctx)
+{
+    IniFile &ini = ctx.KolvaniOffLineIni;
+    StartupKeys &k = ctx.startup;
+    k.DebugMode = ini.readBool(GENERAL, "Debug mode", false);
+    ctx.log.enabled = k.DebugMode;
+    ctx.log.configFolder = ctx.ConfigFolder;
+
+    k.DataBaseUser = ini.readString(GENERAL, "DataBaseUser", "Offline");
+    if (k.DataBaseUser.isEmpty()) {
+        k.DataBaseUser = QStringLiteral("Offline");
+        ini.writeString(GENERAL, "DataBaseUser", k.DataBaseUser);
+    }
+    k.DataBasePwd = ini.readString(GENERAL, "DataBasePwd", defaultDatabasePassword());
+    if (k.DataBasePwd.isEmpty()) {
+        k.DataBasePwd = defaultDatabasePassword();
+        ini.writeString(GENERAL, "DataBasePwd", k.DataBasePwd);
+    }
+    k.Eksportsti = ini.readString(EKSPORT, "Eksportsti", ctx.ConfigFolder);
+    if (k.Eksportsti.trimmed().isEmpty()) {
+        k.Eksportsti = ctx.ConfigFolder;
+        ini.writeString(EKSPORT, "Eksportsti", k.Eksportsti);
+    }
+    k.DatabaseAliasA = ini.readString(GENERAL, "DatabaseAliasA", QString());
+
+    // Secrets that used to be built in; an empty value means the default.
+    k.AdminPassword = ini.readString(GENERAL, "DataBaseAdminPwd", QString());
+    if (k.AdminPassword.isEmpty())
+        k.AdminPassword = QStringLiteral("quillomar");
+    k.ExportPasswordHash = ini.readString(EKSPORT, "EksportPwdHash", QString());
+    if (k.ExportPasswordHash.isEmpty())
+        k.ExportPasswordHash = PasswordHash::make(kDefaultExportPassword);
+
+    ctx.dm.DataBaseUser = k.DataBaseUser;
+    ctx.dm.DataBasePwd = k.DataBasePwd;
+    ctx.dm.AdminPassword = k.AdminPassword;
+
+    ctx.WriteDumpFil("INI FIL: " + ini.fileName());
+    ctx.WriteDumpFil("DB USer: " + k.DataBaseUser);
+    ctx.WriteDumpFil("Export sti: " + k.Eksportsti);
+    ctx.WriteDumpFil("Database sti: " + k.DatabaseAliasA);
+}
+
+void LoadOptionKeys(AppContext &ctx)
+{
+    IniFile &ini = ctx.KolvaniOffLineIni;
+    OptionKeys &o = ctx.options;
+    o.StopIKode = ini.readInteger(GENERAL, "StopIKode", 0);
+    o.StregKoderIBonData = ini.readInteger(GENERAL, "StregKoderIBonData", 0);
+    o.ElektroniskGavekort2 = ini.readInteger(GENERAL, "Elektronisk Gavekort2", 0);
+    o.KolvaniElektroniskGavekort = ini.readInteger(GENERAL, "Kolvani Elektronisk Gavekort", 0);
+    o.KolvaniElektroniskGavekortLaengde = ini.readInteger(GENERAL, "Kolvani Elektronisk Gavekort længde", 16);
+    o.KolvaniAlmindeligeGavekort = ini.readInteger(GENERAL, "Kolvani Almindelige Gavekort", 0);
+    o.CurrencyToTerminal = ini.readInteger(POINT, "Currency to terminal", 0);
+    o.DobbeltbonVGavekort = ini.readInteger(GENERAL, "Dobbeltbon v. gavekort", 1);
+    o.DobbeltbonVTilgodeseddel = ini.readInteger(GENERAL, "Dobbeltbon v. tilgodeseddel", 1);
+    ini.writeBool(POINT, "Offline trans", false);
+}
+
+bool LoadSalesSettings(AppContext &ctx)
+{
+    TDMOffline &dm = ctx.dm;
+    try {
+        dm.trDefault.startIfInactive();
+        dm.QGetSettings.open();
+        if (dm.QGetSettings.eof()) {
+            dm.QGetSettings.close();
+            dm.trDefault.commitIfActive();
+            return false;
+        }
+        SalesSettings &s = ctx.settings;
+        s.BenytAltValuta[0] = dm.QGetSettings.field("BENYTALTVALUTA").asInteger() == 1;
+        s.AltValutaNavn[0] = dm.QGetSettings.field("ALTVALUTANAVN").asString();
+        s.AltValutaKurs[0] = dm.QGetSettings.field("ALTVALUTAKURS").asDouble();
+        s.MOMSSATS = dm.QGetSettings.field("MOMSSATS").asDouble();
+        s.StdBonText = dm.QGetSettings.field("STDBONTEXT").asString();
+        dm.QGetSettings.close();
+        dm.trDefault.commitIfActive();
+        return true;
+    } catch (const KError &) {
+        dm.trDefault.rollbackQuietly();
+        return false;
+    }
+}
+
+bool IsDeveloperPC(const AppContext &ctx, const QString &userDomain, const QString &userName)
+{
+    const IniFile &ini = ctx.KolvaniOffLineIni;
+    const QString domain = ini.readString(GENERAL, "DeveloperDomain", QString()).trimmed().toUpper();
+    const QString user1 = ini.readString(GENERAL, "DeveloperUser1", QString()).trimmed().toUpper();
+    const QString user2 = ini.readString(GENERAL, "DeveloperUser2", QString()).trimmed().toUpper();
+    // Nothing configured means no developer machine, also where the environment is empty.
+    if (domain.isEmpty() || userName.isEmpty())
+        return false;
+    const QString u = userName.toUpper();
+    return userDomain.toUpper() == domain && ((!user1.isEmpty() && u == user1) || (!user2.isEmpty() && u == user2));
+}
+
+}

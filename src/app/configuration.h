@@ -1,0 +1,22 @@
+#pragma once
+// Reading and writing KolvaniOffline.ini at start-up, and the first look at the settings row.
+#include "appcontext.h"
+
+namespace Configuration {
+
+// The built-in default of "DataBasePwd".
+QString defaultDatabasePassword();
+// ConfigFolder + "/KolvaniOffline.ini" (plain concatenation, as every path of the folder).
+QString iniPathFor(const QString &configFolder);
+// A new configuration file with the start-up lines, in their order; readable by its owner only.
+void WriteNewIniFile(AppContext &ctx, const QString &databaseAlias);
+// "Debug mode", "DataBaseUser", "DataBasePwd", "Eksportsti", "DatabaseAliasA" (+ the secrets kept as settings).
+void LoadStartupKeys(AppContext &ctx);
+// The option keys of "GENERAL" and "POINT"; writes "POINT" "Offline trans" false.
+void LoadOptionKeys(AppContext &ctx);
+// True when the settings row exists; loads the first currency, VAT rate and receipt text.
+bool LoadSalesSettings(AppContext &ctx);
+// The developers' machines, from the configured domain and two user names.
+bool IsDeveloperPC(const AppContext &ctx, const QString &userDomain, const QString &userName);
+
+}

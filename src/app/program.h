@@ -1,0 +1,37 @@
+#pragma once
+// One run of the till: the long-lived components in their order, wired together.
+#include "appcontext.h"
+
+#include <QStringList>
+#include <memory>
+
+class TsfrmMain;
+class TsfrmSalg;
+class ReceiptStore;
+struct MainActions;
+
+class KolvaniProgram {
+public:
+    // Creates the data module, then the main window (which runs the start-up), then the
+    // components that need a successful start-up.
+    explicit KolvaniProgram(const QStringList &arguments);
+    ~KolvaniProgram();
+
+    bool quitRequested() const;
+    void show();
+
+    TDMOffline &dm() { return *m_dm; }
+    AppContext &context() { return *m_ctx; }
+    TsfrmMain &mainWindow() { return *m_main; }
+    TsfrmSalg *saleScreen() { return m_salg.get(); }
+    ReceiptStore &store() { return *m_store; }
+
+private:
+    MainActions makeActions();
+
+    std::unique_ptr<TDMOffline> m_dm;
+    std::unique_ptr<AppContext> m_ctx;
+    std::unique_ptr<ReceiptStore> m_store;
+    std::unique_ptr<TsfrmMain> m_main;
+    std::unique_ptr<TsfrmSalg> m_salg;
+};

@@ -1,0 +1,47 @@
+#include "singleinstance.h"
+#include <QDir>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QStandardPaths>
+#include <unistd.h>
+
+QString SingleInstance::defaultKey() { return QStringLiteral("kolvani-offline-salg-%1").arg(getuid()); }
+
+SingleInstance::SingleInstance(const QString &key, QObject *parent) : QObject(parent), m_key(key) {}
+
+SingleInstance::~SingleInstance()
+{
+    if (m_server)
+        m_server->close();
+}
+
+bool SingleInstance::claim()
+{
+    m_lock = std::make_unique<QLockFile>(QDir::tempPath() + "/" + m_key + ".lock");
+    m_lock->setStaleLockTime(0); // a crashed till's lock is found stale through its dead pid
+    if (!m_lock->tryLock(100)) {
+        QLocalSocket s;
+        s.connectToServer(m_key);
+        if (s.waitForConnected(1000)) {
+            s.write("raise\n");
+            s.waitForBytesWritten(1000);
+            s.disconnectFromServer();
+        }
+        return false;
+    }
+    QLocalServer::removeServer(m_key);
+    m_server = new QLocalServer(this);
+    m_server->setSocketOptions(QLocalServer::UserAccessOption);
+    connect(m_server, &QLocalServer::newConnection, this, [this] {
+        while (QLocalSocket *c = m_server->nextPendingConnection()) {
+            connect(c, &QLocalSocket::readyRead, this, [this, c] {
+                if (c->readAll().startsWith("raise"))
+                    emit raiseRequested();
+                c->deleteLater();
+            });
+            connect(c, &QLocalSocket::disconnected, c, &QObject::deleteLater);
+        }
+    });
+    m_server->listen(m_key);
+    return true;
+}

@@ -1,0 +1,615 @@
+#include "ufrmMain.h"
+#include "configuration.h"
+#include "focushighlight.h"
+#include "ufrmMessage.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QTableWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+const QString kCaption = QStringLiteral("Kolvani Offline Kasse");
+}
+
+TsfrmMain::TsfrmMain(AppContext &ctx, MainActions actions, const QStringList &arguments, QWidget *parent)
+    : QMainWindow(parent), m_ctx(ctx), m_actions(std::move(actions))
+{
+    buildUi();
+    runStartup(arguments);
+}
+
+TsfrmMain::~TsfrmMain()
+{
+    qApp->removeEventFilter(this);
+    if (m_ctx.frmMessage == frmMessage)
+        m_ctx.frmMessage = nullptr;
+    m_ctx.runExport = nullptr;
+}
+
+void TsfrmMain::buildUi()
+{
+    setObjectName(QStringLiteral("sfrmMain"));
+    setWindowTitle(kCaption);
+    setMinimumSize(700, 570);
+
+    auto *central = new QWidget(this);
+    auto *outer = new QVBoxLayout(central);
+    lblHeading = new QLabel(kCaption, central);
+    lblHeading->setObjectName(QStringLiteral("pnlTop"));
+    QFont f = lblHeading->font();
+    f.setPointSize(24);
+    f.setBold(true);
+    lblHeading->setFont(f);
+    lblHeading->setAlignment(Qt::AlignCenter);
+    outer->addWidget(lblHeading);
+
+    auto *row = new QHBoxLayout;
+    auto *left = new QVBoxLayout;
+    auto mk = [&](QPushButton *&b, const char *name, const QString &text) {
+        b = new QPushButton(text, central);
+        b->setObjectName(QString::fromLatin1(name));
+    };
+    mk(btnCreateEksp, "btnCreateEksp", QStringLiteral("&Opret Ekspedient"));
+    mk(btnRetEksp, "btnRetEksp", QStringLiteral("&Ret Ekspedient"));
+    mk(btnDeleteEksp, "btnDeleteEksp", QStringLiteral("&Slet Ekspedient"));
+    auto *btnRow = new QHBoxLayout;
+    btnRow->addWidget(btnCreateEksp);
+    btnRow->addWidget(btnRetEksp);
+    btnRow->addWidget(btnDeleteEksp);
+    left->addLayout(btnRow);
+
+    GrEksp = new QTableWidget(1, 3, central);
+    GrEksp->setObjectName(QStringLiteral("GrEksp"));
+    GrEksp->setHorizontalHeaderLabels({QStringLiteral("Nummer"), QStringLiteral("Navn"), QStringLiteral("ID")});
+    GrEksp->setColumnHidden(2, true);
+    GrEksp->setSelectionBehavior(QAbstractItemView::SelectRows);
+    GrEksp->setSelectionMode(QAbstractItemView::SingleSelection);
+    GrEksp->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    GrEksp->horizontalHeader()->setStretchLastSection(true);
+    GrEksp->verticalHeader()->hide();
+    GrEksp->setColumnWidth(0, 120);
+    left->addWidget(GrEksp, 1);
+    mk(btnAfslut, "btnAfslut", QStringLiteral("&Afslut"));
+    left->addWidget(btnAfslut);
+    row->addLayout(left, 3);
+
+    auto *right = new QVBoxLayout;
+    mk(btnAabenPoint, "btnAabenPoint", QStringLiteral("Åben Point terminal [F5]"));
+    mk(btnLukPoint, "btnLukPoint", QStringLiteral("Luk Point terminal [F8]"));
+    mk(btnPointHandtering, "btnPointHandtering", QStringLiteral("Point håndtering [F7]"));
+    right->addWidget(btnAabenPoint);
+    right->addWidget(btnLukPoint);
+    right->addWidget(btnPointHandtering);
+    Label2 = new QLabel(central);
+    Label2->setObjectName(QStringLiteral("Label2"));
+    Label2->hide();
+    right->addWidget(Label2);
+    right->addStretch();
+    row->addLayout(right, 1);
+    outer->addLayout(row, 1);
+    setCentralWidget(central);
+
+    for (QPushButton *b : {btnCreateEksp, btnRetEksp, btnDeleteEksp, btnAfslut, btnAabenPoint, btnLukPoint,
+                           btnPointHandtering})
+        b->setFocusPolicy(Qt::TabFocus);
+
+    auto addAction = [&](QMenu *menu, QAction *&a, const char *name, const QString &text, const QKeySequence &key) {
+        a = menu->addAction(text);
+        a->setObjectName(QString::fromLatin1(name));
+        if (!key.isEmpty())
+            a->setShortcut(key);
+    };
+    QMenu *mSettings = menuBar()->addMenu(QStringLiteral("&Indstillinger"));
+    addAction(mSettings, mnuSalg, "mnuSalg", QStringLiteral("&Salg"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+    addAction(mSettings, mnuPrinter, "mnuPrinter", QStringLiteral("&Printer"),
+              QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P));
+    addAction(mSettings, mnuAfdeling, "mnuAfdeling", QStringLiteral("&Afdeling"),
+              QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_A));
+    addAction(mSettings, mnuVIMIntegration, "mnuVIMIntegration",
+              QStringLiteral("VIM Integration (administrative funktioner)"), QKeySequence());
+    QMenu *mDiv = menuBar()->addMenu(QStringLiteral("&Diverse"));
+    addAction(mDiv, mnuUdskrivTransaktioner, "mnuUdskrivTransaktioner", QStringLiteral("&Udskriv Transaktioner"),
+              QKeySequence(Qt::CTRL | Qt::Key_T));
+    addAction(mDiv, mnuForespoergPaaBon, "mnuForespoergPaaBon", QStringLiteral("&Forespørg på Bon"), QKeySequence());
+    mnuForespoergPaaBon->setVisible(false);
+    addAction(mDiv, mnuAabenPengeskuffe, "mnuAabenPengeskuffe", QStringLiteral("&Åben Pengeskuffe"),
+              QKeySequence(Qt::CTRL | Qt::Key_A));
+    addAction(mDiv, mnuEksporter, "mnuEksporter", QStringLiteral("&Eksporter"), QKeySequence());
+    // Shortcuts work while the (hidden) entry is still reachable for a test or a future menu.
+    QWidget::addAction(mnuForespoergPaaBon);
+
+    EkspTimer = new QTimer(this);
+    EkspTimer->setObjectName(QStringLiteral("EkspTimer"));
+    EkspTimer->setInterval(2000);
+    EkspTimer->setSingleShot(false);
+    CloseTImer = new QTimer(this);
+    CloseTImer->setObjectName(QStringLiteral("CloseTImer"));
+    CloseTImer->setInterval(500);
+
+    frmMessage = new TfrmMessage(this);
+    m_ctx.frmMessage = frmMessage;
+
+    connect(btnAfslut, &QPushButton::clicked, this, &QWidget::close);
+    connect(btnCreateEksp, &QPushButton::clicked, this, [this] {
+        runAndRefocus([this](QWidget *w) { if (m_actions.createClerk) m_actions.createClerk(w); ReloadClerkList(); });
+    });
+    connect(btnRetEksp, &QPushButton::clicked, this, [this] {
+        runAndRefocus([this](QWidget *w) {
+            if (const auto row = selectedClerk(); row && m_actions.editClerk)
+                m_actions.editClerk(w, *row);
+            ReloadClerkList();
+        });
+    });
+    connect(btnDeleteEksp, &QPushButton::clicked, this, [this] {
+        runAndRefocus([this](QWidget *w) {
+            if (const auto row = selectedClerk(); row && m_actions.deleteClerk) {
+                if (m_actions.deleteClerk(w, *row)) {
+                    close();
+                    return;
+                }
+            }
+            ReloadClerkList();
+        });
+    });
+    auto menuAction = [this](QAction *a, std::function<void(QWidget *)> MainActions::*member) {
+        connect(a, &QAction::triggered, this, [this, member] {
+            runAndRefocus([this, member](QWidget *w) { if (m_actions.*member) (m_actions.*member)(w); });
+        });
+    };
+    menuAction(mnuSalg, &MainActions::salesSettings);
+    menuAction(mnuPrinter, &MainActions::printerSetup);
+    menuAction(mnuAfdeling, &MainActions::department);
+    menuAction(mnuUdskrivTransaktioner, &MainActions::printSales);
+    menuAction(mnuForespoergPaaBon, &MainActions::receiptLookup);
+    connect(mnuVIMIntegration, &QAction::triggered, this, [this] {
+        if (m_actions.vimAdministration)
+            m_actions.vimAdministration(this);
+    });
+    connect(mnuAabenPengeskuffe, &QAction::triggered, this, &TsfrmMain::openDrawer);
+    connect(mnuEksporter, &QAction::triggered, this, &TsfrmMain::runExport);
+    connect(btnAabenPoint, &QPushButton::clicked, this, [this] { terminalAction(m_actions.terminalOpen, true); });
+    connect(btnLukPoint, &QPushButton::clicked, this, [this] { terminalAction(m_actions.terminalClose, true); });
+    connect(btnPointHandtering, &QPushButton::clicked, this,
+            [this] { terminalAction(m_actions.terminalHandling, false); });
+    connect(EkspTimer, &QTimer::timeout, this, [this] {
+        EkspTimer->stop();
+        SearchPrefix.clear();
+        ReloadClerkList();
+    });
+    connect(CloseTImer, &QTimer::timeout, this, &TsfrmMain::closeTimerFired);
+    connect(GrEksp, &QTableWidget::cellDoubleClicked, this, [this] { clerkDoubleClick(); });
+
+    GrEksp->installEventFilter(this);
+    FocusHighlighter::install(this);
+    qApp->installEventFilter(this); // key preview: F5/F8/F7 anywhere in this window
+
+    m_ctx.runExport = [this] { runExport(); };
+}
+
+void TsfrmMain::addStartupError(const QString &text)
+{
+    StartupErrors += text + "\r\n";
+    m_ctx.StartupOK = false;
+}
+
+void TsfrmMain::runStartup(const QStringList &arguments)
+{
+    m_ctx.CC_Ready = false;
+    m_ctx.CC_UnitID.clear();
+    m_ctx.log.enabled = false;
+    m_ctx.SetupCancelled = false;
+    StartupErrors.clear();
+    m_ctx.StartupOK = true;
+
+    if (arguments.isEmpty()) {
+        addStartupError(QStringLiteral("Der er ikke angivet korrekt antal parametre (1. parameter = Sti til INI fil)"));
+        return;
+    }
+    m_ctx.ConfigFolder = arguments.first();
+    m_ctx.log.configFolder = m_ctx.ConfigFolder;
+    const QString iniPath = Configuration::iniPathFor(m_ctx.ConfigFolder);
+    m_ctx.KolvaniOffLineIni.setFileName(iniPath);
+
+    if (!m_ctx.KolvaniOffLineIni.exists()) {
+        if (frmMessage->ConfirmDialog("INI Fil findes ikke (" + iniPath + ")", QStringLiteral("Skal ny INI fil oprettes ?"))) {
+            try {
+                Configuration::WriteNewIniFile(m_ctx, m_ctx.ConfigFolder + "/KOLVANIOFFLINE.FDB");
+            } catch (const KError &) {
+                // Reported below as a missing file.
+            }
+        } else {
+            m_quit = true;
+            m_ctx.StartupOK = false;
+            return;
+        }
+    }
+    if (!m_ctx.KolvaniOffLineIni.exists()) {
+        addStartupError(QStringLiteral("Sti til inifil er ikke korrekt"));
+        return;
+    }
+    try {
+        Configuration::LoadStartupKeys(m_ctx);
+    } catch (const KError &e) {
+        addStartupError(e.message());
+        return;
+    }
+    const QString alias = m_ctx.startup.DatabaseAliasA;
+    if (alias.trimmed().isEmpty()) {
+        addStartupError(QStringLiteral("Ingen database angivet i INI fil"));
+        m_ctx.WriteDumpFil(QStringLiteral("DATABASE STI IKKE ANGIVET"));
+        return;
+    }
+    if (!m_ctx.dm.TestConnection(alias)) {
+        m_ctx.WriteDumpFil(QStringLiteral("Forbindelse ikke skabt. Prøve at lave Offline bruger"));
+        if (!m_ctx.dm.CreateOfflineUser(alias)) {
+            m_ctx.WriteDumpFil(QStringLiteral("Bruger ikke oprettet."));
+            addStartupError(QStringLiteral("Databasebruger kunne ikke oprettes"));
+            return;
+        }
+        m_ctx.WriteDumpFil(QStringLiteral("Offline bruger oprettet"));
+        if (!m_ctx.dm.TestConnection(alias)) {
+            m_ctx.WriteDumpFil(QStringLiteral("Bruger ikke oprettet og forbindelse ikke skabt."));
+            addStartupError(QStringLiteral("Der er ikke forbindelse til database"));
+            return;
+        }
+    }
+    m_ctx.WriteDumpFil(QStringLiteral("Forbindelse til DB oprettet "));
+    m_ctx.StartupOK = EnsureStartupData() && m_ctx.StartupOK;
+    try {
+        Configuration::LoadOptionKeys(m_ctx);
+    } catch (const KError &e) {
+        addStartupError(e.message());
+    }
+}
+
+bool TsfrmMain::EnsureStartupData()
+{
+    auto clerkCount = [this]() -> int {
+        try {
+            m_ctx.dm.trDefault.startIfInactive();
+            m_ctx.dm.QCountEksp.open();
+            const int n = m_ctx.dm.QCountEksp.field(0).asInteger();
+            m_ctx.dm.QCountEksp.close();
+            m_ctx.dm.trDefault.commitIfActive();
+            return n;
+        } catch (const KError &) {
+            m_ctx.dm.trDefault.rollbackQuietly();
+            return -1;
+        }
+    };
+    int n = clerkCount();
+    while (n == 0 && !m_ctx.SetupCancelled) {
+        if (!m_actions.createClerkAtStartup)
+            break;
+        m_actions.createClerkAtStartup(this);
+        n = clerkCount();
+    }
+    bool ok = n > 0;
+    if (ok) {
+        m_ctx.SetupCancelled = false;
+        while (ok && !Configuration::LoadSalesSettings(m_ctx)) {
+            if (m_actions.createDepartmentAtStartup)
+                m_actions.createDepartmentAtStartup(this);
+            ok = Configuration::LoadSalesSettings(m_ctx) && !m_ctx.SetupCancelled;
+            if (!m_actions.createDepartmentAtStartup)
+                break;
+        }
+    }
+    if (ok) {
+        m_ctx.SetupCancelled = false;
+        if (m_actions.loadPrinterChoice) {
+            while (!m_actions.loadPrinterChoice(this) && !m_ctx.SetupCancelled) {
+            }
+        }
+        return !m_ctx.SetupCancelled;
+    }
+    return false;
+}
+
+QList<int> TsfrmMain::ReadFileVersion()
+{
+    QList<int> v;
+    for (const QString &p : QString::fromLatin1(KOLVANI_VERSION).split('.'))
+        v << p.toInt();
+    while (v.size() < 4)
+        v << 0;
+    return v;
+}
+
+bool TsfrmMain::IsDeveloperPC() const { return Configuration::IsDeveloperPC(m_ctx, m_userDomain, m_userName); }
+
+void TsfrmMain::showEvent(QShowEvent *e)
+{
+    QMainWindow::showEvent(e);
+    if (!m_shown) {
+        m_shown = true;
+        if (QScreen *s = screen())
+            move(s->availableGeometry().center() - rect().center());
+        // After the window is on screen, as the form's show handler ran.
+        QTimer::singleShot(0, this, &TsfrmMain::formShow);
+    }
+}
+
+void TsfrmMain::formShow()
+{
+    const QList<int> v = ReadFileVersion();
+    setWindowTitle(QStringLiteral("Kolvani Offline Kasse (version: %1.%2.%3.%4)").arg(v[0]).arg(v[1]).arg(v[2]).arg(v[3]));
+    m_userDomain = qEnvironmentVariable("USERDOMAIN");
+    m_userName = qEnvironmentVariable("USERNAME");
+    sharedLines.clear();
+    Label2->clear();
+
+    if (m_ctx.StartupOK) {
+        try {
+            m_ctx.dm.EnsureOverfortColumn();
+        } catch (const KError &e) {
+            QMessageBox::critical(this, QString(), e.message());
+            close();
+            return;
+        }
+    }
+    m_ctx.TerminalMode = 0;
+    if (m_ctx.settings.BenytDKKOffline) {
+        const QString folder = m_ctx.KolvaniOffLineIni.readString(QStringLiteral("VIM Integration"),
+                                                                  QStringLiteral("Communicationfolder"));
+        if (!folder.trimmed().isEmpty()) {
+            m_ctx.TerminalMode = 2;
+            btnAabenPoint->setText(QStringLiteral("Åben P400 Terminal [F5]"));
+            btnLukPoint->setText(QStringLiteral("Luk P400 Terminal [F5]"));
+            btnAabenPoint->show();
+            btnLukPoint->show();
+            btnPointHandtering->hide();
+        } else {
+            m_ctx.TerminalMode = 1;
+            btnAabenPoint->show();
+            btnLukPoint->show();
+            btnPointHandtering->show();
+        }
+    }
+    if (m_ctx.StartupOK) {
+        m_ctx.clerk = CurrentClerk{};
+        ReloadClerkList();
+        if (m_actions.openCleanCash)
+            m_actions.openCleanCash();
+        GrEksp->setFocus();
+    } else {
+        CloseTImer->start();
+    }
+}
+
+void TsfrmMain::closeTimerFired()
+{
+    CloseTImer->stop();
+    QMessageBox::information(this, QString(),
+                             QStringLiteral("Følgende fejl opstod ved start af programmet\r\n") + StartupErrors +
+                                 "\r\n" + QStringLiteral("Kontakt Holmvik for yderligere information"));
+    close();
+}
+
+void TsfrmMain::ReloadClerkList()
+{
+    TDMOffline &dm = m_ctx.dm;
+    QList<ClerkRow> rows;
+    try {
+        dm.trDefault.startIfInactive();
+        if (SearchPrefix.isEmpty()) {
+            dm.QGetEkspedienter.setSql(QStringLiteral("Select * From Ekspedienter Order By Nummer"));
+        } else {
+            dm.QGetEkspedienter.setSql(QStringLiteral("Select * From Ekspedienter Where Nummer Like :P1"));
+            dm.QGetEkspedienter.setParam(QStringLiteral("P1"), SearchPrefix + "%");
+        }
+        for (dm.QGetEkspedienter.open(); !dm.QGetEkspedienter.eof(); dm.QGetEkspedienter.next())
+            rows.push_back({dm.QGetEkspedienter.field("NUMMER").asString(), dm.QGetEkspedienter.field("ID").asInteger(),
+                            dm.QGetEkspedienter.field("NAVN").asString()});
+        dm.QGetEkspedienter.close();
+        dm.trDefault.commitIfActive();
+    } catch (const KError &e) {
+        dm.trDefault.rollbackQuietly();
+        QMessageBox::warning(this, QString(), QStringLiteral("Fejl under indlæsning af ekspedienter\r\n") + e.message());
+    }
+    GrEksp->clearContents();
+    GrEksp->setRowCount(std::max<int>(1, rows.size()));
+    for (int i = 0; i < rows.size(); ++i) {
+        GrEksp->setItem(i, 0, new QTableWidgetItem(rows[i].NUMMER));
+        GrEksp->setItem(i, 1, new QTableWidgetItem(rows[i].NAVN));
+        GrEksp->setItem(i, 2, new QTableWidgetItem(QString::number(rows[i].ID)));
+    }
+}
+
+std::optional<ClerkRow> TsfrmMain::FindClerkByNumber(const QString &text)
+{
+    TDMOffline &dm = m_ctx.dm;
+    try {
+        dm.trDefault.startIfInactive();
+        dm.QGetEkspedienter.setSql(QStringLiteral("SELECT * FROM EKSPEDIENTER WHERE NUMMER=:P1"));
+        dm.QGetEkspedienter.setParam(QStringLiteral("P1"), text);
+        dm.QGetEkspedienter.open();
+        std::optional<ClerkRow> row;
+        if (!dm.QGetEkspedienter.eof())
+            row = ClerkRow{dm.QGetEkspedienter.field("NUMMER").asString(), dm.QGetEkspedienter.field("ID").asInteger(),
+                           dm.QGetEkspedienter.field("NAVN").asString()};
+        dm.QGetEkspedienter.close();
+        dm.trDefault.commitIfActive();
+        return row;
+    } catch (const db::DbError &e) {
+        dm.trDefault.rollbackQuietly();
+        // A number longer than the column is no clerk; anything else is worth telling.
+        if (text.size() <= 5)
+            QMessageBox::warning(this, QString(), QStringLiteral("Fejl under opslag af ekspedient\r\n") + e.message());
+        return std::nullopt;
+    }
+}
+
+std::optional<ClerkRow> TsfrmMain::AskClerkCard()
+{
+    if (!m_actions.askCardNumber)
+        return std::nullopt;
+    const std::optional<QString> typed = m_actions.askCardNumber(this);
+    if (!typed)
+        return std::nullopt;
+    return FindClerkByNumber(typed->left(5));
+}
+
+void TsfrmMain::StartSale(const QString &nummer, const QString &id, const QString &navn)
+{
+    bool ok = false;
+    const int n = id.trimmed().toInt(&ok);
+    if (ok) {
+        m_ctx.clerk.EkspNr = nummer;
+        m_ctx.clerk.EkspID = n;
+        m_ctx.clerk.EkspNavn = navn;
+        m_ctx.clerk.SalgAktiv = true;
+        bool failed = false;
+        try {
+            if (m_actions.saleScreen)
+                m_actions.saleScreen(this);
+        } catch (const std::exception &e) {
+            failed = true;
+            QMessageBox::warning(this, QString(), QString::fromUtf8(e.what()));
+        }
+        SearchPrefix.clear();
+        ReloadClerkList();
+        if (!failed)
+            return;
+    }
+    m_ctx.clerk.SalgAktiv = false;
+    EnsureStartupData();
+}
+
+std::optional<ClerkRow> TsfrmMain::selectedClerk() const
+{
+    const int r = GrEksp->currentRow();
+    QTableWidgetItem *id = r >= 0 ? GrEksp->item(r, 2) : nullptr;
+    if (!id || id->text().toInt() <= 0)
+        return std::nullopt;
+    return ClerkRow{GrEksp->item(r, 0)->text(), id->text().toInt(), GrEksp->item(r, 1)->text()};
+}
+
+bool TsfrmMain::eventFilter(QObject *o, QEvent *e)
+{
+    if (e->type() == QEvent::KeyRelease) {
+        auto *w = qobject_cast<QWidget *>(o);
+        if (w && w->window() == this && QApplication::activeModalWidget() == nullptr) {
+            auto *ke = static_cast<QKeyEvent *>(e);
+            if (!ke->isAutoRepeat()) {
+                if (ke->key() == Qt::Key_F5) { btnAabenPoint->click(); return true; }
+                if (ke->key() == Qt::Key_F8) { btnLukPoint->click(); return true; }
+                if (ke->key() == Qt::Key_F7) { btnPointHandtering->click(); return true; }
+            }
+        }
+        return false;
+    }
+    if (o == GrEksp && e->type() == QEvent::KeyPress) {
+        auto *ke = static_cast<QKeyEvent *>(e);
+        clerkKeyPress(ke->key(), ke->text());
+        if (ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter || (!ke->text().isEmpty() && ke->text()[0].isPrint()))
+            return true;
+    }
+    return QMainWindow::eventFilter(o, e);
+}
+
+void TsfrmMain::clerkKeyPress(int key, const QString &text)
+{
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        clerkEnter();
+        // The Enter character itself then empties the prefix, as any non-digit does.
+    }
+    if (text.isEmpty())
+        return; // arrows, function keys: no character
+    const QChar c = text[0];
+    if (c >= '0' && c <= '9') {
+        SearchPrefix += c;
+        if (!EkspTimer->isActive())
+            EkspTimer->start();
+    } else {
+        SearchPrefix.clear();
+    }
+    ReloadClerkList();
+    Label2->setText(SearchPrefix);
+}
+
+void TsfrmMain::clerkEnter()
+{
+    if (const auto clerk = FindClerkByNumber(SearchPrefix)) {
+        StartSale(clerk->NUMMER, QString::number(clerk->ID), clerk->NAVN);
+    } else if (const auto asked = AskClerkCard()) {
+        StartSale(asked->NUMMER, QString::number(asked->ID), asked->NAVN);
+    }
+    SearchPrefix.clear();
+    ReloadClerkList();
+}
+
+void TsfrmMain::clerkDoubleClick()
+{
+    if (const auto asked = AskClerkCard())
+        StartSale(asked->NUMMER, QString::number(asked->ID), asked->NAVN);
+    SearchPrefix.clear();
+    ReloadClerkList();
+}
+
+void TsfrmMain::runAndRefocus(const std::function<void(QWidget *)> &fn)
+{
+    fn(this);
+    GrEksp->setFocus();
+}
+
+void TsfrmMain::openDrawer()
+{
+    if (const auto clerk = AskClerkCard()) {
+        if (m_actions.openCashDrawer)
+            m_actions.openCashDrawer(this, clerk->NUMMER, clerk->NAVN);
+    }
+    SearchPrefix.clear();
+    ReloadClerkList();
+}
+
+void TsfrmMain::runExport()
+{
+    const auto clerk = AskClerkCard();
+    if (!clerk)
+        return;
+    m_ctx.clerk.EkspNr = clerk->NUMMER;
+    m_ctx.clerk.EkspID = clerk->ID;
+    m_ctx.clerk.EkspNavn = clerk->NAVN;
+    if (m_actions.exportDialog)
+        m_actions.exportDialog(this);
+}
+
+void TsfrmMain::terminalAction(const std::function<void(QWidget *)> &fn, bool disable)
+{
+    const QList<QPushButton *> buttons = {btnAfslut, btnCreateEksp, btnDeleteEksp, btnRetEksp, btnAabenPoint, btnLukPoint};
+    if (disable)
+        for (QPushButton *b : buttons)
+            b->setEnabled(false);
+    if (fn)
+        fn(this);
+    if (disable)
+        for (QPushButton *b : buttons)
+            b->setEnabled(true);
+    GrEksp->setFocus();
+}
+
+void TsfrmMain::closeEvent(QCloseEvent *e)
+{
+    if (!m_closing) {
+        m_closing = true;
+        if (m_actions.terminalClose && m_ctx.TerminalMode != 0)
+            m_actions.terminalClose(this);
+        sharedLines.clear();
+        if (m_actions.closeCleanCash)
+            m_actions.closeCleanCash();
+    }
+    QMainWindow::closeEvent(e);
+}
