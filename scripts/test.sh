@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Installs what is missing, starts the servers the integration tests use (when allowed to),
+# builds and runs every test through CTest.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh
+if [ "$(id -u)" -eq 0 ] || sudo -n true 2>/dev/null; then
+  SUDO=""; [ "$(id -u)" -ne 0 ] && SUDO="sudo -n"
+  $SUDO env KOLVANI_TEST_FB_ADMIN_PASSWORD="${KOLVANI_TEST_FB_ADMIN_PASSWORD:-quillomar}" tests/support/start-firebird.sh
+  export KOLVANI_TEST_FB_ADMIN_PASSWORD="${KOLVANI_TEST_FB_ADMIN_PASSWORD:-quillomar}"
+  if [ -x tests/support/start-cupsd.sh ]; then
+    # shellcheck disable=SC1091
+    source tests/support/start-cupsd.sh
+  fi
+else
+  echo "Not root and no sudo: the Firebird server and cupsd tests will be skipped."
+fi
+scripts/build.sh
+ctest --test-dir build --output-on-failure -j"$(nproc)" --timeout 300
