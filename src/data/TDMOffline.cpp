@@ -91,7 +91,19 @@ TDMOffline::TDMOffline()
       CmdInsertPengeSkuffe(Database1, &trDefault,
                            "Insert Into LogPengeSkuffe ( EKSPID, EKSPNAVN, DATO, LogType ) Values ( :P1, :P2, :P3, :P4 )"),
       CmdInsertCleanCash(Database1, &trCleanCash, kCleanCashInsert),
-      QGiftCardLookup(Database1, &trDefault, "Select ID, Dato, Salgspris from bonTrans Where VareTekst=:P1 and Art=0 ")
+      QGiftCardLookup(Database1, &trDefault, "Select ID, Dato, Salgspris from bonTrans Where VareTekst=:P1 and Art=0 "),
+      QExportCount(Database1, &trDefault),
+      QExportTrans(Database1, &trDefault),
+      QExportCleanCash(Database1, &trDefault),
+      CmdExportMark(Database1, &trDefault),
+      QGetMinBonPrint(Database1, &trDefault,
+                      "SELECT MIN(BONNR) As MBon, MIN(DATO) as MDate FROM BONTRANS WHERE ((ART=99) Or (Art=255)) "
+                      "And (BONPRINTET=0)"),
+      QGetMaxBonPrint(Database1, &trDefault,
+                      "SELECT Max(BONNR) As MBon, Max(DATO) as MDate FROM BONTRANS WHERE ((ART=99) Or (Art=255)) "
+                      "And (BONPRINTET=0)"),
+      QGetUnpostedBons(Database1, &trDefault,
+                       "SELECT * From BONTRANS WHERE ((ART=99) Or (Art=255)) And (BONPRINTET=0) Order By ID Desc")
 {
     askAdminPassword = []() -> std::optional<QString> {
         bool ok = false;
@@ -225,6 +237,18 @@ void TDMOffline::WriteCleanCash(int art, int bonnr, const QString &controlCode, 
     } catch (...) {
         trCleanCash.rollbackQuietly();
     }
+}
+
+void TDMOffline::SetExportCondition(const QString &condition)
+{
+    QExportCount.setSql(QStringLiteral("Select Count(ID)As Antal from Bontrans\n") + condition);
+    QExportTrans.setSql(QStringLiteral("Select * from Bontrans\n") + condition + QStringLiteral("\nOrder By ID"));
+    QExportCleanCash.setSql(QStringLiteral("SELECT\n  CLEANCASH.ID,\n  CLEANCASH.DATO,\n  CLEANCASH.ART,\n"
+                                           "  CLEANCASH.KV_BONNR,\n  CLEANCASH.CONTROLCODE\nFROM\n  CLEANCASH\n"
+                                           "WHERE\n  ART IN (1,2)\n  AND\n"
+                                           "  CLEANCASH.KV_BONNR IN (Select distinct BonNr from Bontrans ")
+                            + condition + QStringLiteral(")\nORDER BY CLEANCASH.ID"));
+    CmdExportMark.setSql(QStringLiteral("Update Bontrans Set Overfort=Overfort+1\n") + condition);
 }
 
 int TDMOffline::RunNextBonNr(int step, db::Transaction *tr)

@@ -83,6 +83,15 @@ public:
     db::Query CmdInsertPengeSkuffe;
     db::Query CmdInsertCleanCash; // on trCleanCash
     db::Query QGiftCardLookup;    // gift-card lookup by item text
+    // Export of transactions: texts set by SetExportCondition for the chosen rows.
+    db::Query QExportCount;
+    db::Query QExportTrans;
+    db::Query QExportCleanCash;
+    db::Query CmdExportMark;
+    // Sales report window: first and last unposted receipt, the unposted heads newest first.
+    db::Query QGetMinBonPrint;
+    db::Query QGetMaxBonPrint;
+    db::Query QGetUnpostedBons;
 
     // Texts of QBon_Master / QBon_Detail for printing a receipt in progress (parameter PBONNR).
     static constexpr const char *SqlBon_Master = "SELECT * FROM BONMASTER WHERE BONNR = :PBONNR";
@@ -99,6 +108,9 @@ public:
     // One CLEANCASH row on its own transaction; never reports a failure.
     void WriteCleanCash(int art, int bonnr, const QString &controlCode, const QString &afdeling,
                         const QString &maskine) noexcept;
+    // Sets the export statements for `condition`: empty, or a WHERE clause whose values
+    // are parameters (PFRA, PTIL), never text typed by a user.
+    void SetExportCondition(const QString &condition);
 
     // GETNEXTBONNR with the given STEP (1 draws a number, 0 reads the current value).
     int RunNextBonNr(int step, db::Transaction *tr = nullptr);

@@ -1,0 +1,241 @@
+#include "transexporter.h"
+
+#include "TDMOffline.h"
+#include "clock.h"
+#include "errors.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <unistd.h>
+
+namespace {
+
+// A file written in large blocks; every failure throws with the system's own text.
+class OutFile {
+public:
+    explicit OutFile(const QString &path) : m_file(path)
+    {
+        if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
+            throw KError(QStringLiteral("Kan ikke oprette filen %1: %2").arg(path, m_file.errorString()));
+        m_buf.reserve(kBlock + 1024);
+    }
+    ~OutFile() { m_file.close(); }
+    void line(const QString &text)
+    {
+        m_buf += ExportFormat::LineBytes(text);
+        if (m_buf.size() >= kBlock)
+            flush();
+    }
+    // Everything reaches the disk before the file counts as written.
+    void finish()
+    {
+        flush();
+        if (::fsync(m_file.handle()) != 0)
+            fail(QString::fromLocal8Bit(std::strerror(errno)));
+        m_file.close();
+        if (m_file.error() != QFileDevice::NoError)
+            fail(m_file.errorString());
+    }
+
+private:
+    static constexpr int kBlock = 256 * 1024;
+    void flush()
+    {
+        const char *p = m_buf.constData();
+        qint64 left = m_buf.size();
+        while (left > 0) {
+            const qint64 n = m_file.write(p, left);
+            if (n <= 0)
+                fail(m_file.errorString());
+            p += n;
+            left -= n;
+        }
+        m_buf.clear();
+    }
+    [[noreturn]] void fail(const QString &why)
+    {
+        throw KError(QStringLiteral("Fejl ved skrivning til %1: %2").arg(m_file.fileName(), why));
+    }
+    QFile m_file;
+    QByteArray m_buf;
+};
+
+void bindDates(db::Query &q, const ExportSelection &sel)
+{
+    if (sel.usesDates()) {
+        q.setParam(QStringLiteral("PFRA"), sel.from());
+        q.setParam(QStringLiteral("PTIL"), sel.to());
+    }
+}
+
+bool renameOver(const QString &from, const QString &to, QString *why)
+{
+    if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
+        return true;
+    *why = QString::fromLocal8Bit(std::strerror(errno));
+    return false;
+}
+
+} // namespace
+
+TransExporter::Result TransExporter::run(const ExportSelection &sel, const QString &folder, const QString &ekspNr,
+                                         const QString &ekspNavn)
+{
+    Result res;
+    QString txtPart, ccPart;
+    bool renamed = false;
+    auto failed = [&](const QString &own) {
+        m_dm.QExportTrans.close();
+        m_dm.QExportCleanCash.close();
+        m_dm.QAfd.close();
+        m_dm.trDefault.rollbackQuietly();
+        QString prefix;
+        // Nothing half written stays behind under a name the main system reads.
+        QStringList leftovers;
+        for (const QString &p : {txtPart, ccPart})
+            if (!p.isEmpty() && QFileInfo::exists(p) && !QFile::remove(p))
+                leftovers << p;
+        if (renamed) {
+            for (const QString &p : {res.txtPath, res.ccPath})
+                if (QFileInfo::exists(p) && !QFile::remove(p))
+                    leftovers << p;
+        }
+        if (!leftovers.isEmpty())
+            prefix = QStringLiteral("Filen ligger muligvis stadig på drevet, slet den manuelt: ") + leftovers.join(", ");
+        res.outcome = Outcome::Failed;
+        res.message = QStringLiteral("Fejl i udlæsning. ") + prefix + QStringLiteral("\r\n") + own;
+    };
+    try {
+        m_dm.trDefault.startIfInactive();
+        m_dm.SetExportCondition(sel.condition());
+
+        bindDates(m_dm.QExportCount, sel);
+        m_dm.QExportCount.open();
+        res.total = m_dm.QExportCount.eof() ? 0 : m_dm.QExportCount.field(0).asInteger();
+        m_dm.QExportCount.close();
+        if (res.total < 1) {
+            m_dm.trDefault.commitIfActive();
+            res.outcome = Outcome::NoRows;
+            res.message = NoRowsMessage();
+            return res;
+        }
+
+        const QString stamp = ExportFormat::Stamp(Clock::now());
+        res.txtPath = folder + QLatin1Char('/') + stamp + QStringLiteral(".txt");
+        res.ccPath = folder + QLatin1Char('/') + stamp + QStringLiteral(".cc");
+        txtPart = res.txtPath + PartSuffix();
+        ccPart = res.ccPath + PartSuffix();
+
+        {
+            OutFile txt(txtPart);
+            txt.line(ExportFormat::TransHeader());
+
+            ExportContext who{ekspNr, ekspNavn, {}, {}};
+            m_dm.QAfd.open();
+            if (!m_dm.QAfd.eof()) {
+                who.afd = m_dm.QAfd.field(QStringLiteral("AFDELINGSNUMMER")).asString();
+                who.maskine = m_dm.QAfd.field(QStringLiteral("KASSENUMMER")).asString();
+            }
+            m_dm.QAfd.close();
+
+            db::Query &q = m_dm.QExportTrans;
+            bindDates(q, sel);
+            q.open();
+            const QStringList names = q.fieldNames();
+            auto col = [&](const char *n) { return int(names.indexOf(QLatin1String(n))); };
+            const int cId = col("ID"), cDato = col("DATO"), cArt = col("ART"), cBonnr = col("BONNR"),
+                      cEksp = col("EKSPEDIENT"), cDeb = col("DEBITORNUMMER"), cEkstra = col("EKSTRABONTEKST"),
+                      cVnr = col("VARENUMMER"), cKost = col("KOSTPRIS"), cSalg = col("SALGSPRIS"),
+                      cAntal = col("ANTAL"), cMoms = col("MOMS"), cBetvej = col("BETVEJ"), cVtekst = col("VARETEKST"),
+                      cPrintet = col("BONPRINTET"), cMomsbon = col("MOMSBON"), cOverfort = col("OVERFORT");
+            auto readRow = [&](ExportTransRow &r) {
+                r.id = q.field(cId).asString();
+                r.dato = q.field(cDato).asDateTime();
+                const db::Field art = q.field(cArt);
+                r.art = art.asInteger();
+                r.artText = art.asString();
+                r.bonnr = q.field(cBonnr).asString();
+                r.ekspedient = q.field(cEksp).asString();
+                r.debitornummer = q.field(cDeb).asString();
+                r.ekstrabontekst = q.field(cEkstra).asString();
+                r.varenummer = q.field(cVnr).asString();
+                r.kostpris = q.field(cKost).asDouble();
+                r.salgspris = q.field(cSalg).asDouble();
+                r.antal = q.field(cAntal).asDouble();
+                r.moms = q.field(cMoms).asDouble();
+                r.betvej = q.field(cBetvej).asString();
+                r.varetekst = q.field(cVtekst).asString();
+                r.bonprintet = q.field(cPrintet).asString();
+                r.momsbon = q.field(cMomsbon).asString();
+                r.overfort = q.field(cOverfort).asString();
+            };
+
+            // "Last" needs the kind of the next row, so each row is written one row late.
+            ExportTransRow cur, nxt;
+            bool have = !q.eof();
+            if (have)
+                readRow(cur);
+            while (have) {
+                q.next();
+                const bool more = !q.eof();
+                if (more)
+                    readRow(nxt);
+                txt.line(ExportFormat::TransLine(cur, more ? nxt.art : -1, who));
+                ++res.written;
+                if (progress)
+                    progress(res.written, res.total);
+                std::swap(cur, nxt);
+                have = more;
+            }
+            q.close();
+            txt.finish();
+        }
+        if (afterStep)
+            afterStep("txt");
+
+        {
+            OutFile cc(ccPart);
+            cc.line(ExportFormat::CleanCashHeader());
+            db::Query &q = m_dm.QExportCleanCash;
+            bindDates(q, sel);
+            for (q.open(); !q.eof(); q.next()) {
+                ExportCleanCashRow r{q.field(0).asString(), q.field(1).asDateTime(), q.field(2).asString(),
+                                     q.field(3).asString(), q.field(4).asString()};
+                if (cleanCashProgress)
+                    cleanCashProgress(r.id);
+                cc.line(ExportFormat::CleanCashLine(r));
+            }
+            q.close();
+            cc.finish();
+        }
+        if (afterStep)
+            afterStep("cc");
+
+        // Counted as exported in the same transaction, committed only once both files are whole.
+        bindDates(m_dm.CmdExportMark, sel);
+        m_dm.CmdExportMark.exec();
+        if (afterStep)
+            afterStep("mark");
+
+        QString why;
+        if (!renameOver(ccPart, res.ccPath, &why))
+            throw KError(QStringLiteral("Kan ikke omdøbe %1: %2").arg(ccPart, why));
+        renamed = true;
+        if (!renameOver(txtPart, res.txtPath, &why))
+            throw KError(QStringLiteral("Kan ikke omdøbe %1: %2").arg(txtPart, why));
+        m_dm.trDefault.commit();
+        res.outcome = Outcome::Exported;
+        res.message = DoneMessage();
+        return res;
+    } catch (const KError &e) {
+        failed(e.message());
+    } catch (const std::exception &e) {
+        failed(QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        failed(QStringLiteral("Ukendt fejl"));
+    }
+    return res;
+}
