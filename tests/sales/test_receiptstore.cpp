@@ -1,0 +1,465 @@
+#include "receiptstore_fixture.h"
+#include "clock.h"
+
+#include <QTest>
+
+namespace {
+const QDateTime kNow(QDate(2026, 12, 18), QTime(14, 30, 5));
+
+struct Fixture {
+    explicit Fixture(std::function<void(const QString &)> beforeConnect = {})
+    {
+        if (beforeConnect)
+            beforeConnect(t.path);
+        dm = t.module();
+        ctx = std::make_unique<AppContext>(*dm);
+        ctx->settings.MOMSSATS = 25;
+        ctx->clerk.EkspNr = "12";
+        ctx->clerk.EkspNavn = "Søren Ærø";
+        store = std::make_unique<ReceiptStore>(*ctx);
+        store->showMessage = [this](const QString &m) { messages << m; };
+        store->NulstilSalg();
+    }
+    TestDb t;
+    std::unique_ptr<TDMOffline> dm;
+    std::unique_ptr<AppContext> ctx;
+    std::unique_ptr<ReceiptStore> store;
+    QStringList messages;
+
+    void item(double antal, double pris, double kost, const QString &tekst, const QString &varenr)
+    {
+        store->StartBon();
+        store->IndsaetBonLinie(store->state.AktuelBonNr, LinieType::Vare, 0, antal, pris, kost, tekst, varenr);
+    }
+    QList<QVariantMap> trans() { return readRows(*dm, "Select * From BonTrans Order By ID"); }
+    QList<QVariantMap> detail(int bonnr) { return readRows(*dm, "Select * From BonDetail Where Bonnr=:P1 Order By ID", bonnr); }
+};
+
+struct ClockGuard {
+    ClockGuard() { Clock::setSource([] { return kNow; }); }
+    ~ClockGuard() { Clock::setSource({}); }
+};
+
+// Expected BONTRANS row as a compact text, so a failing comparison shows the whole row.
+QString rowText(const QVariantMap &r)
+{
+    QStringList cols = {"ART", "BONNR", "EKSPEDIENT", "DATO", "DEBITORNUMMER", "EKSTRABONTEKST", "VARENUMMER",
+                        "KOSTPRIS", "SALGSPRIS", "ANTAL", "MOMS", "BETVEJ", "VARETEKST", "MOMSBON"};
+    QStringList out;
+    for (const QString &c : cols) {
+        const QVariant v = r.value(c);
+        if (v.typeId() == QMetaType::QDateTime)
+            out << v.toDateTime().toString("yyyy-MM-dd hh:mm:ss");
+        else if (v.typeId() == QMetaType::Double)
+            out << QString::number(v.toDouble(), 'f', 2);
+        else
+            out << v.toString();
+    }
+    return out.join('|');
+}
+} // namespace
+
+class TestReceiptStore : public QObject {
+    Q_OBJECT
+private slots:
+    void saleTypesHaveTheirTextsCodesAndMarkers();
+    void normaliserDecimal_data();
+    void normaliserDecimal();
+    void lineVat_data();
+    void lineVat();
+    void randomTextAndStandardTexts();
+    void numbersComeFromTheGeneratorSkipZeroAndAreNeverReused();
+    void itemLineRules_data();
+    void itemLineRules();
+    void paymentLinesCarryTheSaleTypeCodeAndCardData();
+    void deletingLinesAndReadingTheReceipt();
+    void registrationWritesHeadThenLinesInEntryOrder();
+    void vatFreeGiftCardRegistration();
+    void linesWithoutHeadAreStillRecorded();
+    void cancellationWritesOneMarkerAndOneDrawerRow();
+    void failedRegistrationRollsBackWhollyAndCanBeRetried();
+    void failedCancellationKeepsTheReceiptOpen();
+};
+
+void TestReceiptStore::saleTypesHaveTheirTextsCodesAndMarkers()
+{
+    const struct {
+        Ekspeditionstype t;
+        const char *tekst;
+        int kode;
+        const char *markering;
+    } cases[] = {
+        {Ekspeditionstype::Normal, "Normal Ekspedition", 0, ""},
+        {Ekspeditionstype::Momsfri, "Momsfri Ekspedition", 0, ""},
+        {Ekspeditionstype::UdstedElektroniskGavekort, "UDSTEDELSE AF ELEKTRONISK GAVEKORT", 1, "EGV Betaling"},
+        {Ekspeditionstype::OverfoerElektroniskGavekort, "OVERØRER PENGE TIL ELEKTRONISK GAVEKORT", 2,
+         "EGV Overførsel"},
+        {Ekspeditionstype::UdstedKolvaniElektronisk, "UDSTEDELSE AF KOLVANI ELEKTRONISK GAVEKORT", 3,
+         "Kolvani EGV Overførsel"},
+        {Ekspeditionstype::UdstedKolvaniAlmindeligt, "UDSTEDELSE AF KOLVANI ALMINDELIGT GAVEKORT", 4,
+         "Kolvani GV Overførsel"},
+    };
+    for (const auto &c : cases) {
+        QCOMPARE(EkspeditionstypeTekst(c.t), QString::fromUtf8(c.tekst));
+        QCOMPARE(EkspeditionstypeBetalingsKode(c.t), c.kode);
+        QCOMPARE(EkspeditionstypeMarkering(c.t), QString::fromUtf8(c.markering));
+        QCOMPARE(EkspeditionstypeFraTekst(QString::fromUtf8(c.tekst)), std::optional<Ekspeditionstype>(c.t));
+    }
+    QVERIFY(!EkspeditionstypeFraTekst("normal ekspedition"));
+}
+
+void TestReceiptStore::normaliserDecimal_data()
+{
+    QTest::addColumn<QString>("in");
+    QTest::addColumn<QString>("out");
+    QTest::newRow("thousands point") << "1.234,50" << "1234,50";
+    QTest::newRow("comma only") << "7,25" << "7,25";
+    QTest::newRow("decimal point") << "12.50" << "12,50";
+    QTest::newRow("english thousands") << "1,234.50" << "1234,50";
+    QTest::newRow("only first point") << "1.234.567,50" << "1234.567,50";
+    QTest::newRow("no signs") << "50" << "50";
+    QTest::newRow("empty") << "" << "";
+}
+
+void TestReceiptStore::normaliserDecimal()
+{
+    QFETCH(QString, in);
+    QFETCH(QString, out);
+    QCOMPARE(NormaliserDecimal(in), out);
+}
+
+void TestReceiptStore::lineVat_data()
+{
+    QTest::addColumn<double>("amount");
+    QTest::addColumn<double>("rate");
+    QTest::addColumn<double>("vat");
+    QTest::newRow("125 at 25") << 125.0 << 25.0 << 25.0;
+    QTest::newRow("100 at 25") << 100.0 << 25.0 << 20.0;
+    QTest::newRow("rate 0") << 100.0 << 0.0 << 0.0;
+    QTest::newRow("return") << -62.5 << 25.0 << -12.5;
+    QTest::newRow("12 at 20") << 12.0 << 20.0 << 2.0;
+}
+
+void TestReceiptStore::lineVat()
+{
+    QFETCH(double, amount);
+    QFETCH(double, rate);
+    QFETCH(double, vat);
+    QVERIFY(qAbs(ReceiptStore::LinieMoms(amount, rate) - vat) < 1e-9);
+}
+
+void TestReceiptStore::randomTextAndStandardTexts()
+{
+    int i = 0;
+    QList<int> ranges;
+    QCOMPARE(TilfaeldigTekst(5, [&](int n) -> int { ranges << n; return (i++ * 30) % n; }), QString("0UySw"));
+    QCOMPARE(ranges, QList<int>(5, 62));
+    const QString r = TilfaeldigTekst(10);
+    QCOMPARE(r.size(), 10);
+    for (QChar c : r)
+        QVERIFY(c.isDigit() || (c.toLatin1() >= 'A' && c.toLatin1() <= 'Z') || (c.toLatin1() >= 'a' && c.toLatin1() <= 'z'));
+
+    TDMOffline dm;
+    AppContext ctx(dm);
+    ctx.settings.VareText[0] = "Diverse";
+    ctx.settings.VareText[9] = "Tiende";
+    ReceiptStore s(ctx);
+    QCOMPARE(s.HentStdVaretekst(1), QString("Diverse"));
+    QCOMPARE(s.HentStdVaretekst(10), QString("Tiende"));
+    QCOMPARE(s.HentStdVaretekst(0), QString());
+    QCOMPARE(s.HentStdVaretekst(11), QString());
+}
+
+void TestReceiptStore::numbersComeFromTheGeneratorSkipZeroAndAreNeverReused()
+{
+    ClockGuard clock;
+    Fixture f;
+    auto &s = *f.store;
+    QVERIFY(!s.state.BonStartet);
+    QCOMPARE(s.StartBon(), 1);
+    QVERIFY(s.state.BonStartet);
+    QCOMPARE(s.StartBon(), 1); // later lines reuse the number
+    const auto head = readRows(*f.dm, "Select * From BonMaster");
+    QCOMPARE(head.size(), 1);
+    QCOMPARE(head[0]["BONNR"].toInt(), 1);
+    QCOMPARE(head[0]["EKSPEDIENT"].toString(), QString("12"));
+    QCOMPARE(head[0]["EKSPEDIENTNAVN"].toString(), QString("Søren Ærø"));
+    QCOMPARE(head[0]["DATO"].toDateTime(), kNow);
+    QCOMPARE(head[0]["DEBITORNR"].toString(), QString("0"));
+    QCOMPARE(head[0]["EKSTRABONTEXT"].toString(), QString());
+
+    QVERIFY(s.AnnullerBon(1));
+    QVERIFY(!s.state.BonStartet);
+    s.NulstilSalg();
+    QCOMPARE(s.StartBon(), 2); // a cancelled receipt keeps its number
+
+    // A generator that hands out 0 is asked again; no receipt 0 is written.
+    f.dm->SetNextBonNr(0);
+    s.NulstilSalg();
+    QCOMPARE(s.StartBon(), 1);
+    QCOMPARE(readRows(*f.dm, "Select * From BonMaster Where BonNr=0").size(), 0);
+    QCOMPARE(s.state.MedMoms, true);
+}
+
+void TestReceiptStore::itemLineRules_data()
+{
+    QTest::addColumn<double>("antal");
+    QTest::addColumn<QString>("varenr");
+    QTest::addColumn<double>("stored");
+    QTest::newRow("zero is one piece") << 0.0 << "4711" << 1.0;
+    QTest::newRow("scanned twice") << 12345678.0 << "12345678" << 1.0;
+    QTest::newRow("large but different") << 10000.0 << "4711" << 10000.0;
+    QTest::newRow("same but small") << 4711.0 << "4711" << 4711.0;
+    QTest::newRow("return") << -2.0 << "4711" << -2.0;
+    QTest::newRow("fraction") << 1.5 << "4711" << 1.5;
+}
+
+void TestReceiptStore::itemLineRules()
+{
+    QFETCH(double, antal);
+    QFETCH(QString, varenr);
+    QFETCH(double, stored);
+    Fixture f;
+    f.item(antal, 100.0, 40.0, "Vare æøå", varenr);
+    const auto rows = f.detail(f.store->state.AktuelBonNr);
+    QCOMPARE(rows.size(), 1);
+    const auto &r = rows[0];
+    QCOMPARE(r["ANTAL"].toDouble(), stored);
+    QCOMPARE(r["SALGSPRIS"].toDouble(), 100.0 * stored);
+    QCOMPARE(r["KOSTPRIS"].toDouble(), 40.0 * stored);
+    QVERIFY(qAbs(r["MOMSLINIE"].toDouble() - 20.0 * stored) < 1e-9);
+    QCOMPARE(r["VARENUMMER"].toString(), varenr);
+    QCOMPARE(r["VARETEKST"].toString(), QString("Vare æøå"));
+    QCOMPARE(r["BETVEJ"].toString(), QString());
+    QCOMPARE(r["ART"].toInt(), 0);
+}
+
+void TestReceiptStore::paymentLinesCarryTheSaleTypeCodeAndCardData()
+{
+    Fixture f;
+    auto &s = *f.store;
+    f.item(1, 150, 0, "Bog", "1");
+    s.state.Type = Ekspeditionstype::UdstedKolvaniElektronisk;
+    QVERIFY(!s.state.BetalingFindes);
+    s.RegistrerBetaling(KortFlag::Andet, BonArt::Betaling, "Kontant", 100);
+    QVERIFY(s.state.BetalingFindes);
+    s.state.KortIdentifikation = "4571XXXXXXXXXXX";
+    s.RegistrerBetaling(KortFlag::Terminal, BonArt::Betaling, "Kort : 4571XXXX,Visa", 60);
+    s.state.KortIdentifikation = "5413XXXX";
+    s.state.KortType = "MasterCard";
+    s.RegistrerVIMBetaling(KortFlag::Terminal, BonArt::Retur, "Kort : MasterCard", 10);
+    s.RegistrerVIMBetaling(KortFlag::Andet, BonArt::Betaling, "Check", 5);
+
+    const auto rows = f.detail(s.state.AktuelBonNr);
+    QCOMPARE(rows.size(), 5);
+    const QStringList want = {
+        "16|3.00|100.00|0.00|0.00|Kontant||",
+        "16|3.00|60.00|0.00|0.00|Kort : 4571XXXX,Visa|4571XXXXXXXXXXX|",
+        "20|3.00|10.00|0.00|0.00|Kort : MasterCard|5413XXXX|MasterCard",
+        "16|3.00|5.00|0.00|0.00|Check||",
+    };
+    for (int i = 0; i < want.size(); ++i) {
+        const auto &r = rows[i + 1];
+        const QString got = QStringList{r["ART"].toString(), QString::number(r["KOSTPRIS"].toDouble(), 'f', 2),
+                                        QString::number(r["SALGSPRIS"].toDouble(), 'f', 2),
+                                        QString::number(r["ANTAL"].toDouble(), 'f', 2),
+                                        QString::number(r["MOMSLINIE"].toDouble(), 'f', 2), r["BETVEJ"].toString(),
+                                        r["VARENUMMER"].toString(), r["VARETEKST"].toString()}
+                                .join('|');
+        QCOMPARE(got, want[i]);
+    }
+}
+
+void TestReceiptStore::deletingLinesAndReadingTheReceipt()
+{
+    Fixture f;
+    auto &s = *f.store;
+    f.item(2, 10, 1, "A", "1");
+    f.item(1, 5, 1, "B", "2");
+    f.item(-1, 3, 1, "C", "3");
+    s.RegistrerBetaling(1, 16, "Kontant", 50);
+    s.RegistrerBetaling(1, 20, "Kontant", 28);
+    const int nr = s.state.AktuelBonNr;
+    BonIndhold b = s.LaesBon(nr);
+    QVERIFY(b.Hoved);
+    QCOMPARE(b.Hoved->EkspedientNavn, QString("Søren Ærø"));
+    QCOMPARE(b.Linier.size(), 5);
+    QCOMPARE(b.SumAntal(), 2.0);
+    QCOMPARE(b.SumPris(), 22.0);
+    QCOMPARE(b.BetaltIalt(), 50.0);
+    QCOMPARE(b.ReturIalt(), 28.0);
+    QVERIFY(b.HarVarelinier());
+
+    const int idB = b.Linier[1].ID;
+    QCOMPARE(s.LaesBonLinie(nr, idB)->Varetekst, QString("B"));
+    QVERIFY(s.SletBonLinie(QString::number(nr), QString::number(idB)));
+    QVERIFY(!s.LaesBonLinie(nr, idB));
+    b = s.LaesBon(nr);
+    QCOMPARE(b.Linier.size(), 4);
+    QCOMPARE(b.SumPris(), 17.0);
+
+    QVERIFY(!s.SletBonLinie(QString::number(nr), "x"));
+    QCOMPARE(f.messages, QStringList{"Fejl under sletning af Bonlinie"});
+    QCOMPARE(s.LaesBon(nr).Linier.size(), 4);
+
+    s.SaetDebitor(QString::number(nr), "D-77");
+    s.SaetEkstraBontekst(QString::number(nr), QString(450, 'x'));
+    b = s.LaesBon(nr);
+    QCOMPARE(b.Hoved->DebitorNr, QString("D-77"));
+    QCOMPARE(s.state.DebitorNr, QString("D-77"));
+    QCOMPARE(b.Hoved->EkstraBontext.size(), 400);
+    QCOMPARE(s.LaesBon(9999).Hoved.has_value(), false);
+}
+
+void TestReceiptStore::registrationWritesHeadThenLinesInEntryOrder()
+{
+    ClockGuard clock;
+    Fixture f;
+    auto &s = *f.store;
+    f.item(2, 49.95, 20, "Bog", "4711");
+    f.item(-1, 100, 0, "Retur", "815");
+    s.RegistrerBetaling(1, 16, "Kontant", 200);
+    s.RegistrerBetaling(1, 20, "Kontant", 200.1);
+    const QString nr = QString::number(s.state.AktuelBonNr);
+    s.SaetDebitor(nr, "4455");
+    s.SaetEkstraBontekst(nr, "Tak");
+    // Another open receipt's rows must not be touched.
+    s.IndsaetBonLinie(77, LinieType::Vare, 0, 1, 5, 0, "Anden", "9");
+
+    QVERIFY(s.RegistrerBon(nr));
+    QVERIFY(f.messages.isEmpty());
+    QVERIFY(!s.state.BonStartet);
+    const auto rows = f.trans();
+    QStringList got;
+    for (const auto &r : rows)
+        got << rowText(r);
+    const QStringList want = {
+        "99|1|12|2026-12-18 14:30:05|4455|Tak||0.00|0.00|0.00|0.00|||0",
+        "0|1|12|2026-12-18 14:30:05|4455||4711|40.00|99.90|2.00|19.98||Bog|0",
+        "0|1|12|2026-12-18 14:30:05|4455||815|0.00|-100.00|-1.00|-20.00||Retur|0",
+        "16|1|12|2026-12-18 14:30:05|4455|||0.00|200.00|0.00|0.00|Kontant||0",
+        "20|1|12|2026-12-18 14:30:05|4455|||0.00|200.10|0.00|0.00|Kontant||0",
+    };
+    QCOMPARE(got, want);
+    QCOMPARE(rows[0]["BONPRINTET"].toInt(), 0);
+    QCOMPARE(countRows(*f.dm, "BONDETAIL", 1), 0);
+    QCOMPARE(countRows(*f.dm, "BONMASTER", 1), 0);
+    QCOMPARE(countRows(*f.dm, "BONDETAIL", 77), 1);
+}
+
+void TestReceiptStore::vatFreeGiftCardRegistration()
+{
+    Fixture f;
+    auto &s = *f.store;
+    f.item(1, 500, 0, "Gavekort", "9000");
+    f.item(1, 250, 0, "Gavekort", ReceiptStore::ElektroniskGavekortVarenr());
+    s.state.Type = Ekspeditionstype::OverfoerElektroniskGavekort;
+    s.state.MedMoms = false;
+    s.state.WebshopKode = "Ab3De5Gh7J";
+    s.RegistrerBetaling(1, 16, "Kontant", 800);
+    s.RegistrerBetaling(1, 20, "Kontant", 50);
+    QVERIFY(s.RegistrerBon(QString::number(s.state.AktuelBonNr)));
+    const auto rows = f.trans();
+    QCOMPARE(rows.size(), 5);
+    QCOMPARE(rows[0]["ART"].toInt(), 99);
+    QCOMPARE(rows[0]["VARENUMMER"].toString(), QString("EGV Overførsel"));
+    for (const auto &r : rows) {
+        QCOMPARE(r["MOMS"].toDouble(), 0.0);
+        QCOMPARE(r["MOMSBON"].toInt(), 1);
+        if (r["ART"].toInt() == 16 || r["ART"].toInt() == 20)
+            QCOMPARE(r["KOSTPRIS"].toDouble(), 2.0);
+    }
+    QCOMPARE(rows[1]["EKSTRABONTEKST"].toString(), QString());
+    QCOMPARE(rows[2]["EKSTRABONTEKST"].toString(), QString("Ab3De5Gh7J"));
+}
+
+void TestReceiptStore::linesWithoutHeadAreStillRecorded()
+{
+    ClockGuard clock;
+    Fixture f;
+    auto &s = *f.store;
+    s.state.AktuelBonNr = 40;
+    s.state.DebitorNr = "55";
+    s.IndsaetBonLinie(40, LinieType::Vare, 0, 1, 30, 0, "Kop", "1");
+    s.RegistrerBetaling(1, 16, "Kontant", 30);
+    QVERIFY(s.RegistrerBon("40"));
+    const auto rows = f.trans();
+    QCOMPARE(rows.size(), 3);
+    QCOMPARE(rowText(rows[0]), QString("99|40|12|2026-12-18 14:30:05|55|||0.00|0.00|0.00|0.00|||0"));
+    QCOMPARE(countRows(*f.dm, "BONDETAIL", 40), 0);
+
+    // With neither head nor lines nothing is written.
+    QVERIFY(s.RegistrerBon("41"));
+    QCOMPARE(f.trans().size(), 3);
+}
+
+void TestReceiptStore::cancellationWritesOneMarkerAndOneDrawerRow()
+{
+    ClockGuard clock;
+    Fixture f;
+    auto &s = *f.store;
+    f.item(1, 10, 0, "A", "1");
+    s.RegistrerBetaling(1, 16, "Kontant", 10);
+    const int nr = s.state.AktuelBonNr;
+    QVERIFY(s.AnnullerBon(nr));
+    const auto rows = f.trans();
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rowText(rows[0]), QString("255|1|12|2026-12-18 14:30:05||Bon Annulleret||0.00|0.00|0.00|0.00|||0"));
+    const auto log = readRows(*f.dm, "Select * From LogPengeSkuffe");
+    QCOMPARE(log.size(), 1);
+    QCOMPARE(log[0]["EKSPID"].toString(), QString("12"));
+    QCOMPARE(log[0]["EKSPNAVN"].toString(), QString("Søren Ærø"));
+    QCOMPARE(log[0]["DATO"].toDateTime(), kNow);
+    QCOMPARE(log[0]["LOGTYPE"].toString(), QString("Annullerer Bon :1"));
+    QCOMPARE(countRows(*f.dm, "BONDETAIL", nr), 0);
+    QCOMPARE(countRows(*f.dm, "BONMASTER", nr), 0);
+}
+
+void TestReceiptStore::failedRegistrationRollsBackWhollyAndCanBeRetried()
+{
+    // The third BONTRANS insert fails: the head and the first line are already written
+    // inside the registration's transaction when it does.
+    Fixture f([](const QString &path) { installFailingInsert(path, "BONTRANS", 3); });
+    auto &s = *f.store;
+    f.item(1, 10, 0, "A", "1");
+    f.item(2, 20, 0, "B", "2");
+    f.item(3, 30, 0, "C", "3");
+    s.RegistrerBetaling(1, 16, "Kontant", 140);
+    s.state.MedMoms = false;
+    const int nr = s.state.AktuelBonNr;
+    const auto before = f.detail(nr);
+
+    QVERIFY(!s.RegistrerBon(QString::number(nr)));
+    QCOMPARE(f.messages, QStringList{"Fejl i registrering af bon"});
+    QVERIFY(s.state.BonStartet);
+    QCOMPARE(countRows(*f.dm, "BONTRANS", nr), 0);
+    QCOMPARE(f.detail(nr), before); // VAT not cleared either
+    QCOMPARE(readRows(*f.dm, "Select BONMOMS From BonMaster Where BonNr=:P1", nr)[0]["BONMOMS"].toInt(), 0);
+
+    // The open transaction was ended: the next operations work on a clean slate.
+    s.RegistrerBetaling(1, 20, "Kontant", 0.5);
+    QVERIFY(s.RegistrerBon(QString::number(nr)));
+    QCOMPARE(countRows(*f.dm, "BONTRANS", nr), 6);
+    QCOMPARE(countRows(*f.dm, "BONDETAIL", nr), 0);
+    QCOMPARE(countRows(*f.dm, "BONMASTER", nr), 0);
+}
+
+void TestReceiptStore::failedCancellationKeepsTheReceiptOpen()
+{
+    Fixture f([](const QString &path) { installFailingInsert(path, "LOGPENGESKUFFE", 1); });
+    auto &s = *f.store;
+    f.item(1, 10, 0, "A", "1");
+    const int nr = s.state.AktuelBonNr;
+    QVERIFY(!s.AnnullerBon(nr));
+    QCOMPARE(f.messages, QStringList{"Fejl annulering af bon"});
+    QVERIFY(s.state.BonStartet);
+    QCOMPARE(countRows(*f.dm, "BONTRANS", nr), 0);
+    QCOMPARE(countRows(*f.dm, "BONDETAIL", nr), 1);
+    QCOMPARE(countRows(*f.dm, "BONMASTER", nr), 1);
+    QVERIFY(s.AnnullerBon(nr));
+    QCOMPARE(countRows(*f.dm, "BONTRANS", nr), 1);
+    QCOMPARE(readRows(*f.dm, "Select * From LogPengeSkuffe").size(), 1);
+}
+
+QTEST_MAIN(TestReceiptStore)
+#include "test_receiptstore.moc"
