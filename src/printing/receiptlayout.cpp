@@ -169,7 +169,7 @@ ReceiptTotals ReceiptLayout::Print(const ReceiptInput &in, RawSink &sink) const
                 o.line(conv(QStringLiteral("Gavekortsnr. ")) + l.VARETEKST);
                 tot.WebshopKode = random(10);
                 o.line(conv(QStringLiteral("Password (webshop) ")) + tot.WebshopKode);
-            } else if (!in.Reprint && l.VARENUMMER == QLatin1String("EGV Overførsel")) {
+            } else if (!in.Reprint && l.VARENUMMER == QStringLiteral("EGV Overførsel")) {
                 o.line(wide(conv(QStringLiteral("Udbetaling"))));
                 o.line(QString());
                 o.line(conv(QStringLiteral("INDSAT PÅ GAVEKORT")));

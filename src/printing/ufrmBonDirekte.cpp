@@ -6,18 +6,28 @@
 
 namespace {
 // Ends the job and commits whatever happens to the printout, then lets the error go on.
+void commitQuietly(TDMOffline &dm) noexcept
+{
+    try {
+        dm.trDefault.commitIfActive();
+    } catch (...) {
+        dm.trDefault.rollbackQuietly();
+    }
+}
+
 template <class Fn> void runJob(AppContext &ctx, const QString &title, Fn body, bool commit)
 {
     TRawprinter rp(ctx);
     rp.Title = title;
-    rp.StartRaw();
     try {
+        rp.StartRaw();
         body(rp);
     } catch (...) {
-        try { rp.EndRaw(); } catch (...) {}
-        if (commit) {
-            try { ctx.dm.trDefault.commitIfActive(); } catch (...) { ctx.dm.trDefault.rollbackQuietly(); }
+        if (rp.started()) {
+            try { rp.EndRaw(); } catch (...) {}
         }
+        if (commit)
+            commitQuietly(ctx.dm);
         throw;
     }
     if (commit)
@@ -110,7 +120,7 @@ void TfrmBonDirekte::SkrivBONDirekte2()
     try {
         in = ReadReceipt(m_ctx, Bonnr);
     } catch (...) {
-        try { m_ctx.dm.trDefault.commitIfActive(); } catch (...) { m_ctx.dm.trDefault.rollbackQuietly(); }
+        commitQuietly(m_ctx.dm);
         throw;
     }
     in.UdskrivType = UdskrivType;
