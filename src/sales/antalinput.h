@@ -21,6 +21,3 @@ struct AntalInput {
     static AntalInput Parse(const QString &text, double unitPrice, bool checkMax);
     static QString Besked(Fejl f);
 };
-
-// VAT contained in a VAT-inclusive amount at rate r percent; 0 when r is 0.
-double MomsAf(double belob, double momssats);

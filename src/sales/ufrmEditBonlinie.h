@@ -2,9 +2,8 @@
 // Edits one item line of the receipt in progress ("Redigering af Bonlinie").
 // Created by the sale screen for one edit and released afterwards.
 #include <QDialog>
-#include <functional>
 
-struct AppContext;
+class ReceiptStore;
 class QLineEdit;
 class QPushButton;
 class NumberEdit;
@@ -12,16 +11,13 @@ class NumberEdit;
 class TfrmEditBonlinie : public QDialog {
     Q_OBJECT
 public:
-    TfrmEditBonlinie(AppContext &ctx, QWidget *parent = nullptr);
+    explicit TfrmEditBonlinie(ReceiptStore &store, QWidget *parent = nullptr);
 
     // The receipt and the line's ID; set by the caller, then LoadLine().
     int Bonnr = 0;
     QString LinieNr;
     // Fills the fields from the line (QGetBOnLinie); false when the line was not found.
     bool LoadLine();
-
-    // Asks whether a unit price of 0 is right (the confirm dialog); replaceable for the caller.
-    std::function<bool(const QString &caption, const QString &text)> confirm;
 
     QLineEdit *edtVarenr;     // at most 25
     QLineEdit *edVaretekst;   // at most 70
@@ -37,6 +33,6 @@ protected:
 
 private:
     void btnGodkendClick();
-    AppContext &m_ctx;
+    ReceiptStore &m_store;
     QString m_antalVedStart;
 };

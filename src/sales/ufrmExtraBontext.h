@@ -2,7 +2,7 @@
 // Edits the extra receipt text of the receipt in progress ("Extra Bontext").
 #include <QDialog>
 
-struct AppContext;
+class ReceiptStore;
 class QPlainTextEdit;
 class QPushButton;
 
@@ -11,17 +11,11 @@ class TfrmExtraBontext : public QDialog {
 public:
     static constexpr int MaxLength = 400;
 
-    explicit TfrmExtraBontext(AppContext &ctx, QWidget *parent = nullptr);
-
-    // Set by the caller before exec(): the receipt and its current text (EkstraBontekst).
-    int Bonnr = 0;
-    QString EkstraBontekst;
+    explicit TfrmExtraBontext(ReceiptStore &store, QWidget *parent = nullptr);
 
     QPlainTextEdit *edEKSTRABONTEXT;
-    QPushButton *btnGodkend; // stores the text (CmdUpdateExtraBontext), commits, result 1
+    QPushButton *btnGodkend; // stores the text for AktuelBonNr (EkstraBontekst), commits, result 1
     QPushButton *btnFortryd; // result 2
-
-    // After result 1 EkstraBontekst holds the stored text.
 
 protected:
     void showEvent(QShowEvent *e) override;
@@ -29,5 +23,5 @@ protected:
 
 private:
     void btnGodkendClick();
-    AppContext &m_ctx;
+    ReceiptStore &m_store;
 };

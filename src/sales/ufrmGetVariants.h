@@ -30,9 +30,11 @@ public:
     static QString EmptyMessageFor(int type);
 
     void done(int r) override;
+    void reject() override;
 
 protected:
     void showEvent(QShowEvent *e) override;
+    void closeEvent(QCloseEvent *e) override;
 
 private:
     bool m_cancelled = false;

@@ -17,6 +17,10 @@ class QPlainTextEdit;
 class QPushButton;
 class QTableWidget;
 class QTimer;
+class TfrmBetvej;
+class TfrmBonDirekte;
+class TfrmGetVariants;
+class TfrmExtraBontext;
 
 // What a Point terminal payment (TfrmPointBet) reports back.
 struct PointOutcome {
@@ -48,8 +52,13 @@ struct SaleHooks {
     std::function<bool()> VimTerminalConnected;                          // DDB_TerminalConnected
     std::function<VimOutcome(double trAmount, int trReceiptNumber)> RunVim;
     std::function<void()> TjekCleanCash;                                 // sets ctx.CC_Ready
-    // The gift card sale types; empty until that issue lands (the menu entries stay hidden).
+    // The gift card sale types (saleType: an Ekspeditionstype); while empty the "Gavekort"
+    // entries stay unavailable.
     std::function<void(TsfrmSalg &, int saleType)> StartGavekortSalg;
+    // Leaving the item text in a Kolvani electronic gift card sale: the card number check.
+    std::function<void(TsfrmSalg &)> KolvaniGavekortTjek;
+    // After a finished electronic gift card issue, before the screen closes.
+    std::function<void(TsfrmSalg &)> GavekortPaamindelse;
 };
 
 class TsfrmSalg : public QDialog {
@@ -59,6 +68,12 @@ public:
     ~TsfrmSalg() override;
 
     SaleHooks hooks;
+
+    // The long-lived dialogs of the run; the screen makes its own where none is given.
+    TfrmBetvej *Betvej = nullptr;
+    TfrmBonDirekte *BonDirekte = nullptr;
+    TfrmGetVariants *GetVariants = nullptr;
+    TfrmExtraBontext *ExtraBontext = nullptr;
 
     // Controls (member name = objectName).
     QLabel *lblbonnr;
@@ -109,6 +124,19 @@ public:
     void VisDebitor(const QString &debitorNr);
     // The amount in edtModtaget.
     double Modtaget() const;
+    // The menu actions.
+    void SletLinie();
+    void RetLinie();
+    void EkstraBontekst();
+    void MomsfriSkift();
+    void AngivDebitor();
+    // FormCloseQuery: true when the screen may close (nothing started, or cancelled).
+    bool FormCloseQuery();
+
+    // "EGV Betaling", "EGV Overførsel", "Elektronisk gavekortsbetaling".
+    static bool ErGavekortVarenr(const QString &varenr);
+    // Card number without spaces, every character after the fourth as "X".
+    static QString MaskerKortnummer(const QString &kreditKortNr);
 
 protected:
     void showEvent(QShowEvent *e) override;
@@ -117,6 +145,31 @@ protected:
     bool eventFilter(QObject *o, QEvent *e) override;
 
 private:
+    TfrmBetvej &betvej();
+    TfrmBonDirekte &bonDirekte();
+    TfrmGetVariants &getVariants();
+    bool spoerg(const QString &tekst);
+    void infoOK(const QString &linie1, const QString &linie2);
+    bool pointAaben() const;
+    bool vimForbundet() const;
+    void FormShow();
+    QList<QWidget *> entryFields() const;
+    void VisMenuer();
+    bool gavekortType() const;
+    bool feltHaendelse(QObject *o, QEvent *e);
+    void naesteFelt(QWidget *fra);
+    void edtVarenrEnter();
+    void edVaretekstEnter();
+    void edVaretekstExit();
+    void prisExit(NumberEdit *felt);
+    void edtStkPrisEnter();
+    void edtModtagetEnter();
+    void visTilbageUnderIndtastning();
+    void AfslutSalg();
+    void registrer();
+    void udskriv(int udskrivType);
+    QString valgtRaekke(int kolonne) const;
+
     struct Impl;
     std::unique_ptr<Impl> d;
     AppContext &m_ctx;

@@ -1,0 +1,56 @@
+#include "antalinput.h"
+#include "danish.h"
+
+AntalInput AntalInput::Parse(const QString &text, double unitPrice, bool checkMax)
+{
+    AntalInput r;
+    r.stkPris = unitPrice;
+    const QString t = text.trimmed();
+    r.antalTekst = t;
+
+    if (checkMax) {
+        bool isInt = false;
+        const qlonglong n = t.toLongLong(&isInt);
+        if (isInt && n > 99) {
+            r.fejl = Fejl::ForStort;
+            return r;
+        }
+    }
+    const int slash = t.indexOf('/');
+    const int star = t.indexOf('*');
+    if (slash >= 0 && star >= 0) {
+        r.fejl = Fejl::BeggeRabattyper;
+        return r;
+    }
+    const int sign = slash >= 0 ? slash : star;
+    if (sign >= 0) {
+        double rabat = 0;
+        if (!dk::parseAmount(t.mid(sign + 1), &rabat)) {
+            r.fejl = Fejl::UgyldigRabat;
+            return r;
+        }
+        r.harRabat = true;
+        r.stkPris = slash >= 0 ? unitPrice - rabat : unitPrice - unitPrice * rabat / 100.0;
+        r.antalTekst = t.left(sign).trimmed();
+    }
+    double antal = 0;
+    if (!dk::parseAmount(r.antalTekst, &antal)) {
+        r.fejl = Fejl::UgyldigAntal;
+        r.antal = 0;
+        return r;
+    }
+    r.antal = antal;
+    return r;
+}
+
+QString AntalInput::Besked(Fejl f)
+{
+    switch (f) {
+    case Fejl::Ingen: return {};
+    case Fejl::ForStort: return QStringLiteral("Stk antal er for stort.");
+    case Fejl::BeggeRabattyper: return QStringLiteral("Ikke begge rabattyper samtidigt.");
+    case Fejl::UgyldigRabat: return QStringLiteral("Ikke gyldigt rabatindtastning.");
+    case Fejl::UgyldigAntal: return QStringLiteral("Ikke gyldigt indtastning.");
+    }
+    return {};
+}
