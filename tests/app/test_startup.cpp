@@ -1,0 +1,247 @@
+#include "apptest.h"
+#include "dialogs.h"
+#include "program.h"
+#include "passwordhash.h"
+#include "singleinstance.h"
+#include "ufrmMain.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTableWidget>
+#include <QTest>
+
+class TestStartup : public QObject {
+    Q_OBJECT
+private slots:
+    void failedStartupsShowTheClosingMessage_data();
+    void failedStartupsShowTheClosingMessage();
+    void declinedIniFileEndsTheProgram();
+    void newIniFileGetsTheStartupLines();
+    void startupKeysAreReadAndWrittenBack();
+    void clerkListPrefixTypingAndEnter();
+    void secondInstanceRaisesTheFirst();
+};
+
+static QString closingMessage(const QString &lines)
+{
+    return "Følgende fejl opstod ved start af programmet\r\n" + lines + "\r\nKontakt Holmvik for yderligere information";
+}
+
+void TestStartup::failedStartupsShowTheClosingMessage_data()
+{
+    QTest::addColumn<QString>("alias"); // "" = no command-line parameter; "-" = blank alias
+    QTest::addColumn<QString>("lines");
+    QTest::newRow("no parameter") << "" << "Der er ikke angivet korrekt antal parametre (1. parameter = Sti til INI fil)\r\n";
+    QTest::newRow("blank alias") << "-" << "Ingen database angivet i INI fil\r\n";
+    QTest::newRow("server down") << "127.0.0.1/3999:/nowhere/x.fdb" << "Databasebruger kunne ikke oprettes\r\n";
+}
+
+void TestStartup::failedStartupsShowTheClosingMessage()
+{
+    QFETCH(QString, alias);
+    QFETCH(QString, lines);
+    AppFixture fx;
+    QStringList args;
+    if (!alias.isEmpty()) {
+        fx.writeIni(alias == "-" ? "  " : alias);
+        args << fx.folder();
+    }
+    ModalHandler h;
+    // A server that is down: the administrator password box comes first (cancelled).
+    if (alias.contains("3999"))
+        h.arm([](QWidget *w) { static_cast<QDialog *>(w)->reject(); });
+    KolvaniProgram p(args);
+    QVERIFY(h.done());
+    QVERIFY(!p.context().StartupOK);
+    QCOMPARE(p.mainWindow().StartupErrors, lines);
+    h.arm([](QWidget *w) { static_cast<QMessageBox *>(w)->accept(); });
+    p.show();
+    QTRY_VERIFY_WITH_TIMEOUT(!p.mainWindow().isVisible(), 5000);
+    QCOMPARE(h.seenTexts.value(0), closingMessage(lines));
+}
+
+void TestStartup::declinedIniFileEndsTheProgram()
+{
+    AppFixture fx;
+    ModalHandler h;
+    QString caption;
+    h.arm([&](QWidget *w) {
+        caption = w->windowTitle();
+        QVERIFY(dialogText(w).contains("Skal ny INI fil oprettes ?"));
+        QVERIFY(clickButton(w, "&Fortryd"));
+    });
+    KolvaniProgram p({fx.folder()});
+    QVERIFY(h.done());
+    QCOMPARE(caption, "INI Fil findes ikke (" + fx.iniPath() + ")");
+    QVERIFY(p.quitRequested());
+    QVERIFY(!QFile::exists(fx.iniPath()));
+}
+
+void TestStartup::newIniFileGetsTheStartupLines()
+{
+    AppFixture fx;
+    fx.addClerk("1", "Ole");
+    fx.addStore();
+    // The new file points at the embedded database in the folder; make it the fixture's.
+    QVERIFY(QFile::rename(fx.db.path, fx.folder() + "/KOLVANIOFFLINE.FDB"));
+    ModalHandler h;
+    h.arm([](QWidget *w) { QVERIFY(clickButton(w, "&Godkend")); });
+    // No printer is chosen yet: the printer setup opens; cancel it.
+    h.armSequence({[](QWidget *w) { QVERIFY(clickButton(w, "&Fortryd")); }});
+    KolvaniProgram p({fx.folder()});
+    QVERIFY(h.done());
+    QFile f(fx.iniPath());
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray text = f.readAll();
+    const QByteArray expected = "[GENERAL]\r\nDebug mode=0\r\nDataBaseUser=Offline\r\nDataBasePwd=Kasseno\r\n"
+                                "DatabaseAliasA=" + (fx.folder() + "/KOLVANIOFFLINE.FDB").toUtf8() +
+                                "\r\nStopIKode=0\r\nStregKoderIBonData=0\r\nElektronisk Gavekort2=0\r\n"
+                                "[EKSPORT]\r\nEksportsti=" + fx.folder().toUtf8() +
+                                "\r\n[POINT]\r\nOffline trans=0\r\n";
+    QCOMPARE(text.left(expected.size()), expected);
+    QVERIFY(f.permissions() & QFile::ReadOwner);
+    QVERIFY(!(f.permissions() & QFile::ReadOther)); // it holds the database password
+    QVERIFY(!p.context().StartupOK);                // the printer setup was cancelled
+    QCOMPARE(p.mainWindow().StartupErrors, QString());
+}
+
+void TestStartup::startupKeysAreReadAndWrittenBack()
+{
+    AppFixture fx;
+    {
+        QFile f(fx.iniPath());
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("[GENERAL]\r\nDataBaseUser=\r\nDataBasePwd=\r\nDatabaseAliasA=" + fx.db.path.toUtf8() +
+                "\r\n[EKSPORT]\r\nEksportsti=   \r\n");
+    }
+    TDMOffline dm;
+    AppContext ctx(dm);
+    ctx.ConfigFolder = fx.folder();
+    ctx.KolvaniOffLineIni.setFileName(fx.iniPath());
+    Configuration::LoadStartupKeys(ctx);
+    QCOMPARE(ctx.startup.DataBaseUser, QString("Offline"));
+    QCOMPARE(ctx.startup.DataBasePwd, QString("Kasseno"));
+    QCOMPARE(ctx.startup.Eksportsti, fx.folder());
+    QCOMPARE(ctx.KolvaniOffLineIni.readString("GENERAL", "DataBaseUser"), QString("Offline"));
+    QCOMPARE(ctx.KolvaniOffLineIni.readString("EKSPORT", "Eksportsti"), fx.folder());
+    QCOMPARE(ctx.startup.AdminPassword, QString("quillomar"));
+    QVERIFY(PasswordHash::verify(ctx.startup.ExportPasswordHash, "Vastrunol"));
+    QVERIFY(!PasswordHash::verify(ctx.startup.ExportPasswordHash, "vastrunol"));
+
+    // Option keys: defaults for missing keys, and "Offline trans" written as false.
+    Configuration::LoadOptionKeys(ctx);
+    QCOMPARE(ctx.options.KolvaniElektroniskGavekortLaengde, 16);
+    QCOMPARE(ctx.options.DobbeltbonVGavekort, 1);
+    QCOMPARE(ctx.options.DobbeltbonVTilgodeseddel, 1);
+    QCOMPARE(ctx.KolvaniOffLineIni.readString("POINT", "Offline trans"), QString("0"));
+
+    // Missing "Eksportsti": the folder is used and the file is left alone.
+    AppFixture fx2;
+    {
+        QFile f(fx2.iniPath());
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("[GENERAL]\r\nDataBaseUser=Kasse\r\n");
+    }
+    ctx.ConfigFolder = fx2.folder();
+    ctx.KolvaniOffLineIni.setFileName(fx2.iniPath());
+    Configuration::LoadStartupKeys(ctx);
+    QCOMPARE(ctx.startup.Eksportsti, fx2.folder());
+    QVERIFY(!ctx.KolvaniOffLineIni.hasKey("EKSPORT", "Eksportsti"));
+    QCOMPARE(ctx.startup.DataBaseUser, QString("Kasse"));
+
+    // Developer machines only where configured.
+    QVERIFY(!Configuration::IsDeveloperPC(ctx, "", ""));
+    ctx.KolvaniOffLineIni.writeString("GENERAL", "DeveloperDomain", "kolvani");
+    ctx.KolvaniOffLineIni.writeString("GENERAL", "DeveloperUser2", "per");
+    QVERIFY(Configuration::IsDeveloperPC(ctx, "KOLVANI", "Per"));
+    QVERIFY(!Configuration::IsDeveloperPC(ctx, "KOLVANI", "Ole"));
+}
+
+void TestStartup::clerkListPrefixTypingAndEnter()
+{
+    AppFixture fx;
+    for (const QString &n : {"1", "12", "123", "2", "45"})
+        fx.addClerk(n, "Navn " + n);
+    fx.addStore();
+    fx.writeIni(fx.db.path);
+    KolvaniProgram p({fx.folder()});
+    QVERIFY(p.context().StartupOK);
+    TsfrmMain &w = p.mainWindow();
+    p.show();
+    QTRY_COMPARE(w.GrEksp->rowCount(), 5);
+    QCOMPARE(w.GrEksp->item(0, 0)->text(), QString("1"));
+    QVERIFY(w.GrEksp->isColumnHidden(2));
+    QTRY_VERIFY(w.GrEksp->hasFocus());
+
+    QTest::keyClick(w.GrEksp, Qt::Key_1);
+    QTest::keyClick(w.GrEksp, Qt::Key_2);
+    QCOMPARE(w.SearchPrefix, QString("12"));
+    QCOMPARE(w.Label2->text(), QString("12"));
+    QCOMPARE(w.GrEksp->rowCount(), 2);
+    QTest::keyClick(w.GrEksp, Qt::Key_9);
+    QCOMPARE(w.GrEksp->rowCount(), 1); // no clerk: one empty row
+    QVERIFY(!w.GrEksp->item(0, 0) || w.GrEksp->item(0, 0)->text().isEmpty());
+    // Two seconds after the first digit the full list returns.
+    QTRY_COMPARE_WITH_TIMEOUT(w.GrEksp->rowCount(), 5, 3000);
+    QCOMPARE(w.SearchPrefix, QString());
+
+    // The full number and Enter starts the sale for that clerk without the card dialog.
+    ModalHandler h;
+    QString opened;
+    h.arm([&](QWidget *dlg) {
+        opened = dlg->objectName();
+        static_cast<QDialog *>(dlg)->reject();
+    });
+    QTest::keyClick(w.GrEksp, Qt::Key_1);
+    QTest::keyClick(w.GrEksp, Qt::Key_2);
+    QTest::keyClick(w.GrEksp, Qt::Key_Return);
+    QVERIFY(h.done());
+    QCOMPARE(opened, QString("sfrmSalg"));
+    QCOMPARE(p.context().clerk.EkspNr, QString("12"));
+    QCOMPARE(p.context().clerk.EkspNavn, QString("Navn 12"));
+    QVERIFY(p.context().clerk.SalgAktiv);
+    QCOMPARE(w.SearchPrefix, QString());
+    QCOMPARE(w.GrEksp->rowCount(), 5);
+
+    // A number that matches no clerk opens the card dialog; an unknown card does nothing.
+    h.armSequence({[](QWidget *dlg) {
+        auto *ed = dlg->findChild<QLineEdit *>("edKortNummer");
+        QVERIFY(ed);
+        QTest::keyClicks(ed, "77");
+        QVERIFY(clickButton(dlg, "Godkend"));
+    }});
+    QTest::keyClick(w.GrEksp, Qt::Key_9);
+    QTest::keyClick(w.GrEksp, Qt::Key_Return);
+    QVERIFY(h.done());
+    QCOMPARE(p.context().clerk.EkspNr, QString("12"));
+
+    // The card dialog can start the sale too.
+    h.armSequence({[](QWidget *dlg) {
+                       QTest::keyClicks(dlg->findChild<QLineEdit *>("edKortNummer"), "45");
+                       QVERIFY(clickButton(dlg, "Godkend"));
+                   },
+                   [&](QWidget *dlg) {
+                       opened = dlg->objectName();
+                       static_cast<QDialog *>(dlg)->reject();
+                   }});
+    QTest::keyClick(w.GrEksp, Qt::Key_Return);
+    QVERIFY(h.done());
+    QCOMPARE(p.context().clerk.EkspNr, QString("45"));
+}
+
+void TestStartup::secondInstanceRaisesTheFirst()
+{
+    const QString key = "kolvani-test-" + QString::number(QCoreApplication::applicationPid());
+    SingleInstance first(key);
+    QVERIFY(first.claim());
+    QSignalSpy raised(&first, &SingleInstance::raiseRequested);
+    SingleInstance second(key);
+    QVERIFY(!second.claim());
+    QTRY_COMPARE(raised.count(), 1);
+}
+
+QTEST_MAIN(TestStartup)
+#include "test_startup.moc"
