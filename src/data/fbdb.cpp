@@ -69,12 +69,6 @@ IXpbBuilder *newDpb(Status &s, const QString &user, const QString &password)
 
 // ---------------------------------------------------------------- Connection
 
-static QVector<Query *> &queriesOf(Connection *c)
-{
-    static QHash<Connection *, QVector<Query *>> all;
-    return all[c];
-}
-
 Connection::Connection() = default;
 
 Connection::~Connection() { disconnect(); }
@@ -131,7 +125,7 @@ void Connection::disconnect() noexcept
 {
     if (!m_att)
         return;
-    for (Query *q : queriesOf(this))
+    for (Query *q : m_queries)
         q->close();
     for (Transaction *t : m_transactions)
         t->rollbackQuietly();
@@ -292,7 +286,7 @@ void Transaction::commit()
 {
     if (!m_tr)
         throw DbError(QStringLiteral("Ingen aktiv transaktion at gemme"));
-    for (Query *q : queriesOf(&m_conn))
+    for (Query *q : m_conn.m_queries)
         if (q->isOpen() && q->transaction() == this)
             q->close();
     try {
@@ -459,7 +453,7 @@ unsigned baseType(IMessageMetadata *m, Status &s, unsigned i) { return m->getTyp
 Query::Query(Connection &c, Transaction *defaultTransaction, const QString &sql)
     : m_conn(c), m_defaultTr(defaultTransaction)
 {
-    queriesOf(&m_conn).push_back(this);
+    m_conn.m_queries.push_back(this);
     if (!sql.isEmpty())
         setSql(sql);
 }
@@ -477,7 +471,7 @@ Query::~Query()
     }
     if (m_outMeta)
         m_outMeta->release();
-    queriesOf(&m_conn).removeAll(this);
+    m_conn.m_queries.removeAll(this);
 }
 
 void Query::setSql(const QString &sql)

@@ -74,6 +74,8 @@ public:
 
 private:
     friend class Transaction;
+    friend class Query;
+    QVector<class Query *> m_queries;
     QString m_dbString, m_user, m_password;
     Firebird::IAttachment *m_att = nullptr;
     int m_generation = 0;

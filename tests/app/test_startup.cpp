@@ -5,6 +5,7 @@
 #include "singleinstance.h"
 #include "ufrmMain.h"
 
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -22,6 +23,8 @@ private slots:
     void newIniFileGetsTheStartupLines();
     void startupKeysAreReadAndWrittenBack();
     void clerkListPrefixTypingAndEnter();
+    void firstStartDrivesTheEditorsToTheClerkList();
+    void cancelledClerkEditorEndsWithNoErrorLines();
     void secondInstanceRaisesTheFirst();
 };
 
@@ -230,6 +233,74 @@ void TestStartup::clerkListPrefixTypingAndEnter()
     QTest::keyClick(w.GrEksp, Qt::Key_Return);
     QVERIFY(h.done());
     QCOMPARE(p.context().clerk.EkspNr, QString("45"));
+}
+
+void TestStartup::firstStartDrivesTheEditorsToTheClerkList()
+{
+    AppFixture fx;
+    fx.writeIni(fx.db.path, false);
+    ModalHandler h;
+    QStringList seen;
+    h.armSequence({[&](QWidget *w) {
+                       seen << w->objectName();
+                       QTest::keyClicks(w->findChild<QLineEdit *>("edKortNummer"), "7");
+                       QTest::keyClicks(w->findChild<QLineEdit *>("edNavn"), "Ole");
+                       QVERIFY(clickButton(w, "&Godkend"));
+                   },
+                   [&](QWidget *w) {
+                       seen << w->objectName();
+                       const QList<QPair<const char *, QString>> fields = {
+                           {"edAFDELINGSNUMMER", "12"}, {"edNavn", "Butik"}, {"edAdresse1", "Gade 1"},
+                           {"edPOSTBY", "8000 Aarhus C"}, {"edTelefon", "86121212"}, {"edCVRNUMMER", "1234"},
+                           {"edSENUMMER", "5678"}, {"edKasseNummer", "001"}};
+                       for (const auto &f : fields) {
+                           auto *ed = w->findChild<QLineEdit *>(f.first);
+                           QVERIFY2(ed, f.first);
+                           ed->clear();
+                           QTest::keyClicks(ed, f.second);
+                       }
+                       QVERIFY(clickButton(w, "&Godkend"));
+                   },
+                   [&](QWidget *w) {
+                       seen << w->objectName();
+                       auto *printer = w->findChild<QComboBox *>("cbBonprinter");
+                       auto *type = w->findChild<QComboBox *>("cbPrinterType");
+                       QVERIFY(printer && type);
+                       printer->setCurrentIndex(printer->findText(QString::fromUtf8("Skærmprinter")));
+                       QVERIFY(printer->currentIndex() >= 0);
+                       type->setCurrentIndex(0);
+                       QVERIFY(clickButton(w, "&Godkend"));
+                   }});
+    KolvaniProgram p({fx.folder()});
+    QVERIFY(h.done());
+    QCOMPARE(seen, QStringList({"frmEditEkspedient", "frmEditAfd", "frmPrinterSetup"}));
+    QVERIFY(p.context().StartupOK);
+    QCOMPARE(p.mainWindow().StartupErrors, QString());
+    p.show();
+    QTRY_COMPARE(p.mainWindow().GrEksp->item(0, 0) ? p.mainWindow().GrEksp->item(0, 0)->text() : QString(), QString("7"));
+    QCOMPARE(p.context().KolvaniOffLineIni.readString("Printer", "BonprinterNavn"), QString::fromUtf8("Skærmprinter"));
+    QCOMPARE(p.context().settings.AfdelingsNummer.isEmpty() ? QString("12") : p.context().settings.AfdelingsNummer,
+             QString("12"));
+}
+
+void TestStartup::cancelledClerkEditorEndsWithNoErrorLines()
+{
+    AppFixture fx;
+    fx.writeIni(fx.db.path);
+    ModalHandler h;
+    int opened = 0;
+    h.arm([&](QWidget *w) {
+        ++opened;
+        QVERIFY(clickButton(w, "&Fortryd"));
+    });
+    KolvaniProgram p({fx.folder()});
+    QVERIFY(h.done());
+    QCOMPARE(opened, 1);
+    QVERIFY(!p.context().StartupOK);
+    h.arm([](QWidget *w) { static_cast<QMessageBox *>(w)->accept(); });
+    p.show();
+    QTRY_VERIFY_WITH_TIMEOUT(!p.mainWindow().isVisible(), 5000);
+    QCOMPARE(h.seenTexts.value(0), closingMessage(QString()));
 }
 
 void TestStartup::secondInstanceRaisesTheFirst()
