@@ -152,8 +152,8 @@ QStringList SystemPrintBackend::printers() { return m_cups.printers() << m_scree
 
 QString SystemPrintBackend::defaultPrinter()
 {
-    const QString d = m_cups.defaultPrinter();
-    return d.isEmpty() ? m_screen.Name() : d;
+    // Never the screen printer: receipts must not vanish into a file because CUPS is down.
+    return m_cups.defaultPrinter();
 }
 
 void SystemPrintBackend::checkPrinter(const QString &printer)
@@ -208,7 +208,7 @@ TRawprinter::TRawprinter(std::shared_ptr<PrintBackend> backend, QString printerN
 void TRawprinter::StartRaw()
 {
     if (m_printer.isEmpty())
-        throw KError(QStringLiteral("Der er ingen printer"));
+        throw KError(QStringLiteral("Der er ingen printer at udskrive på"));
     m_backend->checkPrinter(m_printer);
     m_buf.clear();
     m_started = true;

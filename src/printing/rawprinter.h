@@ -77,7 +77,7 @@ private:
 };
 
 // The printers the till offers: the CUPS destinations, then the screen printer.
-// The default is CUPS's default, or the screen printer when CUPS has none.
+// The default is CUPS's default (none when CUPS has none); the screen printer is chosen by name.
 class SystemPrintBackend : public PrintBackend {
 public:
     explicit SystemPrintBackend(const QString &configFolder) : m_screen(configFolder) {}
