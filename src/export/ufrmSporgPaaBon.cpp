@@ -1,0 +1,291 @@
+#include "ufrmSporgPaaBon.h"
+
+#include "appcontext.h"
+#include "danish.h"
+#include "errors.h"
+#include "ufrmShared.h"
+
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QTableWidget>
+#include <QVBoxLayout>
+#include <array>
+
+namespace {
+QTableWidget *grid(QWidget *parent, const char *name, const QStringList &headers)
+{
+    auto *g = new QTableWidget(0, int(headers.size()), parent);
+    g->setObjectName(QLatin1String(name));
+    g->setHorizontalHeaderLabels(headers);
+    g->setSelectionBehavior(QAbstractItemView::SelectRows);
+    g->setSelectionMode(QAbstractItemView::SingleSelection);
+    g->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    g->verticalHeader()->hide();
+    return g;
+}
+
+QTableWidgetItem *cell(const QString &text, bool amount = false)
+{
+    auto *it = new QTableWidgetItem(text);
+    if (amount)
+        it->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    return it;
+}
+
+bool wholeNumber(const QString &t, int *out)
+{
+    bool ok = false;
+    const int n = t.trimmed().toInt(&ok);
+    if (ok)
+        *out = n;
+    return ok;
+}
+}
+
+TfrmSporgPaaBon::TfrmSporgPaaBon(AppContext &ctx, QWidget *parent) : QDialog(parent), m_ctx(ctx)
+{
+    setObjectName(QStringLiteral("frmSporgPaaBon"));
+    setWindowTitle(QStringLiteral("Spørg på Bon"));
+
+    auto *menu = new QMenuBar(this);
+    QMenu *diverse = menu->addMenu(QStringLiteral("&Diverse"));
+    mnuHentSidste = diverse->addAction(QStringLiteral("&Hent sidste bon"));
+    mnuGenudskriv = diverse->addAction(QStringLiteral("&Genudskriv bon"));
+    mnuAfslut = menu->addAction(QStringLiteral("&Afslut"));
+    mnuHentSidste->setObjectName(QStringLiteral("mnuHentSidste"));
+    mnuGenudskriv->setObjectName(QStringLiteral("mnuGenudskriv"));
+    mnuAfslut->setObjectName(QStringLiteral("mnuAfslut"));
+    connect(mnuAfslut, &QAction::triggered, this, &QDialog::accept);
+
+    grpBons = new QGroupBox(QStringLiteral("Tilgængelige bonner"), this);
+    grpBons->setObjectName(QStringLiteral("grpBons"));
+    GrBons = grid(grpBons, "GrBons", {QStringLiteral("Bonnr"), QStringLiteral("Dato/Tid"), QStringLiteral("Bon Total")});
+    GrBons->horizontalHeader()->setStretchLastSection(true);
+    (new QVBoxLayout(grpBons))->addWidget(GrBons);
+
+    grpBondata = new QGroupBox(QStringLiteral("Bondata"), this);
+    grpBondata->setObjectName(QStringLiteral("grpBondata"));
+    lblbonnr = new QLabel(QStringLiteral("Ekspedition ikke startet"), grpBondata);
+    lblbonnr->setObjectName(QStringLiteral("lblbonnr"));
+    lbleksptype = new QLabel(QStringLiteral("Normal Ekspedition"), grpBondata);
+    lbleksptype->setObjectName(QStringLiteral("lbleksptype"));
+    auto *pnlBonTop = new QHBoxLayout;
+    pnlBonTop->addWidget(new QLabel(QStringLiteral("Bonnr : "), grpBondata));
+    pnlBonTop->addWidget(lblbonnr);
+    pnlBonTop->addStretch();
+    pnlBonTop->addWidget(lbleksptype);
+    GrBonDetail = grid(grpBondata, "GrBonDetail", {QStringLiteral("Varetekst"), QStringLiteral("Antal"), QStringLiteral("Pris")});
+    GrBonDetail->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    GrBetalRetur = grid(grpBondata, "GrBetalRetur", {QString(), QString(), QString()});
+    GrBetalRetur->horizontalHeader()->hide();
+    GrBetalRetur->setColumnWidth(0, 119);
+    GrBetalRetur->setColumnWidth(1, 70);
+    GrBetalRetur->setColumnWidth(2, 76);
+    auto *bondata = new QVBoxLayout(grpBondata);
+    bondata->addLayout(pnlBonTop);
+    bondata->addWidget(GrBonDetail, 2);
+    bondata->addWidget(GrBetalRetur, 1);
+
+    edBonNr = new QLineEdit(this);
+    edBonNr->setObjectName(QStringLiteral("edBonNr"));
+    edBonNr->installEventFilter(this);
+    btnFindBon = new QPushButton(QStringLiteral("&Find og hent bon"), this);
+    btnFindBon->setObjectName(QStringLiteral("btnFindBon"));
+    btnDanBon = new QPushButton(QStringLiteral("&Genudskriv bon"), this);
+    btnDanBon->setObjectName(QStringLiteral("btnDanBon"));
+    btnHentSidste = new QPushButton(QStringLiteral("&Hent sidste bon"), this);
+    btnHentSidste->setObjectName(QStringLiteral("btnHentSidste"));
+    for (QPushButton *b : {btnFindBon, btnDanBon, btnHentSidste})
+        b->setAutoDefault(false);
+    auto *right = new QVBoxLayout;
+    right->addWidget(new QLabel(QStringLiteral("Indtast bonnummer"), this));
+    right->addWidget(edBonNr);
+    right->addWidget(btnFindBon);
+    right->addWidget(btnDanBon);
+    right->addWidget(btnHentSidste);
+    right->addStretch();
+
+    auto *body = new QHBoxLayout;
+    body->addWidget(grpBons, 2);
+    body->addWidget(grpBondata, 3);
+    body->addLayout(right);
+    auto *lay = new QVBoxLayout(this);
+    lay->setMenuBar(menu);
+    lay->addLayout(body);
+    resize(1000, 600);
+
+    connect(btnDanBon, &QPushButton::clicked, this, &TfrmSporgPaaBon::btnDanBonClick);
+    connect(GrBons, &QTableWidget::currentCellChanged, this, [this](int row, int, int previous, int) {
+        if (m_loading || row < 0 || row == previous)
+            return;
+        const QTableWidgetItem *it = GrBons->item(row, 0);
+        int bonnr = 0;
+        if (it && wholeNumber(it->text(), &bonnr))
+            ShowBon(bonnr);
+    });
+
+    showMessage = [this](const QString &t) { QMessageBox::information(this, windowTitle(), t); };
+}
+
+void TfrmSporgPaaBon::showEvent(QShowEvent *e)
+{
+    QDialog::showEvent(e);
+    if (e->spontaneous())
+        return;
+    centreOnScreen(this);
+    LoadBons();
+}
+
+void TfrmSporgPaaBon::LoadBons()
+{
+    TDMOffline &dm = m_ctx.dm;
+    m_loading = true;
+    GrBons->setUpdatesEnabled(false);
+    GrBons->setRowCount(0);
+    const QString dateFormat = QLocale::system().dateFormat(QLocale::ShortFormat) + QStringLiteral(" HH:mm:ss");
+    QList<std::array<QString, 3>> rows;
+    try {
+        dm.trDefault.startIfInactive();
+        db::Query &q = dm.QGetBons;
+        q.open();
+        const int cBonnr = int(q.fieldNames().indexOf(QStringLiteral("BONNR")));
+        const int cDato = int(q.fieldNames().indexOf(QStringLiteral("DATO")));
+        const int cTot = int(q.fieldNames().indexOf(QStringLiteral("TOTSALG")));
+        for (; !q.eof(); q.next())
+            rows.append({q.field(cBonnr).asString(), q.field(cDato).asDateTime().toString(dateFormat),
+                         dk::formatAmount(q.field(cTot).asDouble())});
+        q.close();
+        dm.trDefault.commitIfActive();
+    } catch (const KError &e) {
+        dm.QGetBons.close();
+        dm.trDefault.rollbackQuietly();
+        if (showMessage)
+            showMessage(e.message());
+    }
+    GrBons->setRowCount(int(rows.size()));
+    for (int r = 0; r < rows.size(); ++r) {
+        GrBons->setItem(r, 0, cell(rows[r][0]));
+        GrBons->setItem(r, 1, cell(rows[r][1]));
+        GrBons->setItem(r, 2, cell(rows[r][2], true));
+    }
+    GrBons->setUpdatesEnabled(true);
+    if (!rows.isEmpty()) {
+        m_maxBonNrText = rows.first()[0];
+        wholeNumber(m_maxBonNrText, &m_maxBonNr);
+        GrBons->setCurrentCell(0, 0);
+    }
+    edBonNr->setText(m_maxBonNrText);
+    m_loading = false;
+}
+
+void TfrmSporgPaaBon::ShowBon(int bonnr)
+{
+    TDMOffline &dm = m_ctx.dm;
+    m_shownBonNr = bonnr;
+    lblbonnr->setText(QString::number(bonnr));
+    GrBonDetail->setRowCount(0);
+    GrBetalRetur->setRowCount(0);
+    struct Row {
+        QString a, b, c;
+    };
+    QList<Row> summary;
+    try {
+        dm.trDefault.startIfInactive();
+        double salg = 0, moms = 0, antal = 0;
+        db::Query &d = dm.QGetBons_Detail;
+        d.setParam(QStringLiteral("P1"), bonnr);
+        int row = 0;
+        for (d.open(); !d.eof(); d.next(), ++row) {
+            const double a = d.field(QStringLiteral("ANTAL")).asDouble();
+            const double s = d.field(QStringLiteral("SALGSPRIS")).asDouble();
+            GrBonDetail->insertRow(row);
+            GrBonDetail->setItem(row, 0, cell(d.field(QStringLiteral("VARETEKST")).asString()));
+            GrBonDetail->setItem(row, 1, cell(dk::formatAmount(a), true));
+            GrBonDetail->setItem(row, 2, cell(dk::formatAmount(s), true));
+            salg += s;
+            moms += d.field(QStringLiteral("MOMS")).asDouble();
+            antal += a;
+        }
+        d.close();
+        summary << Row{QStringLiteral("Totalt:"), dk::formatAmount(antal), dk::formatAmount(salg)};
+        summary << Row{QStringLiteral("Heraf Moms:"), QLatin1Char('(') + dk::formatAmount(moms) + QLatin1Char(')'), {}};
+        summary << Row{QStringLiteral("Modtaget:"), {}, {}};
+        auto payments = [&](db::Query &q, QList<Row> &to) {
+            q.setParam(QStringLiteral("P1"), bonnr);
+            for (q.open(); !q.eof(); q.next())
+                to << Row{q.field(QStringLiteral("BETVEJ")).asString(), {},
+                          dk::formatAmount(q.field(QStringLiteral("SALGSPRIS")).asDouble())};
+            q.close();
+        };
+        payments(dm.QGetBons_Detail_Payment, summary);
+        QList<Row> retur;
+        payments(dm.QGetBons_Detail_Retur, retur);
+        if (!retur.isEmpty()) {
+            summary << Row{} << Row{QStringLiteral("Retur"), {}, {}};
+            summary += retur;
+        }
+        dm.trDefault.commitIfActive();
+    } catch (const KError &e) {
+        for (db::Query *q : {&dm.QGetBons_Detail, &dm.QGetBons_Detail_Payment, &dm.QGetBons_Detail_Retur})
+            q->close();
+        dm.trDefault.rollbackQuietly();
+        if (showMessage)
+            showMessage(e.message());
+    }
+    GrBetalRetur->setRowCount(int(summary.size()) + 1);
+    for (int r = 0; r < summary.size(); ++r) {
+        GrBetalRetur->setItem(r, 0, cell(summary[r].a));
+        GrBetalRetur->setItem(r, 1, cell(summary[r].b, true));
+        GrBetalRetur->setItem(r, 2, cell(summary[r].c, true));
+    }
+}
+
+bool TfrmSporgPaaBon::eventFilter(QObject *o, QEvent *e)
+{
+    if (o == edBonNr) {
+        int n = 0;
+        if (e->type() == QEvent::KeyPress) {
+            if (wholeNumber(edBonNr->text(), &n)) {
+                m_maxBonNr = n;
+                m_maxBonNrText = edBonNr->text();
+            }
+        } else if (e->type() == QEvent::KeyRelease) {
+            if (!wholeNumber(edBonNr->text(), &n))
+                edBonNr->setText(m_maxBonNrText);
+        }
+    }
+    return QDialog::eventFilter(o, e);
+}
+
+void TfrmSporgPaaBon::btnDanBonClick()
+{
+    // Nothing is printed for a receipt the user has not seen.
+    if (m_shownBonNr == 0) {
+        if (showMessage)
+            showMessage(QStringLiteral("Vælg først en bon i listen"));
+        return;
+    }
+    if (!reprint) {
+        if (showMessage)
+            showMessage(QStringLiteral("Genudskrift er ikke tilgængelig"));
+        return;
+    }
+    try {
+        reprint(m_shownBonNr);
+    } catch (const KError &e) {
+        if (showMessage)
+            showMessage(e.message());
+    } catch (const std::exception &e) {
+        if (showMessage)
+            showMessage(QString::fromLocal8Bit(e.what()));
+    }
+}
