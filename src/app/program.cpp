@@ -2,7 +2,13 @@
 #include "clerks.h"
 #include "printerstate.h"
 #include "receiptstore.h"
+#include "ufrmBekreft2.h"
+#include "ufrmBonDirekte.h"
 #include "ufrmEksporter.h"
+#include "ufrmPrintSales.h"
+#include "ufrmSettings.h"
+#include "ufrmSporgPaaBon.h"
+#include "ufrmVent.h"
 #include "ufrmMain.h"
 #include "ufrmSalg.h"
 #include "ufrmgeteksp.h"
@@ -17,13 +23,28 @@ KolvaniProgram::KolvaniProgram(const QStringList &arguments)
     m_main = std::make_unique<TsfrmMain>(*m_ctx, makeActions(), arguments);
     if (m_main->quitRequested())
         return;
-    if (m_ctx->StartupOK)
-        m_dm->EnsureCleanCashTable();
+    // The long-lived components, in the order the run relies on: the receipt printout makes
+    // the control-unit log table, the sales settings load every in-memory setting.
+    m_salg = std::make_unique<TsfrmSalg>(*m_ctx, *m_store, m_main.get());
+    m_bonDirekte = std::make_unique<TfrmBonDirekte>(*m_ctx, m_main.get());
+    m_salg->BonDirekte = m_bonDirekte.get();
+    m_settings = std::make_unique<TfrmSettings>(*m_ctx, m_main.get());
+    m_vent = std::make_unique<TfrmVent>(m_main.get());
+    m_ctx->frmVent = m_vent.get();
+    m_bekreft2 = std::make_unique<TfrmBekreft2>(m_main.get());
+    m_ctx->frmBekreft2 = m_bekreft2.get();
 }
 
 KolvaniProgram::~KolvaniProgram()
 {
+    m_ctx->frmVent = nullptr;
+    m_ctx->frmBekreft2 = nullptr;
+    // Children of the main window go before it; the window closes the run's devices itself.
+    m_bekreft2.reset();
+    m_vent.reset();
+    m_settings.reset();
     m_salg.reset();
+    m_bonDirekte.reset();
     m_main.reset();
 }
 
@@ -44,7 +65,7 @@ MainActions KolvaniProgram::makeActions()
         return DeleteClerk(ctx, w, r.ID, r.NAVN) == DeleteClerkResult::Failed;
     };
     a.printerSetup = [&ctx](QWidget *w) { ShowPrinterSetup(ctx, w); };
-    a.department = [&ctx](QWidget *w) { EditDepartment(ctx, w, 1, 1); };
+    a.department = [&ctx](QWidget *w) { EditDepartment(ctx, w, 1, 0); };
     a.exportDialog = [&ctx](QWidget *w) {
         TfrmEksporter dlg(ctx, w);
         dlg.exec();
@@ -56,10 +77,21 @@ MainActions KolvaniProgram::makeActions()
         return dlg.KortNummer();
     };
     a.openCashDrawer = [&ctx](QWidget *w, const QString &nr, const QString &navn) { OpenCashDrawer(ctx, nr, navn, w); };
-    a.saleScreen = [this](QWidget *w) {
-        if (!m_salg)
-            m_salg = std::make_unique<TsfrmSalg>(*m_ctx, *m_store, w);
-        m_salg->exec();
+    a.saleScreen = [this](QWidget *) {
+        if (m_salg)
+            m_salg->exec();
+    };
+    a.salesSettings = [this](QWidget *) {
+        if (m_settings)
+            m_settings->exec();
+    };
+    a.printSales = [&ctx](QWidget *w) {
+        TfrmPrintSales dlg(ctx, w);
+        dlg.exec();
+    };
+    a.receiptLookup = [&ctx](QWidget *w) {
+        TfrmSporgPaaBon dlg(ctx, w);
+        dlg.exec();
     };
     return a;
 }

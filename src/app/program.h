@@ -8,6 +8,10 @@
 class TsfrmMain;
 class TsfrmSalg;
 class ReceiptStore;
+class TfrmBonDirekte;
+class TfrmSettings;
+class TfrmBekreft2;
+class TfrmVent;
 struct MainActions;
 
 class KolvaniProgram {
@@ -24,6 +28,8 @@ public:
     AppContext &context() { return *m_ctx; }
     TsfrmMain &mainWindow() { return *m_main; }
     TsfrmSalg *saleScreen() { return m_salg.get(); }
+    TfrmBonDirekte *receiptPrintout() { return m_bonDirekte.get(); }
+    TfrmSettings *salesSettings() { return m_settings.get(); }
     ReceiptStore &store() { return *m_store; }
 
 private:
@@ -34,4 +40,8 @@ private:
     std::unique_ptr<ReceiptStore> m_store;
     std::unique_ptr<TsfrmMain> m_main;
     std::unique_ptr<TsfrmSalg> m_salg;
+    std::unique_ptr<TfrmBonDirekte> m_bonDirekte;
+    std::unique_ptr<TfrmSettings> m_settings;
+    std::unique_ptr<TfrmVent> m_vent;
+    std::unique_ptr<TfrmBekreft2> m_bekreft2;
 };
