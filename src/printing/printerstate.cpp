@@ -70,7 +70,8 @@ void ShowPrinterSetup(AppContext &ctx, QWidget *parent)
 {
     PrinterState &st = printerState(ctx);
     if (!st.setup) {
-        st.ownedSetup = std::make_unique<TfrmPrinterSetup>(ctx, parent);
+        // No parent: the state owns it, and a parent would delete it a second time.
+        st.ownedSetup = std::make_unique<TfrmPrinterSetup>(ctx, nullptr);
         st.setup = st.ownedSetup.get();
     } else {
         st.setup->RefreshPrinters();

@@ -254,6 +254,21 @@ void TfrmPrinterSetup::done(int r)
     QDialog::done(r);
 }
 
+void TfrmPrinterSetup::reject()
+{
+    m_accepted = false;
+    done(2);
+}
+
+void TfrmPrinterSetup::keyPressEvent(QKeyEvent *e)
+{
+    if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier) {
+        btnCancelClick();
+        return;
+    }
+    QDialog::keyPressEvent(e);
+}
+
 void TfrmPrinterSetup::Button1Click()
 {
     PrinterProfile p = Profile();

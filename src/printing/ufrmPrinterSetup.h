@@ -49,6 +49,8 @@ public slots:
 protected:
     void showEvent(QShowEvent *e) override;
     void done(int r) override;
+    void reject() override;                  // the close box
+    void keyPressEvent(QKeyEvent *e) override; // Escape is "&Fortryd"
     bool eventFilter(QObject *o, QEvent *e) override;
 
 private:

@@ -26,7 +26,11 @@ bool TestCups::haveCupsd(QString *queue, quint16 *port)
 {
     *queue = qEnvironmentVariable("KOLVANI_TEST_CUPS_QUEUE");
     *port = quint16(qEnvironmentVariableIntValue("KOLVANI_TEST_CUPS_CAPTURE_PORT"));
-    return !queue->isEmpty() && *port != 0 && !qEnvironmentVariable("CUPS_SERVER").isEmpty();
+    const bool have = !queue->isEmpty() && *port != 0 && !qEnvironmentVariable("CUPS_SERVER").isEmpty();
+    // CI sets this, so that a cupsd that failed to start fails the run instead of skipping it.
+    if (!have && qEnvironmentVariableIsSet("KOLVANI_TEST_REQUIRE_CUPS"))
+        qFatal("KOLVANI_TEST_REQUIRE_CUPS is set but the test cupsd variables are missing");
+    return have;
 }
 
 namespace {
