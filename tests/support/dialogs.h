@@ -20,6 +20,7 @@ private:
     void poll();
     QList<Fn> m_pending;
     QWidget *m_last = nullptr;
+    int m_lastShows = 0; // a reused dialog shown again counts as a new dialog
     class QTimer *m_timer = nullptr;
     int m_left = 0;
 };
