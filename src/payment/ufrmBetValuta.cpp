@@ -1,0 +1,111 @@
+#include "ufrmBetValuta.h"
+
+#include "danish.h"
+#include "focushighlight.h"
+#include "numberedit.h"
+
+#include <QEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <cmath>
+
+TfrmBetValuta::TfrmBetValuta(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("frmBetValuta"));
+    setWindowTitle(QStringLiteral("Omregningsinformation"));
+    auto *box = new QGroupBox(QStringLiteral("Omregningsinformation"), this);
+    auto *grid = new QGridLayout(box);
+    lblVal = new QLabel(box);
+    lblValBelob = new QLabel(box);
+    lblKrBelob = new QLabel(box);
+    lblValbelobiKr = new QLabel(box);
+    edtModtaget = new NumberEdit(box, 2);
+    lblVal->setObjectName(QStringLiteral("lblVal"));
+    lblValBelob->setObjectName(QStringLiteral("lblValBelob"));
+    lblKrBelob->setObjectName(QStringLiteral("lblKrBelob"));
+    lblValbelobiKr->setObjectName(QStringLiteral("lblValbelobiKr"));
+    edtModtaget->setObjectName(QStringLiteral("edtModtaget"));
+    edtModtaget->setMaxLength(12);
+    edtModtaget->setRange(-9999999, 9999999);
+    edtModtaget->setToolTip(QStringLiteral("Indtast det modtagne beløb"));
+    for (QLabel *l : {lblValBelob, lblKrBelob, lblValbelobiKr})
+        l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+
+    grid->addWidget(lblVal, 0, 0);
+    grid->addWidget(lblValBelob, 0, 1);
+    grid->addWidget(new QLabel(QStringLiteral("Kr."), box), 1, 0);
+    grid->addWidget(lblKrBelob, 1, 1);
+    grid->addWidget(new QLabel(QStringLiteral("Modtaget"), box), 2, 0);
+    grid->addWidget(edtModtaget, 2, 1);
+    grid->addWidget(lblValbelobiKr, 3, 1);
+
+    btnOK = new QPushButton(QStringLiteral("OK"), this);
+    btnOK->setObjectName(QStringLiteral("btnOK"));
+    btnOK->setVisible(false);
+    btnFortryd = new QPushButton(QStringLiteral("Tilbage til salg"), this);
+    btnFortryd->setObjectName(QStringLiteral("btnFortryd"));
+    btnFortryd->setAutoDefault(false);
+    connect(btnOK, &QPushButton::clicked, this, [this] { done(1); });
+    connect(btnFortryd, &QPushButton::clicked, this, [this] { done(2); });
+    // Enter confirms; the OK button is hidden, so the field answers it itself.
+    connect(edtModtaget, &QLineEdit::returnPressed, this, [this] { done(1); });
+    connect(edtModtaget, &QLineEdit::textChanged, this, [this] { edtModtagetChange(); });
+    edtModtaget->installEventFilter(this);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(btnOK);
+    buttons->addWidget(btnFortryd);
+    auto *v = new QVBoxLayout(this);
+    v->addWidget(box);
+    v->addLayout(buttons);
+    FocusHighlighter::install(this);
+}
+
+QString TfrmBetValuta::IKroner(const QString &beloebTekst, double kurs)
+{
+    double v = 0;
+    if (!dk::parseAmount(beloebTekst, &v))
+        return QStringLiteral("0,00");
+    const double kr = v * kurs / 100.0;
+    if (!std::isfinite(kr))
+        return QStringLiteral("0,00");
+    return dk::formatAmount(kr);
+}
+
+void TfrmBetValuta::showEvent(QShowEvent *e)
+{
+    QDialog::showEvent(e);
+    ValChanged = false;
+    CurrentVal = edtModtaget->value();
+    lblValbelobiKr->setText(IKroner(edtModtaget->text(), ValutaBrugt));
+    edtModtaget->setFocus();
+    edtModtaget->selectAll();
+}
+
+void TfrmBetValuta::edtModtagetChange()
+{
+    lblValbelobiKr->setText(IKroner(edtModtaget->text(), ValutaBrugt));
+    double v = 0;
+    if (dk::parseAmount(edtModtaget->text(), &v))
+        lblValBelob->setText(dk::formatAmount(v));
+}
+
+bool TfrmBetValuta::eventFilter(QObject *o, QEvent *e)
+{
+    if (o == edtModtaget && e->type() == QEvent::FocusIn)
+        QTimer::singleShot(0, edtModtaget, [this] { edtModtaget->selectAll(); });
+    return QDialog::eventFilter(o, e);
+}
+
+void TfrmBetValuta::done(int r)
+{
+    // Compared as shown, so a change below half an øre does not count.
+    ValChanged = dk::formatAmount(edtModtaget->value()) != dk::formatAmount(CurrentVal);
+    QDialog::done(r);
+}
