@@ -80,7 +80,9 @@ bool FocusHighlighter::eventFilter(QObject *o, QEvent *e)
         if ((ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter) && w->property(kEnterMoves).toBool()
             && ke->modifiers() == Qt::NoModifier) {
             for (QWidget *n = w->nextInFocusChain(); n && n != w; n = n->nextInFocusChain())
-                if (n->isVisible() && n->isEnabled() && (n->focusPolicy() & Qt::TabFocus) && n->window() == w->window()) {
+                // A spin box's own line edit is part of it, not the next field.
+                if (n->isVisible() && n->isEnabled() && (n->focusPolicy() & Qt::TabFocus) && n->window() == w->window()
+                    && !w->isAncestorOf(n)) {
                     n->setFocus(Qt::TabFocusReason);
                     break;
                 }
