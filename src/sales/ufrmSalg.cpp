@@ -445,7 +445,7 @@ void TsfrmSalg::VisMenuer()
 
 bool TsfrmSalg::ErGavekortVarenr(const QString &varenr)
 {
-    return varenr == QLatin1String("EGV Betaling") || varenr == QLatin1String("EGV Overførsel")
+    return varenr == QStringLiteral("EGV Betaling") || varenr == QStringLiteral("EGV Overførsel")
         || varenr == ReceiptStore::ElektroniskGavekortVarenr();
 }
 
@@ -472,7 +472,8 @@ void TsfrmSalg::RydIndtastning()
 bool TsfrmSalg::eventFilter(QObject *o, QEvent *e)
 {
     bool handled = false;
-    salesui::VisFejl(this, [&] { handled = feltHaendelse(o, e); });
+    if (!salesui::VisFejl(this, [&] { handled = feltHaendelse(o, e); }) && e->type() == QEvent::KeyPress)
+        return true; // the key's action failed and was reported; the key goes no further
     return handled || QDialog::eventFilter(o, e);
 }
 
