@@ -1,0 +1,456 @@
+#include "appcontext.h"
+#include "dialogs.h"
+#include "exportfixture.h"
+#include "printerstate.h"
+#include "rawprinter.h"
+#include "salesreport.h"
+#include "testdb.h"
+#include "ufrmPrintSales.h"
+#include "ufrmSporgPaaBon.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+
+namespace {
+const QDateTime kT1(QDate(2026, 12, 18), QTime(10, 11, 12));
+const QDateTime kT2(QDate(2026, 12, 18), QTime(11, 0, 0));
+
+PrinterProfile epson()
+{
+    PrinterProfile p;
+    PrinterProfile::ApplyBuiltIn("Epson Thermo TM-88", p);
+    return p;
+}
+
+QString sp(int n) { return QString(n, ' '); }
+
+// Answers the message box or the question dialog that appears with `button`.
+ModalHandler::Fn press(const QString &button, QString *seen = nullptr)
+{
+    return [button, seen](QWidget *w) {
+        if (seen)
+            *seen = dialogText(w);
+        if (auto *mb = qobject_cast<QMessageBox *>(w)) {
+            mb->accept();
+            return;
+        }
+        QVERIFY2(clickButton(w, button), qPrintable(button));
+    };
+}
+
+QString cellText(QTableWidget *g, int r, int c)
+{
+    const QTableWidgetItem *it = g->item(r, c);
+    return it ? it->text() : QString();
+}
+
+QList<QStringList> gridRows(QTableWidget *g)
+{
+    QList<QStringList> out;
+    for (int r = 0; r < g->rowCount(); ++r) {
+        QStringList row;
+        for (int c = 0; c < g->columnCount(); ++c)
+            row << cellText(g, r, c);
+        out << row;
+    }
+    return out;
+}
+
+int postedHeads(TDMOffline &dm)
+{
+    dm.trDefault.startIfInactive();
+    dm.Qtemp.setSql("select count(*) from BONTRANS where BONPRINTET=1");
+    dm.Qtemp.open();
+    const int n = dm.Qtemp.field(0).asInteger();
+    dm.Qtemp.close();
+    dm.trDefault.commit();
+    return n;
+}
+}
+
+class TestReport : public QObject {
+    Q_OBJECT
+private slots:
+    void lineLayouts();
+    void itemNumberAsBarCodeOrText_data();
+    void itemNumberAsBarCodeOrText();
+    void wholeReportBytes();
+
+    void windowListsUnpostedNewestFirst();
+    void printPostAndExport();
+    void noDataAndFailedPrinting();
+
+    void lookupListsReceiptsAndShowsTheSelectedOne();
+    void lookupNumberFieldAndReprint();
+};
+
+void TestReport::lineLayouts()
+{
+    const PrinterProfile p = epson();
+    QCOMPARE(p.W(), 42);
+    const SalesReportLayout l(p);
+    QCOMPARE(l.AntalLine(2), "Antal:" + sp(33) + "2,00");
+    QCOMPARE(l.AntalLine(2).size(), 43);
+    QCOMPARE(l.SalgsprisLine(5, 0), "Salgspris:  (0.00)" + sp(42 - 11 - 6 - 4) + "5,00");
+    QCOMPARE(l.SalgsprisLine(119.8, 2), "Salgspris:  (59,90)" + sp(42 - 11 - 7 - 6) + "119,80");
+    QCOMPARE(l.SalgsprisLine(1, 2).size(), 43);
+    QCOMPARE(SalesReportLayout::KostprisLine(1234.5), "Kostpris:" + sp(22 - 10) + "(1.234,50)");
+    QCOMPARE(SalesReportLayout::KostprisLine(0).size(), 31);
+    QCOMPARE(SalesReportLayout::MomsLine(-2.5), "Heraf Moms:" + sp(13) + "(-2,50)");
+    QCOMPARE(l.TotaltLine(-12).size(), 43);
+    QCOMPARE(l.BonnrLine("17"), "Bonnr: " + sp(35) + "17");
+    QCOMPARE(l.BonnrLine("17").size(), 44);
+    QCOMPARE(l.DatoLine("18-12-2026 10:11:12").size(), 44);
+    QCOMPARE(l.EkspedientLine("7").size(), 44);
+    QCOMPARE(l.PaymentLine("Kontant", 50), "Kontant" + sp(43 - 7 - 5) + "50,00");
+    QCOMPARE(l.PaymentLine("", 1), sp(43 - 4) + "1,00");
+    // Too long: cut rather than pushed past the paper.
+    const QString longName(40, 'x');
+    QCOMPARE(l.PaymentLine(longName, 1234.5), longName + "1.");
+    QCOMPARE(l.EkspedientLine(QString(40, 'e')), "Ekspedient: " + QString(21, 'e'));
+    QCOMPARE(l.DatoLine(QString(40, 'd')), "Dato:  " + QString(40, 'd'));
+    QCOMPARE(l.BonnrLine(QString(40, '9')), "Bonnr: " + QString(26, '9'));
+}
+
+void TestReport::itemNumberAsBarCodeOrText_data()
+{
+    QTest::addColumn<QString>("varenr");
+    QTest::addColumn<bool>("barcodes");
+    QTest::addColumn<QByteArray>("want");
+    const QByteArray head("\x1d\x68\x28\x1d\x48\x32\x1d\x77\x02\x1d\x6b\x46", 12);
+    QTest::newRow("even digits") << "1234" << true << head + QByteArray("\x04" "1234\r\n", 7);
+    QTest::newRow("20 digits") << QString(20, '5') << true << head + QByteArray(1, 20) + QByteArray(20, '5') + "\r\n";
+    QTest::newRow("odd 12345") << "12345" << true << QByteArray("Varenummer: 12345\r\n");
+    QTest::newRow("13 digits as text") << "5701234567890" << true << QByteArray("Varenummer: 5701234567890\r\n");
+    QTest::newRow("22 digits as text") << QString(22, '1') << true << "Varenummer: " + QByteArray(22, '1') + "\r\n";
+    QTest::newRow("letters") << "AB12" << true << QByteArray("Varenummer: AB12\r\n");
+    QTest::newRow("setting off") << "1234" << false << QByteArray("Varenummer: 1234\r\n");
+    QTest::newRow("converted") << "Æ1" << false << QByteArray("Varenummer: \x92" "1\r\n");
+}
+
+void TestReport::itemNumberAsBarCodeOrText()
+{
+    QFETCH(QString, varenr);
+    QFETCH(bool, barcodes);
+    QFETCH(QByteArray, want);
+    const PrinterProfile p = epson();
+    BufferSink s;
+    s.PrintText(SalesReportLayout(p).ItemNumber(varenr, barcodes));
+    QCOMPARE(s.bytes, want);
+}
+
+void TestReport::wholeReportBytes()
+{
+    const PrinterProfile p = epson();
+    ReportInput in;
+    in.minBon = "1";
+    in.minDate = "18-12-2026 10:11:12";
+    in.maxBon = "2";
+    in.maxDate = "18-12-2026 11:00:00";
+    ReportReceipt sale;
+    sale.bonnr = "1";
+    sale.dato = in.minDate;
+    sale.ekspedient = "7";
+    sale.items << ReportItem{"1234", "Æble", 119.8, 20, 2, 23.96};
+    sale.payments << ReportPayment{"Kontant", 100} << ReportPayment{"Gavekort: 55", 50};
+    sale.changes << ReportPayment{"Kontant", -30.2};
+    ReportReceipt cancelled;
+    cancelled.art = 255;
+    cancelled.bonnr = "2";
+    cancelled.dato = in.maxDate;
+    cancelled.ekspedient = "7";
+    in.receipts << sale << cancelled;
+    BufferSink s;
+    SalesReportLayout(p).Print(in, s);
+
+    const QString wideOn = "\x1b\x21\x30", wideOff = QString("\x1b\x21") + QChar(0);
+    const QString boldOn = "\x1b\x45\x01", boldOff = QString("\x1b\x45") + QChar(0);
+    const QString rule = QString(20, '_');
+    const QString eq = boldOn + QString(42, '=') + boldOff;
+    QString want = "   \r\n"
+                   "\x1b\x40\x1b\x74\x05"
+        + wideOn + "Offline Bondata" + wideOff + "\r\n\r\n"
+        + "F" + QChar(0x203A) + "rste bon : 1     18-12-2026 10:11:12\r\n"
+        + "Sidste bon : 2     18-12-2026 11:00:00\r\n"
+        + "\r\n"
+        + "Bonnr: " + sp(36) + "1\r\n"
+        + "Dato: " + sp(42 - 4 - 19) + "18-12-2026 10:11:12\r\n"
+        + "Ekspedient: " + sp(31) + "7\r\n"
+        + "\r\nBonlinier:\r\n"
+        + "Varenummer: 1234\r\n"
+        + "\x1b\x40" + "Æble\r\n"
+        + "Salgspris:  (59,90)" + sp(18) + "119,80\r\n"
+        + "Kostpris:" + sp(15) + "(20,00)\r\n"
+        + "Antal:" + sp(33) + "2,00\r\n"
+        + rule + "\r\n"
+        + "Totalt:" + sp(30) + "119,80\r\n"
+        + "Heraf Moms:" + sp(13) + "(23,96)\r\n"
+        + "Modtaget:\r\n"
+        + "Kontant" + sp(30) + "100,00\r\n"
+        + "Gavekort: 55" + sp(26) + "50,00\r\n"
+        + "\r\n"
+        + "Retur:\r\n"
+        + "Kontant" + sp(30) + "-30,20\r\n"
+        + eq + "\r\n"
+        + "\r\n"
+        + wideOn + "ANNULLERET" + wideOff + "\r\n"
+        + "Bonnr: " + sp(36) + "2\r\n"
+        + "Dato: " + sp(19) + "18-12-2026 11:00:00\r\n"
+        + "Ekspedient: " + sp(31) + "7\r\n"
+        + "\r\nBonlinier:\r\n"
+        + rule + "\r\n"
+        + "Totalt:" + sp(32) + "0,00\r\n"
+        + "Heraf Moms:" + sp(14) + "(0,00)\r\n"
+        + "Modtaget:\r\n"
+        + "\r\n"
+        + eq + "\r\n"
+        + "\x1b\x64\x02\x1d\x56\x01";
+    const QByteArray expected = PrinterBytes(want);
+    const QList<QByteArray> got = s.bytes.split('\n'), exp = expected.split('\n');
+    for (int i = 0; i < qMin(got.size(), exp.size()); ++i)
+        QCOMPARE(got[i], exp[i]);
+    QCOMPARE(s.bytes, expected);
+}
+
+namespace {
+struct ReportWorld {
+    TestDb t;
+    std::unique_ptr<TDMOffline> dm = moduleWithCleanCash(t);
+    AppContext ctx{*dm};
+    std::shared_ptr<MemoryPrintBackend> printer;
+    ReportWorld()
+    {
+        ctx.ConfigFolder = t.folder();
+        printer = installPrintBackend(ctx, std::make_shared<MemoryPrintBackend>());
+        printerState(ctx).BonprinterNavn = "Bonprinter 1";
+        printerState(ctx).BonprinterType = "Epson Thermo TM-88";
+        PrinterProfile::ApplyBuiltIn("Epson Thermo TM-88", printerState(ctx).profile);
+    }
+};
+}
+
+void TestReport::windowListsUnpostedNewestFirst()
+{
+    ReportWorld w;
+    TfrmPrintSales empty(w.ctx);
+    empty.show();
+    QCOMPARE(empty.GrBonner->rowCount(), 1);
+    QCOMPARE(cellText(empty.GrBonner, 0, 0), QString());
+    QCOMPARE(empty.lblFoersteBon->text(), QString());
+
+    addSale(*w.dm, kT1, 1);
+    addTrans(*w.dm, kT2, {255, 2, {}, 0, 0, 0, 0, {}, {}, "Bon Annulleret"});
+    addSale(*w.dm, kT2.addSecs(60), 3);
+    w.dm->Qtemp.setSql("update BONTRANS set BONPRINTET=1 where BONNR=1"); // posted earlier
+    w.dm->Qtemp.exec();
+    w.dm->trDefault.commit();
+    TfrmPrintSales dlg(w.ctx);
+    QCOMPARE(dlg.windowTitle(), QString("Udskrivning af Bondata"));
+    dlg.show();
+    QCOMPARE(gridRows(dlg.GrBonner),
+             (QList<QStringList>{{"3", "18-12-2026 11:01:00", "7", "Gennemført"},
+                                 {"2", "18-12-2026 11:00:00", "7", "Annulleret"}}));
+    QCOMPARE(dlg.lblFoersteBon->text(), QString("2"));
+    QCOMPARE(dlg.lblFoersteTid->text(), QString("18-12-2026 11:00:00"));
+    QCOMPARE(dlg.lblSidsteBon->text(), QString("3"));
+    QCOMPARE(dlg.lblSidsteTid->text(), QString("18-12-2026 11:01:00"));
+}
+
+void TestReport::printPostAndExport()
+{
+    ReportWorld w;
+    w.ctx.options.StregKoderIBonData = 1;
+    addSale(*w.dm, kT1, 1);
+    addTrans(*w.dm, kT2, {255, 2, {}, 0, 0, 0, 0, {}, {}, "Bon Annulleret"});
+    w.dm->trDefault.commit();
+    int exports = 0;
+    w.ctx.runExport = [&] { ++exports; };
+    TfrmPrintSales dlg(w.ctx);
+    dlg.show();
+
+    // The confirmation opens on "&Fortryd": Enter at once prints nothing.
+    ModalHandler mh;
+    mh.arm([](QWidget *d) {
+        QCOMPARE(d->windowTitle(), QString("Bekræft udskrift"));
+        QVERIFY(dialogText(d).contains("Er du sikker på at du vil udskrive transaktionerne."));
+        QVERIFY(dialogText(d).contains("Dette kan tage tid."));
+        auto *focus = qobject_cast<QPushButton *>(d->focusWidget());
+        QVERIFY(focus);
+        QCOMPARE(focus->text(), QString("&Fortryd"));
+        focus->click();
+    });
+    QTest::mouseClick(dlg.btnUdskriv, Qt::LeftButton);
+    QVERIFY(mh.done());
+    QVERIFY(w.printer->jobs.isEmpty());
+
+    // Print only, then answer the export question "no".
+    QString asked;
+    mh.armSequence({press("&Godkend"), press("&Fortryd", &asked)});
+    QTest::mouseClick(dlg.btnUdskriv, Qt::LeftButton);
+    QVERIFY(mh.done());
+    QCOMPARE(asked, QString("Skal bonnerne eksporteres til fil?"));
+    QCOMPARE(w.printer->jobs.size(), 1);
+    QCOMPARE(w.printer->jobs[0].title, QString("Offline Bondata: "));
+    const QByteArray &job = w.printer->jobs[0].bytes;
+    QVERIFY(job.contains(QByteArray("\x1d\x6b\x46\x04" "1234\r\n", 10))); // the first profile prints bar codes
+    QVERIFY(job.contains("\x1b\x21\x30" "ANNULLERET"));
+    QCOMPARE(exports, 0);
+    QCOMPARE(postedHeads(*w.dm), 0);
+
+    // Print and post, then export.
+    QString posting;
+    mh.armSequence({press("&Godkend"), press("&Godkend", &posting), press("&Godkend", &asked)});
+    QTest::mouseClick(dlg.btnBogfoer, Qt::LeftButton);
+    QVERIFY(mh.done());
+    QCOMPARE(posting, QString("Skal bonnerne bogføres ?"));
+    QCOMPARE(w.printer->jobs.size(), 2);
+    QCOMPARE(exports, 1);
+    QCOMPARE(postedHeads(*w.dm), 2);
+    QCOMPARE(gridRows(dlg.GrBonner), (QList<QStringList>{{"", "", "", ""}}));
+    QCOMPARE(dlg.lblFoersteBon->text(), QString());
+}
+
+void TestReport::noDataAndFailedPrinting()
+{
+    ReportWorld w;
+    int exports = 0;
+    w.ctx.runExport = [&] { ++exports; };
+    TfrmPrintSales dlg(w.ctx);
+    dlg.show();
+    ModalHandler mh;
+    QString seen;
+    mh.armSequence({press("&Godkend"), press("OK", &seen)});
+    QTest::mouseClick(dlg.btnBogfoer, Qt::LeftButton);
+    QVERIFY(mh.done());
+    QCOMPARE(seen, QString("Der er ingen Data"));
+    QVERIFY(w.printer->jobs.isEmpty());
+
+    addSale(*w.dm, kT1, 1);
+    w.printer->failWith = "Printeren svarer ikke";
+    // First button: swallowed, no export question.
+    mh.armSequence({press("&Godkend")});
+    QTest::mouseClick(dlg.btnUdskriv, Qt::LeftButton);
+    QVERIFY(mh.done());
+    QTest::qWait(100);
+    QVERIFY(!QApplication::activeModalWidget());
+    // Second button: the error is shown and posting is not offered.
+    mh.armSequence({press("&Godkend"), press("OK", &seen)});
+    QTest::mouseClick(dlg.btnBogfoer, Qt::LeftButton);
+    QVERIFY(mh.done());
+    QCOMPARE(seen, QString("Printeren svarer ikke"));
+    QTest::qWait(100);
+    QVERIFY(!QApplication::activeModalWidget());
+    QCOMPARE(exports, 0);
+    QCOMPARE(postedHeads(*w.dm), 0);
+
+    // A failed posting is rolled back and reported; the export question still comes.
+    w.printer->failWith.clear();
+    w.dm->CmdUpdateBonReg.setSql("Update BonTrans Set NO_SUCH_COLUMN=1");
+    mh.armSequence({press("&Godkend"), press("&Godkend"), press("OK", &seen), press("&Godkend")});
+    QTest::mouseClick(dlg.btnBogfoer, Qt::LeftButton);
+    QVERIFY(mh.done());
+    QCOMPARE(mh.seenTexts.last(), QString("Fejl annulering af bon"));
+    QCOMPARE(exports, 1);
+    QCOMPARE(postedHeads(*w.dm), 0);
+}
+
+void TestReport::lookupListsReceiptsAndShowsTheSelectedOne()
+{
+    ReportWorld w;
+    // Receipt 1: one item, two payments and the change; 2 cancelled; 3 one item, one payment.
+    addSale(*w.dm, kT1, 1);
+    addTrans(*w.dm, kT2, {255, 2, {}, 0, 0, 0, 0, {}, {}, "Bon Annulleret"});
+    addTrans(*w.dm, kT2, {99, 3});
+    addTrans(*w.dm, kT2, {0, 3, "9", 1, 1234.5, 1, 246.9, {}, "Stol"});
+    addTrans(*w.dm, kT2, {0, 3, "8", 1, -10, -1, -2, {}, "Retur stol"});
+    addTrans(*w.dm, kT2, {16, 3, {}, 0, 1224.5, 0, 0, "Dankort"});
+    w.dm->trDefault.commit();
+
+    TfrmSporgPaaBon dlg(w.ctx);
+    QCOMPARE(dlg.windowTitle(), QString("Spørg på Bon"));
+    dlg.show();
+    QCOMPARE(dlg.GrBons->rowCount(), 3);
+    QCOMPARE(cellText(dlg.GrBons, 0, 0), QString("3"));
+    QCOMPARE(cellText(dlg.GrBons, 0, 2), QString("1.224,50"));
+    QCOMPARE(cellText(dlg.GrBons, 1, 0), QString("2"));
+    QCOMPARE(cellText(dlg.GrBons, 1, 2), QString("0,00"));
+    QCOMPARE(cellText(dlg.GrBons, 2, 2), QString("59,90"));
+    QCOMPARE(dlg.GrBons->item(2, 2)->textAlignment() & Qt::AlignRight, int(Qt::AlignRight));
+    QCOMPARE(dlg.edBonNr->text(), QString("3"));
+    QCOMPARE(dlg.GrBons->currentRow(), 0);
+    QCOMPARE(dlg.ShownBonNr(), 0); // selected, but not shown yet
+    QCOMPARE(dlg.GrBetalRetur->rowCount(), 0);
+
+    dlg.GrBons->setCurrentCell(2, 0);
+    QCOMPARE(dlg.ShownBonNr(), 1);
+    QCOMPARE(gridRows(dlg.GrBonDetail), (QList<QStringList>{{"Æble", "2,00", "59,90"}}));
+    QCOMPARE(gridRows(dlg.GrBetalRetur), (QList<QStringList>{{"Totalt:", "2,00", "59,90"},
+                                                             {"Heraf Moms:", "(11,98)", ""},
+                                                             {"Modtaget:", "", ""},
+                                                             {"Kontant", "", "50,00"},
+                                                             {"Gavekort: 998877", "", "20,00"},
+                                                             {"", "", ""},
+                                                             {"Retur", "", ""},
+                                                             {"Kontant", "", "-10,10"},
+                                                             {"", "", ""}}));
+    QCOMPARE(dlg.GrBetalRetur->columnWidth(0), 119);
+
+    // Fewer summary rows after more: nothing of the first receipt stays.
+    dlg.GrBons->setCurrentCell(0, 0);
+    QCOMPARE(gridRows(dlg.GrBonDetail),
+             (QList<QStringList>{{"Stol", "1,00", "1.234,50"}, {"Retur stol", "-1,00", "-10,00"}}));
+    QCOMPARE(gridRows(dlg.GrBetalRetur), (QList<QStringList>{{"Totalt:", "0,00", "1.224,50"},
+                                                             {"Heraf Moms:", "(244,90)", ""},
+                                                             {"Modtaget:", "", ""},
+                                                             {"Dankort", "", "1.224,50"},
+                                                             {"", "", ""}}));
+    dlg.GrBons->setCurrentCell(1, 0);
+    QCOMPARE(dlg.GrBonDetail->rowCount(), 0);
+    QCOMPARE(dlg.GrBetalRetur->rowCount(), 4);
+}
+
+void TestReport::lookupNumberFieldAndReprint()
+{
+    ReportWorld w;
+    addSale(*w.dm, kT1, 41);
+    addSale(*w.dm, kT1, 42);
+    TfrmSporgPaaBon dlg(w.ctx);
+    QList<int> printed;
+    QStringList shown;
+    dlg.reprint = [&](int b) { printed << b; };
+    dlg.showMessage = [&](const QString &t) { shown << t; };
+    dlg.show();
+    QCOMPARE(dlg.edBonNr->text(), QString("42"));
+
+    // Before any receipt was shown nothing is printed.
+    QTest::mouseClick(dlg.btnDanBon, Qt::LeftButton);
+    QVERIFY(printed.isEmpty());
+    QCOMPARE(shown, QStringList{"Vælg først en bon i listen"});
+
+    dlg.edBonNr->setFocus();
+    dlg.edBonNr->selectAll();
+    QTest::keyClicks(dlg.edBonNr, "17");
+    QCOMPARE(dlg.edBonNr->text(), QString("17"));
+    QTest::keyClick(dlg.edBonNr, Qt::Key_X); // down with "17": remembered; up with "17x": put back
+    QCOMPARE(dlg.edBonNr->text(), QString("17"));
+    QCOMPARE(dlg.MaxBonNr(), 17);
+    QTest::keyClick(dlg.edBonNr, Qt::Key_End);
+    QTest::keyClick(dlg.edBonNr, Qt::Key_Backspace);
+    QTest::keyClick(dlg.edBonNr, Qt::Key_Backspace); // down with "1" remembers it; up with "" puts it back
+    QCOMPARE(dlg.edBonNr->text(), QString("1"));
+
+    dlg.GrBons->setCurrentCell(1, 0);
+    QTest::mouseClick(dlg.btnDanBon, Qt::LeftButton);
+    QCOMPARE(printed, QList<int>{41});
+    dlg.reprint = [](int) { throw KError("Printeren svarer ikke"); };
+    QTest::mouseClick(dlg.btnDanBon, Qt::LeftButton);
+    QCOMPARE(shown.last(), QString("Printeren svarer ikke"));
+}
+
+QTEST_MAIN(TestReport)
+#include "test_report.moc"
