@@ -85,6 +85,9 @@ void TfrmEditAfd::showEvent(QShowEvent *e)
                 edCVRNUMMER->setText(col("CVRNUMMER"));
                 edSENUMMER->setText(col("SENUMMER"));
                 edKasseNummer->setText(col("KASSENUMMER"));
+            } else {
+                // No row to edit: saving makes it, rather than updating nothing.
+                EditID = 0;
             }
             dm.QAfd.close();
             dm.trDefault.commitIfActive();

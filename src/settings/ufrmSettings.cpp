@@ -259,8 +259,14 @@ TfrmSettings::TfrmSettings(AppContext &ctx, QWidget *parent) : QDialog(parent), 
 
 void TfrmSettings::FormCreate()
 {
-    if (!m_ctx.StartupOK || !LoadAllSettings(m_ctx))
+    if (!m_ctx.StartupOK)
         return;
+    QString error;
+    if (!LoadAllSettings(m_ctx, &error)) {
+        if (!error.isEmpty())
+            showMsg(nullptr, error);
+        return;
+    }
     refillFromMemory();
     readNextBonNr();
     const OptionKeys &o = m_ctx.options;

@@ -290,7 +290,7 @@ void TestClerks::departmentInsertThenUpdateSetsStoreNumbers()
         fill(w, {" 12 ", " Butik ", "Gade 1", "8000 Aarhus", "8612", "CVR1", "SE1", "001"});
         clickButton(w, "Godkend");
     });
-    QVERIFY(EditDepartment(f.ctx, nullptr, 0, 1));
+    QVERIFY(EditDepartment(f.ctx, nullptr, 1, 1)); // "&Afdeling" with no row yet makes one
     QCOMPARE(f.storeRows(), QStringList{"12|001|Butik|Gade 1|8000 Aarhus|8612|CVR1|SE1"});
     QVERIFY(f.ctx.settings.AfdelingsNummer.isEmpty()); // only an update of the row sets them
 
