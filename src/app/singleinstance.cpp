@@ -5,7 +5,12 @@
 #include <QStandardPaths>
 #include <unistd.h>
 
-QString SingleInstance::defaultKey() { return QStringLiteral("kolvani-offline-salg-%1").arg(getuid()); }
+QString SingleInstance::defaultKey()
+{
+    // A separate key lets tests run a till beside the user's own.
+    const QString override = qEnvironmentVariable("KOLVANI_INSTANCE_KEY");
+    return override.isEmpty() ? QStringLiteral("kolvani-offline-salg-%1").arg(getuid()) : override;
+}
 
 SingleInstance::SingleInstance(const QString &key, QObject *parent) : QObject(parent), m_key(key) {}
 

@@ -88,8 +88,8 @@ void TestStartup::newIniFileGetsTheStartupLines()
     AppFixture fx;
     fx.addClerk("1", "Ole");
     fx.addStore();
-    // The new file points at the embedded database in the folder; make it the fixture's.
-    QVERIFY(QFile::rename(fx.db.path, fx.folder() + "/KOLVANIOFFLINE.FDB"));
+    // The new file points at the embedded database in the folder, which is the fixture's.
+    QCOMPARE(fx.db.path, fx.folder() + "/KOLVANIOFFLINE.FDB");
     ModalHandler h;
     h.arm([](QWidget *w) { QVERIFY(clickButton(w, "&Godkend")); });
     // No printer is chosen yet: the printer setup opens; cancel it.
