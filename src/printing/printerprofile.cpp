@@ -5,6 +5,7 @@
 #include "inifile.h"
 
 #include <algorithm>
+#include <array>
 
 QStringList PrinterProfile::TypeNames()
 {
@@ -127,22 +128,27 @@ QString ToPrinterCharset(const QString &text)
         {0x00F6, 0x201D}, {0x00F8, 0x203A}, {0x00F9, 0x2014}, {0x00FA, 0x00A3}, {0x00FC, 0x0081},
         {0x00FF, 0x02DC},
     };
+    // Indexed by code point - 0xA7; 0 leaves the character as it is.
+    static const auto table = [] {
+        std::array<char16_t, 0x100 - 0xA7> t{};
+        for (const Map &m : kMap)
+            t[m.from - 0xA7] = m.to;
+        return t;
+    }();
     QString out;
     out.reserve(text.size() + 8);
     for (QChar qc : text) {
         const char16_t c = qc.unicode();
         if (c < 0xA7) {
             out.append(qc);
-            continue;
-        }
-        if (c == 0x20AC) {
+        } else if (c <= 0xFF) {
+            const char16_t to = table[c - 0xA7];
+            out.append(QChar(to ? to : c));
+        } else if (c == 0x20AC) {
             out.append(QLatin1String("Euro"));
-            continue;
+        } else {
+            out.append(qc);
         }
-        char16_t to = c;
-        for (const Map &m : kMap)
-            if (m.from == c) { to = m.to; break; }
-        out.append(QChar(to));
     }
     return out;
 }

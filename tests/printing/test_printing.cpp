@@ -34,6 +34,7 @@ private slots:
     void badCodeEndsTheJobAndReachesTheCaller();
 
     void smallPrintouts();
+    void creationMakesTheCleanCashTableAfterStartup();
     void cashDrawer();
     void screenPrinter();
 };
@@ -541,6 +542,26 @@ void TestPrinting::screenPrinter()
     // A missing folder is a clear error, not a crash.
     ScreenPrintBackend gone(f.ctx.ConfigFolder + "/missing");
     QVERIFY_THROWS_EXCEPTION(KError, gone.submit(ScreenPrintBackend::Name(), "t", "x"));
+}
+
+void TestPrinting::creationMakesTheCleanCashTableAfterStartup()
+{
+    PrintFixture f;
+    auto tableExists = [&] {
+        db::Query q(f.dm->Database1, &f.dm->trDefault,
+                    "Select Count(*) From RDB$RELATIONS Where RDB$RELATION_NAME = 'CLEANCASH'");
+        f.dm->trDefault.startIfInactive();
+        q.open();
+        const int n = q.field(0).asInteger();
+        q.close();
+        f.dm->trDefault.commit();
+        return n == 1;
+    };
+    { TfrmBonDirekte before(f.ctx); }
+    QVERIFY(!tableExists());
+    f.ctx.StartupOK = true;
+    { TfrmBonDirekte after(f.ctx); }
+    QVERIFY(tableExists());
 }
 
 QTEST_MAIN(TestPrinting)
