@@ -1,0 +1,436 @@
+#include "../sales/receiptstore_fixture.h"
+#include "danish.h"
+#include "dialogs.h"
+#include "numberedit.h"
+#include "ufrmBetValuta.h"
+#include "ufrmBetvej.h"
+#include "ufrmreturvaluta.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+struct Till {
+    Till()
+    {
+        dm = t.module();
+        ctx = std::make_unique<AppContext>(*dm);
+        ctx->settings.MOMSSATS = 25;
+        ctx->clerk.EkspNr = "3";
+        ctx->clerk.EkspNavn = "Kasse";
+        store = std::make_unique<ReceiptStore>(*ctx);
+        store->NulstilSalg();
+        store->StartBon();
+        store->IndsaetBonLinie(store->state.AktuelBonNr, LinieType::Vare, 0, 1, 150, 0, "Bog", "4711");
+        dlg = std::make_unique<TfrmBetvej>(*ctx, *store);
+        dlg->hooks.Modtaget = [this] { return modtaget; };
+        dlg->hooks.RestModtaget = [this] { return rest; };
+    }
+    // The payment lines as "ART|BETVEJ|amount".
+    QStringList lines()
+    {
+        QStringList out;
+        for (const BonLinie &l : store->LaesBon(store->state.AktuelBonNr).Linier)
+            if (l.Art != BonArt::Vare)
+                out << QString("%1|%2|%3").arg(l.Art).arg(l.Betvej).arg(l.Salgspris, 0, 'f', 2);
+        return out;
+    }
+    void open()
+    {
+        dlg->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dlg.get()));
+    }
+    TestDb t;
+    std::unique_ptr<TDMOffline> dm;
+    std::unique_ptr<AppContext> ctx;
+    std::unique_ptr<ReceiptStore> store;
+    std::unique_ptr<TfrmBetvej> dlg;
+    double modtaget = 200;
+    double rest = 150;
+};
+
+void typeInto(QLineEdit *e, const QString &text)
+{
+    e->setFocus();
+    e->selectAll();
+    QTest::keyClicks(e, text);
+}
+} // namespace
+
+class TestBetvej : public QObject {
+    Q_OBJECT
+private slots:
+    void roundingOfTheChange_data();
+    void roundingOfTheChange();
+    void currencyButtonCaptions();
+    void currencyDialogConvertsWhatIsTyped();
+    void cashPaymentThenCashChange();
+    void changeRoleOffersOnlyWaysToPayBack();
+    void foreignCurrencyPayment();
+    void changeInAlternativeCurrency();
+    void giftCardAsksForItsNumber();
+    void debtorAndCardTypeAskFirst();
+    void vatToggleBackAndCancel();
+};
+
+void TestBetvej::roundingOfTheChange_data()
+{
+    QTest::addColumn<double>("amount");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("12,12") << 12.12 << "12,00";
+    QTest::newRow("12,13") << 12.13 << "12,25";
+    QTest::newRow("12,37") << 12.37 << "12,25";
+    QTest::newRow("12,38") << 12.38 << "12,50";
+    QTest::newRow("12,62") << 12.62 << "12,50";
+    QTest::newRow("12,63") << 12.63 << "12,75";
+    QTest::newRow("12,87") << 12.87 << "12,75";
+    QTest::newRow("12,88") << 12.88 << "13,00";
+    QTest::newRow("thousands") << 1234.99 << "1.235,00";
+    QTest::newRow("zero") << 0.0 << "0,00";
+    QTest::newRow("binary 0,29") << 0.29 << "0,25";
+    QTest::newRow("not a number") << std::nan("") << "?.???,??";
+}
+
+void TestBetvej::roundingOfTheChange()
+{
+    QFETCH(double, amount);
+    QFETCH(QString, shown);
+    QCOMPARE(TfrmBetvej::Afrundet(amount), shown);
+    if (std::isfinite(amount))
+        QCOMPARE(TfrmBetvej::Afrundet(dk::formatAmount(amount)), shown);
+    QCOMPARE(TfrmBetvej::Afrundet(QString("abc")), QString("?.???,??"));
+}
+
+void TestBetvej::currencyButtonCaptions()
+{
+    const struct {
+        std::array<bool, 4> use;
+        std::array<const char *, 4> want;
+    } cases[] = {
+        {{false, false, true, true}, {"", "", "SEK [&7]", "NOK [&8]"}},
+        {{true, true, true, true}, {"EUR [&7]", "USD [&8]", "SEK [&9]", "NOK [1&0]"}},
+        {{false, true, false, true}, {"", "USD [&7]", "", "NOK [&8]"}},
+        {{true, false, false, false}, {"EUR [&7]", "", "", ""}},
+        {{false, false, false, false}, {"", "", "", ""}},
+    };
+    for (const auto &c : cases) {
+        SalesSettings s;
+        s.AltValutaNavn = {"EUR", "USD", "SEK", "NOK"};
+        s.BenytAltValuta = c.use;
+        const auto got = TfrmBetvej::ValutaKnapTekster(s);
+        for (int i = 0; i < 4; ++i)
+            QCOMPARE(got[i], QString(c.want[i]));
+    }
+}
+
+void TestBetvej::currencyDialogConvertsWhatIsTyped()
+{
+    QCOMPARE(TfrmBetValuta::IKroner("100,00", 745), QString("745,00"));
+    QCOMPARE(TfrmBetValuta::IKroner("", 745), QString("0,00"));
+    QCOMPARE(TfrmBetValuta::IKroner("x1", 745), QString("0,00"));
+
+    TfrmBetValuta d;
+    d.edtModtaget->setValue(100);
+    d.ValutaBrugt = 745;
+    d.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&d));
+    QCOMPARE(d.lblValbelobiKr->text(), QString("745,00"));
+    QCOMPARE(d.edtModtaget->selectedText(), QString("100,00"));
+    QTest::keyClicks(d.edtModtaget, "120");
+    QCOMPARE(d.lblValbelobiKr->text(), QString("894,00"));
+    QCOMPARE(d.lblValBelob->text(), QString("120,00"));
+    QTest::keyClick(d.edtModtaget, Qt::Key_Return);
+    QCOMPARE(d.result(), 1);
+    QVERIFY(d.ValChanged);
+
+    // Retyping the same amount is no change; neither is less than half an øre.
+    d.edtModtaget->setValue(100);
+    d.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&d));
+    typeInto(d.edtModtaget, "100,004");
+    QTest::keyClick(d.edtModtaget, Qt::Key_Return);
+    QCOMPARE(d.result(), 1);
+    QVERIFY(!d.ValChanged);
+
+    d.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&d));
+    d.edtModtaget->clear();
+    QCOMPARE(d.lblValbelobiKr->text(), QString("0,00"));
+    QTest::mouseClick(d.btnFortryd, Qt::LeftButton);
+    QCOMPARE(d.result(), 2);
+}
+
+void TestBetvej::cashPaymentThenCashChange()
+{
+    Till till;
+    auto &d = *till.dlg;
+    d.VisSomBetaling();
+    QCOMPARE(d.windowTitle(), QString("Valg af Betalingsvej"));
+    till.open();
+    QVERIFY(!d.pnlretur->isVisible());
+    QCOMPARE(d.focusWidget(), d.btnKontant);
+    QTest::keyClick(&d, Qt::Key_Return); // Enter anywhere books cash
+    QVERIFY(!d.isVisible());
+    QCOMPARE(d.result(), 1);
+    QCOMPARE(d.BetvejValg, 1);
+    QVERIFY(!d.BetvejAfbrudt);
+    QVERIFY(till.store->state.BetalingFindes);
+    QCOMPARE(till.lines(), QStringList{"16|Kontant|200.00"});
+
+    till.ctx->settings.BenytAltValuta[0] = true;
+    till.ctx->settings.AltValutaNavn[0] = "EUR";
+    till.ctx->settings.AltValutaKurs[0] = 745;
+    d.VisSomRetur(1234.56);
+    QCOMPARE(d.windowTitle(), QString("Valg af Returvej"));
+    QCOMPARE(d.labRetur->text(), QString("1.234,56"));
+    QCOMPARE(d.lblValTekst->text(), QString("EUR"));
+    QCOMPARE(d.lblValBelob->text(), QString("165,71"));
+    QCOMPARE(d.lblAfrundBelob->text(), QString("1.234,50"));
+    till.open();
+    QVERIFY(d.pnlretur->isVisible());
+    QTest::mouseClick(d.btnKontant, Qt::LeftButton);
+    QVERIFY(!d.isVisible());
+    // Written with the exact change, read back from the label.
+    QCOMPARE(till.lines(), (QStringList{"16|Kontant|200.00", "20|Kontant|1234.56"}));
+}
+
+void TestBetvej::changeRoleOffersOnlyWaysToPayBack()
+{
+    Till till;
+    auto &d = *till.dlg;
+    d.VisSomRetur(50);
+    till.open();
+    QVERIFY(!d.btnCheck->isEnabled());
+    QVERIFY(!d.btnDebitor->isEnabled());
+    QVERIFY(!d.btnDankort->isEnabled());
+    QTest::keyClick(&d, Qt::Key_4); // the disabled cheque button's digit does nothing
+    QTest::keyClick(&d, Qt::Key_5);
+    QVERIFY(d.isVisible());
+    QVERIFY(!d.btnTerminal->isVisible()); // no terminal configured
+    d.hide();
+
+    till.ctx->settings.BenytDKKOffline = true;
+    d.hooks.TerminalTilgaengelig = [] { return true; };
+    d.VisSomBetaling();
+    till.open();
+    QVERIFY(d.btnCheck->isEnabled());
+    QVERIFY(!d.btnDankort->isVisible());
+    QVERIFY(d.btnTerminal->isVisible());
+    QVERIFY(d.btnTerminal->isEnabled());
+    QTest::keyClick(&d, Qt::Key_T);
+    QVERIFY(!d.isVisible());
+    QVERIFY(d.DoDKTrans);
+    QCOMPARE(d.BetvejValg, 1);
+    QVERIFY(till.lines().isEmpty()); // the sale screen runs the terminal payment
+
+    till.store->state.KortBetalt = true;
+    till.open();
+    QVERIFY(!d.btnTerminal->isEnabled());
+    QVERIFY(!d.DoDKTrans);
+}
+
+void TestBetvej::foreignCurrencyPayment()
+{
+    Till till;
+    auto &s = till.ctx->settings;
+    s.BenytAltValuta[1] = true;
+    s.AltValutaNavn[1] = "Euro";
+    s.AltValutaKurs[1] = 745;
+    auto &d = *till.dlg;
+    d.VisSomBetaling();
+    till.open();
+    QCOMPARE(d.btnAltValuta1->text(), QString("Euro [&7]"));
+    QVERIFY(!d.btnAltValuta->isVisible());
+
+    // Accepted unchanged: exactly the amount owed in kroner.
+    ModalHandler h;
+    QString seen;
+    h.arm([&](QWidget *w) {
+        auto *v = qobject_cast<TfrmBetValuta *>(w);
+        QVERIFY(v);
+        seen = v->lblVal->text() + "|" + v->lblValBelob->text() + "|" + v->lblKrBelob->text() + "|" +
+               v->edtModtaget->text() + "|" + v->lblValbelobiKr->text();
+        QTest::keyClick(v->edtModtaget, Qt::Key_Return);
+    });
+    QTest::keyClick(&d, Qt::Key_7);
+    QVERIFY(h.done());
+    QCOMPARE(seen, QString("Euro|20,13|150,00|20,13|149,97"));
+    QVERIFY(!d.isVisible());
+    QCOMPARE(till.lines(), QStringList{"16|Euro  :  20,13|150.00"});
+
+    // A typed amount is converted at the rate.
+    till.rest = 0;
+    till.open();
+    h.arm([&](QWidget *w) {
+        auto *v = qobject_cast<TfrmBetValuta *>(w);
+        QVERIFY(v);
+        typeInto(v->edtModtaget, "10");
+        QTest::keyClick(v->edtModtaget, Qt::Key_Return);
+    });
+    QTest::mouseClick(d.btnAltValuta1, Qt::LeftButton);
+    QVERIFY(h.done());
+    QCOMPARE(till.lines().last(), QString("16|Euro  :  10,00|74.50"));
+
+    // "Tilbage til salg" books nothing and the sale is not finished.
+    till.open();
+    h.arm([&](QWidget *w) { QVERIFY(clickButton(w, "Tilbage til salg")); });
+    QTest::mouseClick(d.btnAltValuta1, Qt::LeftButton);
+    QVERIFY(h.done());
+    QVERIFY(!d.isVisible());
+    QVERIFY(d.BetvejAfbrudt);
+    QCOMPARE(till.lines().size(), 2);
+}
+
+void TestBetvej::changeInAlternativeCurrency()
+{
+    Till till;
+    auto &s = till.ctx->settings;
+    s.BenytAltValuta = {true, false, true, false};
+    s.AltValutaNavn = {"EUR", "", "SEK", ""};
+    s.AltValutaKurs = {745, 0, 65, 0};
+    auto &d = *till.dlg;
+    d.VisSomRetur(50);
+    till.open();
+    QCOMPARE(d.btnAltValuta2->text(), QString("SEK [&8]"));
+
+    ModalHandler h;
+    QString seen;
+    h.arm([&](QWidget *w) {
+        auto *r = qobject_cast<Tfrmreturvaluta *>(w);
+        QVERIFY(r);
+        seen = r->lblVal->text() + "|" + r->lblValBelob->text() + "|" + r->lblKrBelob->text();
+        QVERIFY(clickButton(w, "Anden returvej"));
+    });
+    QTest::keyClick(&d, Qt::Key_8);
+    QVERIFY(h.done());
+    QCOMPARE(seen, QString("SEK|-76,92|-50,00"));
+    QVERIFY(d.isVisible()); // another way back is chosen in the same dialog
+    QVERIFY(till.lines().isEmpty());
+
+    h.arm([&](QWidget *w) { QVERIFY(clickButton(w, "Ok")); });
+    QTest::mouseClick(d.btnAltValuta2, Qt::LeftButton);
+    QVERIFY(h.done());
+    QVERIFY(!d.isVisible());
+    QCOMPARE(till.lines(), QStringList{"20|SEK  :  76,92|50.00"});
+
+    // The settings-row currency uses the change the sale screen already converted.
+    till.open();
+    QTest::keyClick(&d, Qt::Key_7);
+    QCOMPARE(till.lines().last(), QString("20|EUR  :  6,71|50.00"));
+}
+
+void TestBetvej::giftCardAsksForItsNumber()
+{
+    Till till;
+    auto &d = *till.dlg;
+    d.VisSomBetaling();
+    till.open();
+    ModalHandler h;
+    QString caption, prefill;
+    h.arm([&](QWidget *w) {
+        caption = w->windowTitle();
+        auto *e = w->findChild<QLineEdit *>("edVarName");
+        QVERIFY(e);
+        prefill = e->text();
+        e->setText("GK-4711");
+        QVERIFY(clickButton(w, "Godkend"));
+    });
+    QTest::keyClick(&d, Qt::Key_3);
+    QVERIFY(h.done());
+    QCOMPARE(caption, QString("Gavekort"));
+    QCOMPARE(prefill, QString());
+    QVERIFY(!d.isVisible());
+    QVERIFY(till.store->state.GavekortBrugt);
+    QCOMPARE(till.lines(), QStringList{"16|Gavekort: GK-4711|200.00"});
+
+    // Paying back onto a gift card: pre-filled with the receipt number; "Fortryd" keeps the
+    // dialog open and writes nothing.
+    d.VisSomRetur(50);
+    till.open();
+    h.arm([&](QWidget *w) {
+        prefill = w->findChild<QLineEdit *>("edVarName")->text();
+        QVERIFY(clickButton(w, "Fortryd"));
+    });
+    QTest::mouseClick(d.btnGavekort, Qt::LeftButton);
+    QVERIFY(h.done());
+    QCOMPARE(prefill, QString::number(till.store->state.AktuelBonNr));
+    QVERIFY(d.isVisible());
+    QCOMPARE(till.lines().size(), 1);
+    // Closing it now is not a finished payment.
+    d.close();
+    QVERIFY(!d.isVisible());
+    QVERIFY(d.BetvejAfbrudt);
+}
+
+void TestBetvej::debtorAndCardTypeAskFirst()
+{
+    Till till;
+    auto &d = *till.dlg;
+    QList<int> asked;
+    QString shownDebtor;
+    std::optional<QString> answer = QString("4455");
+    d.hooks.HentVariant = [&](int type, const QString &prefill) -> std::optional<QString> {
+        asked << type;
+        if (type == 3 && answer)
+            return prefill + "/Visa";
+        return answer;
+    };
+    d.hooks.VisDebitor = [&](const QString &nr) { shownDebtor = nr; };
+    d.VisSomBetaling();
+    till.open();
+    QTest::mouseClick(d.btnDebitor, Qt::LeftButton);
+    QCOMPARE(shownDebtor, QString("4455"));
+    QCOMPARE(till.store->LaesBon(till.store->state.AktuelBonNr).Hoved->DebitorNr, QString("4455"));
+    till.open();
+    QTest::mouseClick(d.btnDebitor, Qt::LeftButton); // known debtor: no question
+    till.open();
+    QTest::mouseClick(d.btnDankort, Qt::LeftButton);
+    QCOMPARE(asked, (QList<int>{4, 3}));
+    QCOMPARE(till.lines(),
+             (QStringList{"16|Debitor: 4455|200.00", "16|Debitor: 4455|200.00", "16|Dankort/Visa|200.00"}));
+
+    answer.reset();
+    till.open();
+    QTest::mouseClick(d.btnDankort, Qt::LeftButton);
+    QVERIFY(!d.isVisible());
+    QVERIFY(d.BetvejAfbrudt);
+    QCOMPARE(till.lines().size(), 3);
+}
+
+void TestBetvej::vatToggleBackAndCancel()
+{
+    Till till;
+    auto &d = *till.dlg;
+    int redraws = 0, backs = 0;
+    d.hooks.EkspeditionstypeSkiftet = [&] { ++redraws; };
+    d.hooks.TilbageTilSalg = [&] { ++backs; };
+    d.VisSomBetaling();
+    till.open();
+    QCOMPARE(d.btnMomsEksp->text(), QString("Momsfri Ekspedition"));
+    QTest::mouseClick(d.btnMomsEksp, Qt::LeftButton);
+    QVERIFY(d.isVisible());
+    QVERIFY(!till.store->state.MedMoms);
+    QCOMPARE(EkspeditionstypeTekst(till.store->state.Type), QString("Momsfri Ekspedition"));
+    QCOMPARE(d.btnMomsEksp->text(), QString("Normal Ekspedition"));
+    QVERIFY(d.btnMomsEksp->isChecked());
+    QCOMPARE(redraws, 1);
+
+    QTest::keyClick(&d, Qt::Key_Escape);
+    QVERIFY(!d.isVisible());
+    QCOMPARE(d.BetvejValg, 3);
+    QCOMPARE(backs, 1);
+    QVERIFY(!d.BetvejAfbrudt);
+    QVERIFY(till.lines().isEmpty());
+
+    till.open();
+    QCOMPARE(d.btnMomsEksp->text(), QString("Normal Ekspedition")); // shows the way back
+    QTest::mouseClick(d.btnCancel, Qt::LeftButton);
+    QCOMPARE(d.result(), 2);
+    QVERIFY(d.BetvejAfbrudt);
+    QVERIFY(till.lines().isEmpty());
+}
+
+QTEST_MAIN(TestBetvej)
+#include "test_betvej.moc"
