@@ -96,6 +96,9 @@ public:
     // Texts of QBon_Master / QBon_Detail for printing a receipt in progress (parameter PBONNR).
     static constexpr const char *SqlBon_Master = "SELECT * FROM BONMASTER WHERE BONNR = :PBONNR";
     static constexpr const char *SqlBon_Detail = "SELECT * FROM BONDETAIL WHERE BONNR = :PBONNR Order By ID";
+    // ... and for reprinting a registered receipt from BONTRANS.
+    static constexpr const char *SqlBonTrans_Master = "SELECT * FROM BONTRANS WHERE BONNR = :PBONNR And Art=99";
+    static constexpr const char *SqlBonTrans_Detail = "SELECT * FROM BONTRANS WHERE BONNR = :PBONNR AND ART<>99 Order By ID";
 
     // True when connect and disconnect both succeed with DataBaseUser/DataBasePwd.
     bool TestConnection(const QString &databaseString);

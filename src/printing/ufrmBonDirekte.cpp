@@ -112,6 +112,7 @@ void TfrmBonDirekte::SkrivBONDirekte2()
 {
     m_totals = ReceiptTotals();
     m_controlCode.clear();
+    WebshopKode.clear(); // a receipt without a gift card line must not carry the last one's
     if (m_ctx.CleanCashActive() && m_ctx.CleanCashReady() && RegisterControlUnit)
         m_controlCode = RegisterControlUnit(Bonnr, UdskrivType, Belob);
 

@@ -24,8 +24,8 @@ public:
     bool MedMoms = true;                  // its VAT flag
     double Belob = 0;                     // its edtBelob (the sale total)
 
-    // The webshop password drawn by the last electronic gift card line printed; the
-    // registration of the receipt stores it.
+    // The webshop password drawn by the electronic gift card line of the last receipt printed
+    // (empty when it had none); the registration of the receipt stores it.
     QString WebshopKode;
 
     // Registers a printout with the control unit and gives its control code, or "ERROR!!!".

@@ -3,6 +3,7 @@
 #include "errors.h"
 #include "printfixture.h"
 #include "ufrmBonDirekte.h"
+#include "ufrmBonDirekte2.h"
 #include "ufrmSkaermprinter.h"
 
 #include <QMessageBox>
@@ -32,6 +33,7 @@ private slots:
     void giftCardModes();
     void extraTextDebtorAndBarcode();
     void badCodeEndsTheJobAndReachesTheCaller();
+    void reprintOfARegisteredReceipt();
 
     void smallPrintouts();
     void creationMakesTheCleanCashTableAfterStartup();
@@ -384,6 +386,14 @@ void TestPrinting::giftCardModes()
     bon.UdskrivType = 1;
     bon.SkrivBONDirekte2();
     QCOMPARE(bon.WebshopKode, QString("Pw2xxxxxxx"));
+    // The next receipt without a gift card line carries no password.
+    PrintFixture h;
+    standardReceipt(h);
+    TfrmBonDirekte plain(h.ctx);
+    plain.WebshopKode = "old";
+    plain.Bonnr = 1;
+    plain.SkrivBONDirekte2();
+    QCOMPARE(plain.WebshopKode, QString());
     QVERIFY(ReceiptLayout::DefaultRandomText(10).contains(QRegularExpression("^[0-9A-Za-z]{10}$")));
 
     // Money put on a gift card: paid out, no "Modtaget", totals negated.
@@ -430,6 +440,48 @@ void TestPrinting::badCodeEndsTheJobAndReachesTheCaller()
     f.mem->failWith = "Printeren er slukket";
     QVERIFY_THROWS_EXCEPTION(KError, bon.SkrivBONDirekte2());
     QVERIFY(!f.dm->trDefault.active());
+}
+
+void TestPrinting::reprintOfARegisteredReceipt()
+{
+    PrintFixture f;
+    f.addStore({"Kolvani", "", "", "", "8000 Aarhus C", "86", "1", "12", "3"});
+    auto trans = [&](int art, const QString &varenr, double antal, double pris, double moms, const QString &betvej,
+                     const QString &tekst) {
+        auto &q = f.dm->CmdInsertBontrans;
+        const QVariant v[] = {kWhen, art, 9, "7", "4711", art == 99 ? "Ekstra" : "", varenr, 0.0, pris, antal, moms,
+                              betvej, tekst, 0};
+        for (int i = 0; i < 14; ++i)
+            q.setParam(QString("P%1").arg(i + 1), v[i]);
+        f.dm->trDefault.startIfInactive();
+        q.exec();
+        f.dm->trDefault.commit();
+    };
+    trans(99, "", 0, 0, 0, "", "");
+    trans(0, "Elektronisk gavekortsbetaling", 1, 200, 0, "", "123");
+    trans(0, "1234", 2, 59.90, 11.98, "", "Æble");
+    trans(16, "", 0, 300, 0, "Kontant", "");
+    trans(20, "", 0, -40.10, 0, "Kontant", "");
+    TfrmBonDirekte2 re(f.ctx);
+    re.Bonnr = 9;
+    re.SkrivBONDirekte2a();
+    QCOMPARE(f.mem->jobs.size(), 1);
+    QCOMPARE(f.mem->jobs[0].title, QString("Kolvani. Bonnr: 9"));
+    const QByteArray got = f.mem->jobs[0].bytes;
+    // Gift card lines print as ordinary lines; the clerk number and debtor come from BONTRANS.
+    QVERIFY(got.contains(rep('_', 42) + "\r\nElektronisk ga" + sp(3) + "  1,00 " + sp(12) + "200,00\r\n  123\r\n1234"));
+    QVERIFY(got.contains("Totalt" + sp(13) + "3,00 " + sp(12) + "259,90\r\nHeraf moms" + sp(7) + "(11,98)\r\nModtaget\r\n"));
+    QVERIFY(got.contains("Retur\r\nKontant" + sp(29) + "-40,10\r\n\r\n"));
+    QVERIFY(got.contains(" \r\nEkstra\r\n \r\nBetjening       7\r\n"));
+    QVERIFY(got.contains("Bonnummer       9\r\nDato            18-12-2026\r\nDebitor         4711\r\n"));
+    QVERIFY(!got.contains("Password"));
+    QVERIFY(got.endsWith("   \r\n   \r\n   \r\n" + CUT));
+    QVERIFY(!f.dm->trDefault.active());
+    re.UdskrivType = 2;
+    re.MedMoms = false;
+    re.SkrivBONDirekte2a();
+    QCOMPARE(f.mem->jobs.last().title, QString("Annullering Kolvani. Bonnr: 9"));
+    QVERIFY(f.mem->jobs.last().bytes.contains("Heraf moms" + sp(8) + "(0,00)\r\n"));
 }
 
 void TestPrinting::smallPrintouts()
