@@ -5,6 +5,7 @@
 #include "errors.h"
 #include "rawprinter.h"
 #include "ufrmPrinterSetup.h"
+#include "ufrmSkaermprinter.h"
 
 #include <QMessageBox>
 
@@ -14,7 +15,8 @@ PrinterState &printerState(AppContext &ctx)
 {
     if (!ctx.printer) {
         ctx.printer = std::make_shared<PrinterState>();
-        ctx.printer->backend = std::make_shared<SystemPrintBackend>(ctx.ConfigFolder);
+        AppContext *c = &ctx;
+        ctx.printer->backend = std::make_shared<SystemPrintBackend>([c] { return c->ConfigFolder; });
     }
     return *ctx.printer;
 }
@@ -77,6 +79,12 @@ void ShowPrinterSetup(AppContext &ctx, QWidget *parent)
         st.setup->RefreshPrinters();
     }
     st.setup->exec();
+}
+
+void ShowScreenPrinter(AppContext &ctx, QWidget *parent)
+{
+    TfrmSkaermprinter view(ctx.ConfigFolder, printerState(ctx).profile, parent);
+    view.exec();
 }
 
 void OpenCashDrawer(AppContext &ctx, const QString &ekspNr, const QString &ekspNavn, QWidget *parent)

@@ -45,6 +45,8 @@ QString SelectedPrinterName(AppContext &ctx);
 bool LoadPrinterChoice(AppContext &ctx, QWidget *parent = nullptr);
 // Shows the printer setup modally, creating it first when it does not exist.
 void ShowPrinterSetup(AppContext &ctx, QWidget *parent = nullptr);
+// The screen printer's receipts ("Skærmprinter"), newest on top, drawn with the profile in force.
+void ShowScreenPrinter(AppContext &ctx, QWidget *parent = nullptr);
 // Kicks the cash drawer ("Kolvani Åbne pengeskuffe") and writes its LogPengeSkuffe row.
 // A printer failure shows "Fejl under åbning af printer. Kontroller opsætning !" in a message box
 // and writes no row; a failure of the log row is ignored. Never throws.

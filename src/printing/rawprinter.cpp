@@ -1,6 +1,7 @@
 #include "rawprinter.h"
 
 #include "appcontext.h"
+#include "clock.h"
 #include "errors.h"
 #include "printerprofile.h"
 #include "printerstate.h"
@@ -112,7 +113,7 @@ void ScreenPrintBackend::submit(const QString &printer, const QString &title, co
     QString t = title.left(63);
     t.replace(QLatin1Char('\t'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' '));
     const QString line = QStringLiteral("%1\t%2\t%3\t%4\r\n")
-                             .arg(QDateTime::currentDateTime().toString(Qt::ISODate))
+                             .arg(Clock::now().toString(Qt::ISODate))
                              .arg(offset).arg(bytes.size()).arg(t);
     idx.write(line.toUtf8());
 }
@@ -148,7 +149,7 @@ void ScreenPrintBackend::Clear(const QString &folder)
 
 // ---- the till's printers
 
-QStringList SystemPrintBackend::printers() { return m_cups.printers() << m_screen.Name(); }
+QStringList SystemPrintBackend::printers() { return m_cups.printers() << ScreenPrintBackend::Name(); }
 
 QString SystemPrintBackend::defaultPrinter()
 {
@@ -158,16 +159,16 @@ QString SystemPrintBackend::defaultPrinter()
 
 void SystemPrintBackend::checkPrinter(const QString &printer)
 {
-    if (printer == m_screen.Name())
-        m_screen.checkPrinter(printer);
+    if (printer == ScreenPrintBackend::Name())
+        screen().checkPrinter(printer);
     else
         m_cups.checkPrinter(printer);
 }
 
 void SystemPrintBackend::submit(const QString &printer, const QString &title, const QByteArray &bytes)
 {
-    if (printer == m_screen.Name())
-        m_screen.submit(printer, title, bytes);
+    if (printer == ScreenPrintBackend::Name())
+        screen().submit(printer, title, bytes);
     else
         m_cups.submit(printer, title, bytes);
 }

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 struct AppContext;
@@ -80,15 +81,18 @@ private:
 // The default is CUPS's default (none when CUPS has none); the screen printer is chosen by name.
 class SystemPrintBackend : public PrintBackend {
 public:
-    explicit SystemPrintBackend(const QString &configFolder) : m_screen(configFolder) {}
+    explicit SystemPrintBackend(const QString &configFolder) : m_folder([configFolder] { return configFolder; }) {}
+    // The folder is asked at each job, so that it may be set after the backend was made.
+    explicit SystemPrintBackend(std::function<QString()> configFolder) : m_folder(std::move(configFolder)) {}
     QStringList printers() override;
     QString defaultPrinter() override;
     void checkPrinter(const QString &printer) override;
     void submit(const QString &printer, const QString &title, const QByteArray &bytes) override;
 
 private:
+    ScreenPrintBackend screen() const { return ScreenPrintBackend(m_folder ? m_folder() : QString()); }
     CupsPrintBackend m_cups;
-    ScreenPrintBackend m_screen;
+    std::function<QString()> m_folder;
 };
 
 // Keeps every job in memory: the capture seam for tests.

@@ -26,12 +26,18 @@ bool TestCups::haveCupsd(QString *queue, quint16 *port)
 {
     *queue = qEnvironmentVariable("KOLVANI_TEST_CUPS_QUEUE");
     *port = quint16(qEnvironmentVariableIntValue("KOLVANI_TEST_CUPS_CAPTURE_PORT"));
-    const bool have = !queue->isEmpty() && *port != 0 && !qEnvironmentVariable("CUPS_SERVER").isEmpty();
-    // CI sets this, so that a cupsd that failed to start fails the run instead of skipping it.
-    if (!have && qEnvironmentVariableIsSet("KOLVANI_TEST_REQUIRE_CUPS"))
-        qFatal("KOLVANI_TEST_REQUIRE_CUPS is set but the test cupsd variables are missing");
-    return have;
+    return !queue->isEmpty() && *port != 0 && !qEnvironmentVariable("CUPS_SERVER").isEmpty();
 }
+
+// CI sets KOLVANI_TEST_REQUIRE_CUPS, so that a cupsd that failed to start fails the run instead of skipping.
+#define REQUIRE_CUPSD(queue, port)                                                                              \
+    if (!haveCupsd(&queue, &port)) {                                                                            \
+        if (qEnvironmentVariableIsSet("KOLVANI_TEST_REQUIRE_CUPS"))                                             \
+            QFAIL("KOLVANI_TEST_REQUIRE_CUPS is set but CUPS_SERVER, KOLVANI_TEST_CUPS_QUEUE or "               \
+                  "KOLVANI_TEST_CUPS_CAPTURE_PORT is missing");                                                 \
+        QSKIP("No test cupsd: run eval \"$(tests/support/start-cupsd.sh start)\" to set CUPS_SERVER, "           \
+              "KOLVANI_TEST_CUPS_QUEUE and KOLVANI_TEST_CUPS_CAPTURE_PORT");                                    \
+    }
 
 namespace {
 // Takes one connection from the queue's socket backend and reads until it closes.
@@ -83,9 +89,9 @@ void TestCups::cashDrawerAndLongJobThroughCups()
 {
     QString queue;
     quint16 port;
-    if (!haveCupsd(&queue, &port))
-        QSKIP("No test cupsd: run eval \"$(tests/support/start-cupsd.sh start)\" to set CUPS_SERVER, "
-              "KOLVANI_TEST_CUPS_QUEUE and KOLVANI_TEST_CUPS_CAPTURE_PORT");
+    REQUIRE_CUPSD(queue, port);
+    // Jobs left from an interrupted run would reach the capture port first.
+    cupsCancelJob2(CUPS_HTTP_DEFAULT, queue.toUtf8().constData(), CUPS_JOBID_ALL, 1);
     PrintFixture f;
     // The till's own printer list: CUPS destinations, then the screen printer.
     installPrintBackend(f.ctx, std::make_shared<SystemPrintBackend>(f.ctx.ConfigFolder));
@@ -125,8 +131,7 @@ void TestCups::missingQueueIsAClearError()
 {
     QString queue;
     quint16 port;
-    if (!haveCupsd(&queue, &port))
-        QSKIP("No test cupsd: run eval \"$(tests/support/start-cupsd.sh start)\"");
+    REQUIRE_CUPSD(queue, port);
     auto cups = std::make_shared<CupsPrintBackend>();
     TRawprinter rp(cups, "kolvani_findes_ikke");
     try {
