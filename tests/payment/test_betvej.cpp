@@ -13,8 +13,10 @@
 
 namespace {
 struct Till {
-    Till()
+    explicit Till(std::function<void(const QString &)> beforeConnect = {})
     {
+        if (beforeConnect)
+            beforeConnect(t.path);
         dm = t.module();
         ctx = std::make_unique<AppContext>(*dm);
         ctx->settings.MOMSSATS = 25;
@@ -73,6 +75,7 @@ private slots:
     void giftCardAsksForItsNumber();
     void debtorAndCardTypeAskFirst();
     void vatToggleBackAndCancel();
+    void failedLineKeepsTheDialogOpen();
 };
 
 void TestBetvej::roundingOfTheChange_data()
@@ -430,6 +433,30 @@ void TestBetvej::vatToggleBackAndCancel()
     QCOMPARE(d.result(), 2);
     QVERIFY(d.BetvejAfbrudt);
     QVERIFY(till.lines().isEmpty());
+}
+
+void TestBetvej::failedLineKeepsTheDialogOpen()
+{
+    // The item line is the first BONDETAIL insert, the cash line the second.
+    Till till([](const QString &path) { installFailingInsert(path, "BONDETAIL", 2); });
+    auto &d = *till.dlg;
+    d.VisSomBetaling();
+    till.open();
+    ModalHandler h;
+    QString text;
+    h.arm([&](QWidget *w) {
+        text = dialogText(w);
+        QVERIFY(clickButton(w, "OK"));
+    });
+    QTest::keyClick(&d, Qt::Key_Return);
+    QVERIFY(h.done());
+    QVERIFY(text.contains("Testfejl"));
+    QVERIFY(d.isVisible());
+    QVERIFY(!till.store->state.BetalingFindes);
+    QVERIFY(till.lines().isEmpty());
+    QTest::keyClick(&d, Qt::Key_Return); // the next attempt goes through
+    QVERIFY(!d.isVisible());
+    QCOMPARE(till.lines(), QStringList{"16|Kontant|200.00"});
 }
 
 QTEST_MAIN(TestBetvej)

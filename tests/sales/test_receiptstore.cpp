@@ -79,6 +79,7 @@ private slots:
     void cancellationWritesOneMarkerAndOneDrawerRow();
     void failedRegistrationRollsBackWhollyAndCanBeRetried();
     void failedCancellationKeepsTheReceiptOpen();
+    void failedHeadLeavesNoReceiptStarted();
 };
 
 void TestReceiptStore::saleTypesHaveTheirTextsCodesAndMarkers()
@@ -459,6 +460,18 @@ void TestReceiptStore::failedCancellationKeepsTheReceiptOpen()
     QVERIFY(s.AnnullerBon(nr));
     QCOMPARE(countRows(*f.dm, "BONTRANS", nr), 1);
     QCOMPARE(readRows(*f.dm, "Select * From LogPengeSkuffe").size(), 1);
+}
+
+void TestReceiptStore::failedHeadLeavesNoReceiptStarted()
+{
+    Fixture f([](const QString &path) { installFailingInsert(path, "BONMASTER", 1); });
+    auto &s = *f.store;
+    QVERIFY_THROWS_EXCEPTION(db::DbError, s.StartBon());
+    // Lines must not be booked onto a receipt without a head; the number stays used.
+    QVERIFY(!s.state.BonStartet);
+    QCOMPARE(s.StartBon(), 2);
+    QCOMPARE(countRows(*f.dm, "BONMASTER", 2), 1);
+    QCOMPARE(countRows(*f.dm, "BONMASTER", 1), 0);
 }
 
 QTEST_MAIN(TestReceiptStore)
