@@ -102,9 +102,13 @@ void TestApplication::secondStartDoesNoStartupWork()
     QCOMPARE(second.exitCode(), 0);
     QVERIFY(!QFile::exists(empty.path() + "/KolvaniOffline.ini"));
     QCOMPARE(first.state(), QProcess::Running);
+    // SIGTERM ends the till as closing its window does.
     first.terminate();
-    if (!first.waitForFinished(5000))
+    const bool ended = first.waitForFinished(5000);
+    if (!ended)
         first.kill();
+    QVERIFY(ended);
+    QCOMPARE(first.exitStatus(), QProcess::NormalExit);
 }
 
 int main(int argc, char **argv)

@@ -1,10 +1,12 @@
 #include "application.h"
 #include "program.h"
 #include "singleinstance.h"
+#include "termination.h"
 #include "ufrmMain.h"
 
 int main(int argc, char **argv)
 {
+    blockTerminationSignals();
     KolvaniApplication app(argc, argv);
     SingleInstance instance;
     if (!instance.claim())
@@ -21,6 +23,7 @@ int main(int argc, char **argv)
         w.raise();
         w.activateWindow();
     });
+    installTerminationHandler([&program] { program.mainWindow().close(); });
     program.show();
     return app.exec();
 }
