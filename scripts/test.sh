@@ -8,9 +8,9 @@ if [ "$(id -u)" -eq 0 ] || sudo -n true 2>/dev/null; then
   SUDO=""; [ "$(id -u)" -ne 0 ] && SUDO="sudo -n"
   $SUDO env KOLVANI_TEST_FB_ADMIN_PASSWORD="${KOLVANI_TEST_FB_ADMIN_PASSWORD:-quillomar}" tests/support/start-firebird.sh
   export KOLVANI_TEST_FB_ADMIN_PASSWORD="${KOLVANI_TEST_FB_ADMIN_PASSWORD:-quillomar}"
-  if [ -x tests/support/start-cupsd.sh ]; then
-    # shellcheck disable=SC1091
-    source tests/support/start-cupsd.sh
+  if [ "$(id -u)" -eq 0 ]; then
+    # A private cupsd with a raw queue to a capture port (exports CUPS_SERVER and the queue).
+    eval "$(tests/support/start-cupsd.sh start)" || echo "cupsd did not start: the CUPS test will be skipped."
   fi
 else
   echo "Not root and no sudo: the Firebird server and cupsd tests will be skipped."
