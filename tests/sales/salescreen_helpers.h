@@ -26,9 +26,24 @@ struct Screen {
         QTest::qWaitForWindowActive(&w);
         settle();
     }
+    // A closed modal dialog does not give the activation back on the offscreen platform;
+    // the window manager of a desktop does.
+    void activate()
+    {
+        if (!QApplication::activeModalWidget() && w.isVisible() && !w.isActiveWindow()) {
+            w.activateWindow();
+            QApplication::setActiveWindow(&w);
+        }
+    }
+    void settle()
+    {
+        ::settle();
+        activate();
+    }
     // One item line through the fields, Enter by Enter. Prices between 5 and 9999 ask nothing.
     void line(const QString &varenr, const QString &tekst, const QString &pris, const QString &antal)
     {
+        settle();
         typeInto(w.edtVarenr, varenr);
         pressEnter(w.edtVarenr);
         settle();
@@ -51,5 +66,5 @@ struct Screen {
         }
         return out;
     }
-    QWidget *focus() const { return QApplication::focusWidget(); }
+    QWidget *focus() const { return w.focusWidget(); }
 };
