@@ -94,7 +94,11 @@ TDMOffline::TDMOffline()
       QGiftCardLookup(Database1, &trDefault, "Select ID, Dato, Salgspris from bonTrans Where VareTekst=:P1 and Art=0 "),
       QExportCount(Database1, &trDefault),
       QExportTrans(Database1, &trDefault),
-      QExportCleanCash(Database1, &trDefault),
+      // The CleanCash rows of the chosen receipts are picked by the exporter from the receipt
+      // numbers it wrote: an IN over BONTRANS for every CleanCash row takes minutes on a large table.
+      QExportCleanCash(Database1, &trDefault,
+                       "SELECT CLEANCASH.ID, CLEANCASH.DATO, CLEANCASH.ART, CLEANCASH.KV_BONNR, CLEANCASH.CONTROLCODE "
+                       "FROM CLEANCASH WHERE ART IN (1,2) ORDER BY CLEANCASH.ID"),
       CmdExportMark(Database1, &trDefault),
       QGetMinBonPrint(Database1, &trDefault,
                       "SELECT MIN(BONNR) As MBon, MIN(DATO) as MDate FROM BONTRANS WHERE ((ART=99) Or (Art=255)) "
@@ -243,11 +247,6 @@ void TDMOffline::SetExportCondition(const QString &condition)
 {
     QExportCount.setSql(QStringLiteral("Select Count(ID)As Antal from Bontrans\n") + condition);
     QExportTrans.setSql(QStringLiteral("Select * from Bontrans\n") + condition + QStringLiteral("\nOrder By ID"));
-    QExportCleanCash.setSql(QStringLiteral("SELECT\n  CLEANCASH.ID,\n  CLEANCASH.DATO,\n  CLEANCASH.ART,\n"
-                                           "  CLEANCASH.KV_BONNR,\n  CLEANCASH.CONTROLCODE\nFROM\n  CLEANCASH\n"
-                                           "WHERE\n  ART IN (1,2)\n  AND\n"
-                                           "  CLEANCASH.KV_BONNR IN (Select distinct BonNr from Bontrans ")
-                            + condition + QStringLiteral(")\nORDER BY CLEANCASH.ID"));
     CmdExportMark.setSql(QStringLiteral("Update Bontrans Set Overfort=Overfort+1\n") + condition);
 }
 

@@ -83,7 +83,8 @@ public:
     db::Query CmdInsertPengeSkuffe;
     db::Query CmdInsertCleanCash; // on trCleanCash
     db::Query QGiftCardLookup;    // gift-card lookup by item text
-    // Export of transactions: texts set by SetExportCondition for the chosen rows.
+    // Export of transactions: texts set by SetExportCondition for the chosen rows
+    // (QExportCleanCash is fixed: every control code, the exporter picks the receipts').
     db::Query QExportCount;
     db::Query QExportTrans;
     db::Query QExportCleanCash;

@@ -744,7 +744,10 @@ void Query::next()
         Status s;
         if (m_rs->fetchNext(&s.st, m_outBuf.data()) == IStatus::RESULT_OK) {
             m_eof = false;
-            readRow();
+            if (m_rawRows)
+                m_row.clear();
+            else
+                readRow();
         } else {
             m_eof = true;
             m_row.clear();
@@ -874,6 +877,138 @@ void Query::readRow()
         }
         m_row[int(i)] = v;
     }
+}
+
+const Query::RawCol *Query::rawCol(int index) const
+{
+    if (!m_outMeta || m_eof)
+        return nullptr;
+    if (m_rawMeta != m_outMeta) {
+        Status s;
+        const unsigned n = m_outMeta->getCount(&s.st);
+        m_rawCols.resize(n);
+        for (unsigned i = 0; i < n; ++i)
+            m_rawCols[i] = {baseType(m_outMeta, s, i), m_outMeta->getOffset(&s.st, i),
+                            m_outMeta->getNullOffset(&s.st, i), m_outMeta->getLength(&s.st, i),
+                            m_outMeta->getScale(&s.st, i)};
+        m_rawMeta = m_outMeta;
+    }
+    if (index < 0 || index >= int(m_rawCols.size()))
+        return nullptr;
+    const RawCol *c = &m_rawCols[size_t(index)];
+    short nullInd;
+    std::memcpy(&nullInd, m_outBuf.data() + c->nullOffset, sizeof nullInd);
+    return nullInd ? nullptr : c;
+}
+
+bool Query::rawIsNull(int index) const { return rawCol(index) == nullptr; }
+
+QByteArrayView Query::rawText(int index) const
+{
+    const RawCol *c = rawCol(index);
+    if (!c)
+        return {};
+    const char *p = reinterpret_cast<const char *>(m_outBuf.data() + c->offset);
+    if (c->type == SQL_VARYING) {
+        unsigned short len;
+        std::memcpy(&len, p, sizeof len);
+        return QByteArrayView(p + 2, len);
+    }
+    if (c->type == SQL_TEXT) {
+        qsizetype len = c->length;
+        while (len > 0 && p[len - 1] == ' ')
+            --len;
+        return QByteArrayView(p, len);
+    }
+    return {};
+}
+
+qint64 Query::rawInt(int index) const
+{
+    const RawCol *c = rawCol(index);
+    if (!c)
+        return 0;
+    const unsigned char *p = m_outBuf.data() + c->offset;
+    switch (c->type) {
+    case SQL_SHORT: {
+        short x;
+        std::memcpy(&x, p, sizeof x);
+        return x;
+    }
+    case SQL_LONG: {
+        ISC_LONG x;
+        std::memcpy(&x, p, sizeof x);
+        return x;
+    }
+    case SQL_INT64: {
+        ISC_INT64 x;
+        std::memcpy(&x, p, sizeof x);
+        return x;
+    }
+    default:
+        return std::llround(rawDouble(index));
+    }
+}
+
+double Query::rawDouble(int index) const
+{
+    const RawCol *c = rawCol(index);
+    if (!c)
+        return 0;
+    const unsigned char *p = m_outBuf.data() + c->offset;
+    const double f = c->scale ? std::pow(10.0, c->scale) : 1.0;
+    switch (c->type) {
+    case SQL_DOUBLE: {
+        double x;
+        std::memcpy(&x, p, sizeof x);
+        return x;
+    }
+    case SQL_FLOAT: {
+        float x;
+        std::memcpy(&x, p, sizeof x);
+        return x;
+    }
+    case SQL_SHORT: {
+        short x;
+        std::memcpy(&x, p, sizeof x);
+        return x * f;
+    }
+    case SQL_LONG: {
+        ISC_LONG x;
+        std::memcpy(&x, p, sizeof x);
+        return x * f;
+    }
+    case SQL_INT64: {
+        ISC_INT64 x;
+        std::memcpy(&x, p, sizeof x);
+        return double(x) * f;
+    }
+    default:
+        return 0;
+    }
+}
+
+bool Query::rawDateTime(int index, QDate *d, QTime *t) const
+{
+    const RawCol *c = rawCol(index);
+    if (!c)
+        return false;
+    const unsigned char *p = m_outBuf.data() + c->offset;
+    if (c->type == SQL_TIMESTAMP) {
+        ISC_TIMESTAMP ts;
+        std::memcpy(&ts, p, sizeof ts);
+        *d = decodeDate(ts.timestamp_date);
+        *t = decodeTime(ts.timestamp_time);
+        return true;
+    }
+    if (c->type == SQL_TYPE_DATE) {
+        ISC_DATE x;
+        std::memcpy(&x, p, sizeof x);
+        *d = decodeDate(x);
+        *t = QTime(0, 0);
+        return true;
+    }
+    return false;
 }
 
 bool Query::hasField(const QString &name) const { return m_fieldNames.contains(name.toUpper()); }

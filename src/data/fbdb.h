@@ -5,6 +5,7 @@
 #include "errors.h"
 
 #include <QDate>
+#include <QByteArrayView>
 #include <QDateTime>
 #include <QHash>
 #include <QString>
@@ -12,6 +13,7 @@
 #include <QVariant>
 #include <QVector>
 #include <memory>
+#include <vector>
 
 namespace Firebird {
 class IAttachment;
@@ -165,7 +167,24 @@ public:
 
     void prepare(Transaction *tr = nullptr);
 
+    // Large selects: with raw rows on, next() leaves each fetched row in the message buffer and
+    // field() reads nothing; the raw accessors read the columns straight from the buffer.
+    void setRawRows(bool on) { m_rawRows = on; }
+    bool rawIsNull(int index) const;
+    QByteArrayView rawText(int index) const;      // VARCHAR/CHAR as UTF-8 (CHAR without trailing spaces)
+    qint64 rawInt(int index) const;               // whole-number columns; 0 for null
+    double rawDouble(int index) const;            // any numeric column with its scale; 0 for null
+    bool rawDateTime(int index, QDate *d, QTime *t) const; // TIMESTAMP or DATE; false for null
+
 private:
+    struct RawCol {
+        unsigned type, offset, nullOffset, length;
+        int scale;
+    };
+    const RawCol *rawCol(int index) const;
+    mutable std::vector<RawCol> m_rawCols;
+    mutable Firebird::IMessageMetadata *m_rawMeta = nullptr;
+    bool m_rawRows = false;
     struct Impl;
     void bindInput(std::vector<unsigned char> &buf, Firebird::IMessageMetadata *&meta);
     void readRow();

@@ -2,27 +2,190 @@
 
 #include "codepage.h"
 #include <cmath>
+#include <cstdio>
+#include <type_traits>
 
 namespace {
-// Quote removal, and one space for a text that ends up empty.
-QString clean(QString v)
+
+// Calls f with every character of s, whichever encoding the view holds.
+template <class F> void forEachChar(QAnyStringView s, F &&f)
 {
-    v.remove(QLatin1Char('"'));
-    return v.isEmpty() ? QStringLiteral(" ") : v;
+    s.visit([&](auto v) {
+        using V = std::decay_t<decltype(v)>;
+        if constexpr (std::is_same_v<V, QStringView>) {
+            for (QChar c : v)
+                f(char32_t(c.unicode()));
+        } else if constexpr (std::is_same_v<V, QLatin1String>) {
+            for (char c : v)
+                f(char32_t(static_cast<unsigned char>(c)));
+        } else {
+            const auto *p = reinterpret_cast<const unsigned char *>(v.data());
+            const auto *e = p + v.size();
+            while (p < e) {
+                const unsigned c = *p++;
+                if (c < 0x80) {
+                    f(char32_t(c));
+                    continue;
+                }
+                const int more = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : 1;
+                char32_t cp = c & (0x3Fu >> more);
+                for (int k = 0; k < more && p < e; ++k)
+                    cp = (cp << 6) | (*p++ & 0x3Fu);
+                f(cp);
+            }
+        }
+    });
 }
 
-QString quoted(const QString &v) { return QLatin1Char('"') + v + QLatin1Char('"'); }
+// Appends Windows-1252 bytes. Most characters are ASCII or Latin-1, which map to themselves.
+class Bytes {
+public:
+    explicit Bytes(QByteArray &out) : m_out(out) {}
+    void ch(char c) { m_out.append(c); }
+    void raw(const char *s, qsizetype n) { m_out.append(s, n); }
+    // Quote removal, and one space for a text that ends up empty.
+    void clean(QAnyStringView s)
+    {
+        const qsizetype before = m_out.size();
+        forEachChar(s, [this](char32_t c) {
+            if (c != U'"')
+                put(c);
+        });
+        spaceIfNone(before);
+    }
+    // Field 7 of a head row: the main system reads one line per row and ";" between fields.
+    void headText(QAnyStringView s)
+    {
+        const qsizetype before = m_out.size();
+        forEachChar(s, [this](char32_t c) {
+            if (c == U'"' || c == U'\r')
+                return;
+            put(c == U'\n' ? U' ' : c == U';' ? U',' : c);
+        });
+        spaceIfNone(before);
+    }
+    // Field 13: the payment method, BETVEJ up to its first ":".
+    void method(QAnyStringView s)
+    {
+        const qsizetype before = m_out.size();
+        bool done = false;
+        forEachChar(s, [&](char32_t c) {
+            if (done || c == U':') {
+                done = true;
+                return;
+            }
+            if (c != U'"')
+                put(c);
+        });
+        spaceIfNone(before);
+    }
+    // Field 22: what follows "<method>: ". The till writes a space after the colon; when it is
+    // missing the first character is kept rather than dropped.
+    void numberPart(QAnyStringView s)
+    {
+        const qsizetype before = m_out.size();
+        int state = 0; // 0 before the colon, 1 just after it, 2 in the number
+        forEachChar(s, [&](char32_t c) {
+            if (state == 0) {
+                if (c == U':')
+                    state = 1;
+                return;
+            }
+            if (state == 1) {
+                state = 2;
+                if (c == U' ')
+                    return;
+            }
+            if (c != U'"')
+                put(c);
+        });
+        spaceIfNone(before);
+    }
+    void quoted(void (Bytes::*fn)(QAnyStringView), QAnyStringView s)
+    {
+        ch('"');
+        (this->*fn)(s);
+        ch('"');
+    }
+    void number(qint64 v)
+    {
+        char buf[24];
+        const int n = std::snprintf(buf, sizeof buf, "%lld", static_cast<long long>(v));
+        raw(buf, n);
+    }
+    void two(int v)
+    {
+        ch(char('0' + v / 10 % 10));
+        ch(char('0' + v % 10));
+    }
+    // "dd-mm-yyyy hh:mm:ss"; nothing for a null date.
+    void dateTime(const QDate &dt, const QTime &t)
+    {
+        if (!dt.isValid())
+            return;
+        two(dt.day());
+        ch('-');
+        two(dt.month());
+        ch('-');
+        two(dt.year() / 100);
+        two(dt.year() % 100);
+        ch(' ');
+        two(t.hour());
+        ch(':');
+        two(t.minute());
+        ch(':');
+        two(t.second());
+    }
+    void crlf() { raw("\r\n", 2); }
 
-// Field 7 of a head row: the main system reads one line per row and ";" between fields.
-QString headText(const QString &t)
+private:
+    void spaceIfNone(qsizetype before)
+    {
+        if (m_out.size() == before)
+            ch(' ');
+    }
+    void put(char32_t c)
+    {
+        if (c < 0x80 || (c >= 0xA0 && c <= 0xFF))
+            m_out.append(char(c));
+        else if (c <= 0xFFFF)
+            m_out.append(cp::toCp1252(QString(QChar(char16_t(c)))));
+        else
+            m_out.append('?');
+    }
+    QByteArray &m_out;
+};
+
+qint64 cents(double v) { return std::isfinite(v) ? qint64(std::llround(v * 100.0)) : 0; }
+
+ExportLineView viewOf(const ExportTransRow &r)
 {
-    QString out = t;
-    out.remove(QLatin1Char('\r'));
-    out.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    out.replace(QLatin1Char(';'), QLatin1Char(','));
-    return out;
+    ExportLineView v;
+    v.id = r.id;
+    v.artText = r.artText;
+    v.bonnr = r.bonnr;
+    v.ekspedient = r.ekspedient;
+    v.debitornummer = r.debitornummer;
+    v.ekstrabontekst = r.ekstrabontekst;
+    v.varenummer = r.varenummer;
+    v.betvej = r.betvej;
+    v.varetekst = r.varetekst;
+    v.bonprintet = r.bonprintet;
+    v.momsbon = r.momsbon;
+    v.overfort = r.overfort;
+    v.art = r.art;
+    v.kostpris = r.kostpris;
+    v.salgspris = r.salgspris;
+    v.antal = r.antal;
+    v.moms = r.moms;
+    if (r.dato.isValid()) {
+        v.date = r.dato.date();
+        v.time = r.dato.time();
+    }
+    return v;
 }
-}
+
+} // namespace
 
 namespace ExportFormat {
 
@@ -37,34 +200,25 @@ QString CleanCashHeader() { return QStringLiteral("ID;DATO;ART;BONNR;CONTROLCODE
 
 QString PaymentMethod(const QString &betvej)
 {
-    const int colon = betvej.indexOf(QLatin1Char(':'));
+    const qsizetype colon = betvej.indexOf(QLatin1Char(':'));
     return colon < 0 ? betvej : betvej.left(colon);
 }
 
 QString PaymentNumber(const QString &betvej)
 {
-    const int colon = betvej.indexOf(QLatin1Char(':'));
-    if (colon < 0)
-        return QStringLiteral(" ");
-    // The till writes "<method>: <number>"; a missing space must not cost the first character.
-    int from = colon + 1;
-    if (from < betvej.size() && betvej.at(from) == QLatin1Char(' '))
-        ++from;
-    return betvej.mid(from);
+    QByteArray b;
+    Bytes(b).numberPart(betvej);
+    return cp::fromCp1252(b);
 }
 
-QString Cents(double v)
-{
-    if (!std::isfinite(v))
-        return QStringLiteral("0");
-    return QString::number(qint64(std::llround(v * 100.0)));
-}
+QString Cents(double v) { return QString::number(cents(v)); }
 
 QString DateTimeText(const QDateTime &d)
 {
-    if (!d.isValid())
-        return QString();
-    return d.toString(QStringLiteral("dd-MM-yyyy HH:mm:ss"));
+    QByteArray b;
+    if (d.isValid())
+        Bytes(b).dateTime(d.date(), d.time());
+    return QString::fromLatin1(b);
 }
 
 QString Stamp(const QDateTime &d)
@@ -75,54 +229,108 @@ QString Stamp(const QDateTime &d)
                              t.second());
 }
 
+void AppendTransFields(QByteArray &out, const ExportLineView &r, const ExportContext &c)
+{
+    Bytes b(out);
+    const char sep = ';';
+    b.clean(r.id);                                   // 1
+    b.ch(sep);
+    b.ch('"');                                       // 2
+    b.dateTime(r.date, r.time);
+    b.ch('"');
+    b.ch(sep);
+    b.clean(r.artText);                              // 3
+    b.ch(sep);
+    b.clean(r.bonnr);                                // 4
+    b.ch(sep);
+    b.clean(r.ekspedient);                           // 5
+    b.ch(sep);
+    b.quoted(&Bytes::clean, r.debitornummer);        // 6
+    b.ch(sep);
+    if (r.art == 99 && !r.ekstrabontekst.isEmpty())  // 7
+        b.quoted(&Bytes::headText, r.ekstrabontekst);
+    else
+        b.quoted(&Bytes::clean, r.ekstrabontekst);
+    b.ch(sep);
+    b.quoted(&Bytes::clean, r.varenummer);           // 8
+    b.ch(sep);
+    for (double v : {r.kostpris, r.salgspris, r.antal, r.moms}) { // 9-12
+        b.number(cents(v));
+        b.ch(sep);
+    }
+    b.quoted(&Bytes::method, r.betvej);              // 13
+    b.ch(sep);
+    b.quoted(&Bytes::clean, r.varetekst);            // 14
+    b.ch(sep);
+    b.clean(r.bonprintet);                           // 15
+    b.ch(sep);
+    b.clean(r.momsbon);                              // 16
+    b.ch(sep);
+    b.clean(r.overfort);                             // 17
+    b.ch(sep);
+    b.clean(c.ekspNr);                               // 18
+    b.ch(sep);
+    b.quoted(&Bytes::clean, c.ekspNavn);             // 19
+    b.ch(sep);
+    b.clean(c.afd);                                  // 20
+    b.ch(sep);
+    b.clean(c.maskine);                              // 21
+    b.ch(sep);
+    b.quoted(&Bytes::numberPart, r.betvej);          // 22
+    b.ch(sep);
+}
+
+void AppendTransEnd(QByteArray &out, int art, int nextArt)
+{
+    if (art == 20)
+        out.append("\"Retur\"\r\n", 9);
+    else if (art == 16 && nextArt != 16)
+        out.append("\"Last\"\r\n", 8);
+    else
+        out.append("\"\"\r\n", 4);
+}
+
+void AppendTransLine(QByteArray &out, const ExportTransRow &r, int nextArt, const ExportContext &c)
+{
+    AppendTransFields(out, viewOf(r), c);
+    AppendTransEnd(out, r.art, nextArt);
+}
+
+void AppendCleanCashLine(QByteArray &out, const ExportCleanCashRow &r)
+{
+    Bytes b(out);
+    b.quoted(&Bytes::clean, r.id);
+    b.ch(';');
+    b.ch('"');
+    const qsizetype before = out.size();
+    if (r.dato.isValid())
+        b.dateTime(r.dato.date(), r.dato.time());
+    if (out.size() == before)
+        b.ch(' ');
+    b.ch('"');
+    b.ch(';');
+    b.quoted(&Bytes::clean, r.art);
+    b.ch(';');
+    b.quoted(&Bytes::clean, r.kvBonnr);
+    b.ch(';');
+    b.quoted(&Bytes::clean, r.controlCode);
+    b.crlf();
+}
+
 QString TransLine(const ExportTransRow &r, int nextArt, const ExportContext &c)
 {
-    QString last;
-    if (r.art == 20)
-        last = QStringLiteral("Retur");
-    else if (r.art == 16 && nextArt != 16)
-        last = QStringLiteral("Last");
-
-    const QString ekstra = (r.art == 99 && !r.ekstrabontekst.isEmpty()) ? headText(r.ekstrabontekst) : r.ekstrabontekst;
-    QString betvej = PaymentMethod(r.betvej);
-    betvej.remove(QLatin1Char('"'));
-    if (betvej.isEmpty())
-        betvej = QStringLiteral(" ");
-
-    QString line;
-    line.reserve(256);
-    const QLatin1Char sep(';');
-    line += clean(r.id) + sep;                               // 1
-    line += quoted(DateTimeText(r.dato)) + sep;              // 2
-    line += clean(r.artText) + sep;                          // 3
-    line += clean(r.bonnr) + sep;                            // 4
-    line += clean(r.ekspedient) + sep;                       // 5
-    line += quoted(clean(r.debitornummer)) + sep;            // 6
-    line += quoted(clean(ekstra)) + sep;                     // 7
-    line += quoted(clean(r.varenummer)) + sep;               // 8
-    line += Cents(r.kostpris) + sep;                         // 9
-    line += Cents(r.salgspris) + sep;                        // 10
-    line += Cents(r.antal) + sep;                            // 11
-    line += Cents(r.moms) + sep;                             // 12
-    line += quoted(betvej) + sep;                            // 13
-    line += quoted(clean(r.varetekst)) + sep;                // 14
-    line += clean(r.bonprintet) + sep;                       // 15
-    line += clean(r.momsbon) + sep;                          // 16
-    line += clean(r.overfort) + sep;                         // 17
-    line += clean(c.ekspNr) + sep;                           // 18
-    line += quoted(clean(c.ekspNavn)) + sep;                 // 19
-    line += clean(c.afd) + sep;                              // 20
-    line += clean(c.maskine) + sep;                          // 21
-    line += quoted(clean(PaymentNumber(r.betvej))) + sep;    // 22
-    line += quoted(last);                                    // 23
-    return line;
+    QByteArray b;
+    AppendTransLine(b, r, nextArt, c);
+    b.chop(2);
+    return cp::fromCp1252(b);
 }
 
 QString CleanCashLine(const ExportCleanCashRow &r)
 {
-    const QLatin1Char sep(';');
-    return quoted(clean(r.id)) + sep + quoted(clean(DateTimeText(r.dato))) + sep + quoted(clean(r.art)) + sep
-        + quoted(clean(r.kvBonnr)) + sep + quoted(clean(r.controlCode));
+    QByteArray b;
+    AppendCleanCashLine(b, r);
+    b.chop(2);
+    return cp::fromCp1252(b);
 }
 
 QByteArray LineBytes(const QString &line)

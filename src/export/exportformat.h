@@ -1,6 +1,7 @@
 #pragma once
 // The two export files the main system imports: the transaction file (".txt") and the
 // CleanCash file (".cc"). Windows-1252, CR LF, ";" between fields.
+#include <QAnyStringView>
 #include <QByteArray>
 #include <QDate>
 #include <QDateTime>
@@ -42,6 +43,17 @@ struct ExportContext {
     QString maskine;   // KASSENUMMER
 };
 
+// One row's values as views, filled by the exporter straight from the fetched row (UTF-8)
+// or from an ExportTransRow. An invalid date is a null DATO.
+struct ExportLineView {
+    QAnyStringView id, artText, bonnr, ekspedient, debitornummer, ekstrabontekst, varenummer, betvej, varetekst,
+        bonprintet, momsbon, overfort;
+    int art = 0;
+    double kostpris = 0, salgspris = 0, antal = 0, moms = 0;
+    QDate date;
+    QTime time;
+};
+
 namespace ExportFormat {
 QString TransHeader();
 QString CleanCashHeader();
@@ -49,6 +61,13 @@ QString CleanCashHeader();
 // row, or -1 when this is the last one (decides "Last").
 QString TransLine(const ExportTransRow &r, int nextArt, const ExportContext &c);
 QString CleanCashLine(const ExportCleanCashRow &r);
+// The same lines as Windows-1252 bytes with CR LF, appended to `out` (what the files get).
+void AppendTransLine(QByteArray &out, const ExportTransRow &r, int nextArt, const ExportContext &c);
+void AppendCleanCashLine(QByteArray &out, const ExportCleanCashRow &r);
+// Fields 1 to 22 and the ";" before field 23. Field 23 needs the next row: AppendTransEnd.
+void AppendTransFields(QByteArray &out, const ExportLineView &r, const ExportContext &c);
+// Field 23 ("Retur", "Last" or empty) and CR LF.
+void AppendTransEnd(QByteArray &out, int art, int nextArt);
 // Field 13: BETVEJ up to its first ":".
 QString PaymentMethod(const QString &betvej);
 // Field 22: what follows "<method>: ", or a single space when BETVEJ has no ":".

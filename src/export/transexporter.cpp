@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -26,6 +27,12 @@ public:
     void line(const QString &text)
     {
         m_buf += ExportFormat::LineBytes(text);
+        spill();
+    }
+    // Lines are appended here directly, then spill() writes a full block.
+    QByteArray &buffer() { return m_buf; }
+    void spill()
+    {
         if (m_buf.size() >= kBlock)
             flush();
     }
@@ -86,9 +93,11 @@ TransExporter::Result TransExporter::run(const ExportSelection &sel, const QStri
 {
     Result res;
     QString txtPart, ccPart;
+    QSet<qint64> receipts; // of the rows written: their control codes go to the CleanCash file
     bool renamed = false;
     auto failed = [&](const QString &own) {
         m_dm.QExportTrans.close();
+        m_dm.QExportTrans.setRawRows(false);
         m_dm.QExportCleanCash.close();
         m_dm.QAfd.close();
         m_dm.trDefault.rollbackQuietly();
@@ -141,8 +150,10 @@ TransExporter::Result TransExporter::run(const ExportSelection &sel, const QStri
             }
             m_dm.QAfd.close();
 
+            // Rows are read straight from the fetched message: a large export is mostly this loop.
             db::Query &q = m_dm.QExportTrans;
             bindDates(q, sel);
+            q.setRawRows(true);
             q.open();
             const QStringList names = q.fieldNames();
             auto col = [&](const char *n) { return int(names.indexOf(QLatin1String(n))); };
@@ -151,45 +162,59 @@ TransExporter::Result TransExporter::run(const ExportSelection &sel, const QStri
                       cVnr = col("VARENUMMER"), cKost = col("KOSTPRIS"), cSalg = col("SALGSPRIS"),
                       cAntal = col("ANTAL"), cMoms = col("MOMS"), cBetvej = col("BETVEJ"), cVtekst = col("VARETEKST"),
                       cPrintet = col("BONPRINTET"), cMomsbon = col("MOMSBON"), cOverfort = col("OVERFORT");
-            auto readRow = [&](ExportTransRow &r) {
-                r.id = q.field(cId).asString();
-                r.dato = q.field(cDato).asDateTime();
-                const db::Field art = q.field(cArt);
-                r.art = art.asInteger();
-                r.artText = art.asString();
-                r.bonnr = q.field(cBonnr).asString();
-                r.ekspedient = q.field(cEksp).asString();
-                r.debitornummer = q.field(cDeb).asString();
-                r.ekstrabontekst = q.field(cEkstra).asString();
-                r.varenummer = q.field(cVnr).asString();
-                r.kostpris = q.field(cKost).asDouble();
-                r.salgspris = q.field(cSalg).asDouble();
-                r.antal = q.field(cAntal).asDouble();
-                r.moms = q.field(cMoms).asDouble();
-                r.betvej = q.field(cBetvej).asString();
-                r.varetekst = q.field(cVtekst).asString();
-                r.bonprintet = q.field(cPrintet).asString();
-                r.momsbon = q.field(cMomsbon).asString();
-                r.overfort = q.field(cOverfort).asString();
+            char numbers[6][24];
+            auto number = [&](int slot, int c) -> QAnyStringView {
+                if (q.rawIsNull(c))
+                    return {};
+                const int n = std::snprintf(numbers[slot], sizeof numbers[slot], "%lld",
+                                            static_cast<long long>(q.rawInt(c)));
+                return QLatin1StringView(numbers[slot], n);
             };
-
-            // "Last" needs the kind of the next row, so each row is written one row late.
-            ExportTransRow cur, nxt;
-            bool have = !q.eof();
-            if (have)
-                readRow(cur);
-            while (have) {
-                q.next();
-                const bool more = !q.eof();
-                if (more)
-                    readRow(nxt);
-                txt.line(ExportFormat::TransLine(cur, more ? nxt.art : -1, who));
+            auto text = [&](int c) -> QAnyStringView {
+                const QByteArrayView b = q.rawText(c);
+                return QUtf8StringView(b.data(), b.size());
+            };
+            // Field 23 of a payment depends on the next row, so each line is finished one row late.
+            bool pending = false;
+            int prevArt = 0;
+            auto finishLine = [&](int nextArt) {
+                ExportFormat::AppendTransEnd(txt.buffer(), prevArt, nextArt);
                 ++res.written;
                 if (progress)
                     progress(res.written, res.total);
-                std::swap(cur, nxt);
-                have = more;
+                txt.spill();
+            };
+            for (; !q.eof(); q.next()) {
+                ExportLineView v;
+                v.id = number(0, cId);
+                v.art = int(q.rawInt(cArt));
+                v.artText = number(1, cArt);
+                v.bonnr = number(2, cBonnr);
+                v.ekspedient = text(cEksp);
+                v.debitornummer = text(cDeb);
+                v.ekstrabontekst = text(cEkstra);
+                v.varenummer = text(cVnr);
+                v.kostpris = q.rawDouble(cKost);
+                v.salgspris = q.rawDouble(cSalg);
+                v.antal = q.rawDouble(cAntal);
+                v.moms = q.rawDouble(cMoms);
+                v.betvej = text(cBetvej);
+                v.varetekst = text(cVtekst);
+                v.bonprintet = number(3, cPrintet);
+                v.momsbon = number(4, cMomsbon);
+                v.overfort = number(5, cOverfort);
+                if (!q.rawDateTime(cDato, &v.date, &v.time))
+                    v.date = QDate();
+                if (pending)
+                    finishLine(v.art);
+                ExportFormat::AppendTransFields(txt.buffer(), v, who);
+                prevArt = v.art;
+                pending = true;
+                receipts.insert(q.rawInt(cBonnr));
             }
+            if (pending)
+                finishLine(-1);
+            q.setRawRows(false);
             q.close();
             txt.finish();
         }
@@ -200,13 +225,15 @@ TransExporter::Result TransExporter::run(const ExportSelection &sel, const QStri
             OutFile cc(ccPart);
             cc.line(ExportFormat::CleanCashHeader());
             db::Query &q = m_dm.QExportCleanCash;
-            bindDates(q, sel);
             for (q.open(); !q.eof(); q.next()) {
+                if (!receipts.contains(q.field(3).asInt64()))
+                    continue;
                 ExportCleanCashRow r{q.field(0).asString(), q.field(1).asDateTime(), q.field(2).asString(),
                                      q.field(3).asString(), q.field(4).asString()};
                 if (cleanCashProgress)
                     cleanCashProgress(r.id);
-                cc.line(ExportFormat::CleanCashLine(r));
+                ExportFormat::AppendCleanCashLine(cc.buffer(), r);
+                cc.spill();
             }
             q.close();
             cc.finish();
