@@ -3,6 +3,7 @@
 #include "appcontext.h"
 #include "danish.h"
 #include "errors.h"
+#include "ufrmBonDirekte2.h"
 #include "ufrmShared.h"
 
 #include <QGroupBox>
@@ -134,6 +135,12 @@ TfrmSporgPaaBon::TfrmSporgPaaBon(AppContext &ctx, QWidget *parent) : QDialog(par
     });
 
     showMessage = [this](const QString &t) { QMessageBox::information(this, windowTitle(), t); };
+    reprint = [this](int bonnr) {
+        TfrmBonDirekte2 rep(m_ctx);
+        rep.Bonnr = bonnr;
+        rep.UdskrivType = 0; // a normal receipt, not a copy
+        rep.SkrivBONDirekte2a();
+    };
 }
 
 void TfrmSporgPaaBon::showEvent(QShowEvent *e)

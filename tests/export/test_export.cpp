@@ -77,6 +77,7 @@ private slots:
     void fieldRules();
     void lastAndReturMarking();
     void selectionConditionsAndDates();
+    void nullColumnsAndCharacterSet();
 
     void dialogExportMatchesTheFileByteForByte();
     void passwordGuardsEveryChoiceButThree();
@@ -209,6 +210,25 @@ void TestExport::selectionConditionsAndDates()
     QCOMPARE(int(r.outcome), int(TransExporter::Outcome::Exported));
     QCOMPARE(r.total, 2);
     QCOMPARE(overfortValues(*dm), (QList<int>{1, 0, 1}));
+}
+
+// Nulls read as the data layer reads them; characters outside Windows-1252 become "?".
+void TestExport::nullColumnsAndCharacterSet()
+{
+    TestDb t;
+    auto dm = moduleWithCleanCash(t);
+    dm->trDefault.startIfInactive();
+    dm->Qtemp.setSql("insert into BONTRANS (ART, BONNR) values (0, 9)");
+    dm->Qtemp.exec();
+    addTrans(*dm, kSaleTime, {0, 9, "x", 0, 1, 1, 0, {}, "Kaffe \u20ac \u2603 \u00e6"});
+    dm->trDefault.commit();
+    TransExporter ex(*dm);
+    const auto r = ex.run(ExportSelection{}, t.folder(), "7", "Ole");
+    QCOMPARE(r.message, QString("Posterne er eksporteret."));
+    const QList<QByteArray> lines = readAll(r.txtPath).split('\n');
+    QCOMPARE(lines.size(), 4);
+    QCOMPARE(lines[1], QByteArray("1;\"\";0;9; ;\" \";\" \";\" \";0;0;0;0;\" \";\" \";0; ;0;7;\"Ole\"; ; ;\" \";\"\"\r"));
+    QVERIFY2(lines[2].contains(";\"Kaffe \x80 ? \xe6\";"), lines[2].constData());
 }
 
 void TestExport::dialogExportMatchesTheFileByteForByte()

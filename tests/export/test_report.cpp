@@ -422,14 +422,13 @@ void TestReport::lookupNumberFieldAndReprint()
     TfrmSporgPaaBon dlg(w.ctx);
     QList<int> printed;
     QStringList shown;
-    dlg.reprint = [&](int b) { printed << b; };
     dlg.showMessage = [&](const QString &t) { shown << t; };
     dlg.show();
     QCOMPARE(dlg.edBonNr->text(), QString("42"));
 
     // Before any receipt was shown nothing is printed.
     QTest::mouseClick(dlg.btnDanBon, Qt::LeftButton);
-    QVERIFY(printed.isEmpty());
+    QVERIFY(w.printer->jobs.isEmpty());
     QCOMPARE(shown, QStringList{"Vælg først en bon i listen"});
 
     dlg.edBonNr->setFocus();
@@ -444,7 +443,15 @@ void TestReport::lookupNumberFieldAndReprint()
     QTest::keyClick(dlg.edBonNr, Qt::Key_Backspace); // down with "1" remembers it; up with "" puts it back
     QCOMPARE(dlg.edBonNr->text(), QString("1"));
 
+    // The receipt shown last goes out as a normal receipt from BONTRANS.
     dlg.GrBons->setCurrentCell(1, 0);
+    QTest::mouseClick(dlg.btnDanBon, Qt::LeftButton);
+    QCOMPARE(w.printer->jobs.size(), 1);
+    QVERIFY2(w.printer->jobs[0].title.endsWith("Bonnr: 41"), qPrintable(w.printer->jobs[0].title));
+    QVERIFY(!w.printer->jobs[0].title.contains("Kopi"));
+    QVERIFY(w.printer->jobs[0].bytes.contains("Bonnummer       41"));
+    QVERIFY(w.printer->jobs[0].bytes.contains("59,90"));
+    dlg.reprint = [&](int b) { printed << b; };
     QTest::mouseClick(dlg.btnDanBon, Qt::LeftButton);
     QCOMPARE(printed, QList<int>{41});
     dlg.reprint = [](int) { throw KError("Printeren svarer ikke"); };
