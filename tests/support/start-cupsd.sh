@@ -1,4 +1,4 @@
-#!/bin/sh
+#!/bin/bash
 # A private cupsd for the printing tests: its own configuration folder, listening only on
 # 127.0.0.1, with one raw queue (socket:// backend) to a local capture port that the test listens on.
 #
@@ -14,7 +14,19 @@ dir=${2:-${KOLVANI_TEST_CUPS_DIR:-/tmp/kolvani-cupsd}}
 queue=kolvani_test
 
 free_port() {
-    python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1]); s.close()'
+    if command -v python3 >/dev/null 2>&1; then
+        python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1]); s.close()'
+        return
+    fi
+    # Without python: a random high port that nothing answers on.
+    local p
+    while :; do
+        p=$((20000 + RANDOM % 40000))
+        if ! (exec 3<>"/dev/tcp/127.0.0.1/$p") 2>/dev/null; then
+            echo "$p"
+            return
+        fi
+    done
 }
 
 stop() {
@@ -81,6 +93,7 @@ CONF
 
 /usr/sbin/cupsd -f -c "$dir/cupsd.conf" -s "$dir/cups-files.conf" >"$dir/log/cupsd.out" 2>&1 &
 echo $! > "$dir/cupsd.pid"
+trap 'stop' ERR
 
 i=0
 until lpstat -h "127.0.0.1:$port" -r 2>/dev/null | grep -q "is running"; do
@@ -88,12 +101,14 @@ until lpstat -h "127.0.0.1:$port" -r 2>/dev/null | grep -q "is running"; do
     if [ $i -gt 100 ]; then
         echo "cupsd did not start; see $dir/log" >&2
         cat "$dir/log/error_log" "$dir/log/cupsd.out" >&2 2>/dev/null || true
+        stop
         exit 1
     fi
     sleep 0.1
 done
 
 lpadmin -h "127.0.0.1:$port" -p "$queue" -E -v "socket://127.0.0.1:$capture" >&2
+trap - ERR
 echo "cupsd on 127.0.0.1:$port, queue $queue -> socket://127.0.0.1:$capture ($dir)" >&2
 
 echo "export CUPS_SERVER=127.0.0.1:$port"
