@@ -13,16 +13,19 @@
 #include <QLineEdit>
 #include <QTest>
 #include <QVariantMap>
+#include <functional>
 
 struct SaleFixture {
     TestDb db;
-    std::unique_ptr<TDMOffline> dm = db.module();
+    std::unique_ptr<TDMOffline> dm;
     AppContext ctx{*dm};
     std::shared_ptr<MemoryPrintBackend> mem;
     ReceiptStore store{ctx};
     QDateTime now{QDate(2026, 3, 14), QTime(10, 30, 0)};
 
-    SaleFixture()
+    // beforeConnect runs on the new database file before the till's module connects.
+    explicit SaleFixture(const std::function<void(const QString &)> &beforeConnect = {})
+        : dm(((beforeConnect ? beforeConnect(db.path) : void()), db.module()))
     {
         Clock::setSource([this] { return now; });
         ctx.ConfigFolder = db.folder();

@@ -1,6 +1,7 @@
 // Whole sales through the windows: lines, payment dialog, change, printout, drawer and
 // registration, ending with the exact BONTRANS rows and the exact bytes sent to the printer.
 #include "numberedit.h"
+#include "receiptstore_fixture.h"
 #include "receiptlayout.h"
 #include "salescreen_helpers.h"
 #include "ufrmBetValuta.h"
@@ -127,6 +128,11 @@ private slots:
     void backToSaleFromTheChangeDialogThenVatFree();
     void zeroTotalNeedsConfirmation();
     void returnIsPaidBack();
+    void copyRules_data();
+    void copyRules();
+    void failedRegistrationIsRetriedWithoutPrintingAgain();
+    void printerFaultDoesNotLoseTheSale();
+    void pointPaymentMustCoverTheRemainder();
 };
 
 void TestSaleWhole::cashWithChange()
@@ -363,6 +369,158 @@ void TestSaleWhole::returnIsPaidBack()
                  {{99, "", 0, 0, 0, 0, "", ""},
                   {0, "4711", 0, -99.9, -2, -99.9 * 25 / 125, "", "Krus retur"},
                   {20, "", 0, 99.9, 0, 0, "Kontant", ""}});
+}
+
+void TestSaleWhole::copyRules_data()
+{
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<bool>("udskrivDobbelt");
+    QTest::addColumn<int>("vGavekort");
+    QTest::addColumn<int>("vTilgodeseddel");
+    QTest::addColumn<bool>("copy");
+    QTest::newRow("cash") << "Kontant [&1]" << false << 1 << 1 << false;
+    QTest::newRow("cash, UdskrivDobbeltBon") << "Kontant [&1]" << true << 0 << 0 << true;
+    QTest::newRow("gift card, setting 0") << "Gavekort [&3]" << false << 0 << 1 << false;
+    QTest::newRow("voucher, setting 1") << "Tilgodeseddel [&2]" << false << 0 << 1 << true;
+    QTest::newRow("voucher, setting 0") << "Tilgodeseddel [&2]" << false << 1 << 0 << false;
+}
+
+void TestSaleWhole::copyRules()
+{
+    QFETCH(QString, method);
+    QFETCH(bool, udskrivDobbelt);
+    QFETCH(int, vGavekort);
+    QFETCH(int, vTilgodeseddel);
+    QFETCH(bool, copy);
+    SaleFixture f;
+    f.ctx.settings.UdskrivDobbeltBon = udskrivDobbelt;
+    f.ctx.options.DobbeltbonVGavekort = vGavekort;
+    f.ctx.options.DobbeltbonVTilgodeseddel = vTilgodeseddel;
+    Screen s(f);
+    s.line("4711", "Krus", "50", "1");
+    const int bonnr = f.store.state.AktuelBonNr;
+    pressEnter(s.w.edtVarenr);
+    s.settle();
+    ModalHandler h;
+    QList<ModalHandler::Fn> answers{clickLater(method)};
+    if (!method.startsWith("Kontant"))
+        answers << [](QWidget *w) {
+            typeInto(static_cast<TfrmGetVariants *>(w)->edVarName, "77");
+            clickLater("Godkend")(w);
+        };
+    h.armSequence(answers);
+    pressEnter(s.w.edtModtaget);
+    QVERIFY(h.done());
+    QVERIFY(!s.w.isVisible());
+    QStringList titles;
+    for (const auto &j : f.mem->jobs)
+        titles << j.title;
+    QStringList want{ReceiptLayout::Title(0, bonnr), kDrawer};
+    if (copy)
+        want << ReceiptLayout::Title(1, bonnr);
+    QCOMPARE(titles, want);
+}
+
+void TestSaleWhole::failedRegistrationIsRetriedWithoutPrintingAgain()
+{
+    // The second BONTRANS insert (the first item row) fails once.
+    SaleFixture f([](const QString &path) { installFailingInsert(path, "BONTRANS", 2); });
+    Screen s(f);
+    s.line("4711", "Krus", "50", "1");
+    const int bonnr = f.store.state.AktuelBonNr;
+    pressEnter(s.w.edtVarenr);
+    s.settle();
+    ModalHandler h;
+    h.arm(clickLater("Kontant [&1]"));
+    pressEnter(s.w.edtModtaget);
+    QVERIFY(h.done());
+    QCOMPARE(f.storeMessages, QStringList{"Fejl i registrering af bon"});
+    QVERIFY(s.w.isVisible()); // paid and printed, but not registered: the screen stays
+    QCOMPARE(f.rows("Select * From BonTrans").size(), 0);
+    QCOMPARE(f.rows("Select * From BonDetail").size(), 2);
+    QCOMPARE(f.mem->jobs.size(), 2);
+
+    s.settle();
+    pressEnter(s.w.edtModtaget); // tries again
+    QVERIFY(!s.w.isVisible());
+    QCOMPARE(s.w.result(), 1);
+    compareTrans(f, bonnr,
+                 {{99, "", 0, 0, 0, 0, "", ""}, {0, "4711", 0, 50, 1, 10, "", "Krus"}, {16, "", 0, 50, 0, 0, "Kontant", ""}});
+    QCOMPARE(f.mem->jobs.size(), 2); // neither printed nor the drawer opened again
+}
+
+void TestSaleWhole::printerFaultDoesNotLoseTheSale()
+{
+    SaleFixture f;
+    Screen s(f);
+    s.line("4711", "Krus", "50", "1");
+    const int bonnr = f.store.state.AktuelBonNr;
+    pressEnter(s.w.edtVarenr);
+    s.settle();
+    f.mem->failWith = "Printeren svarer ikke";
+    ModalHandler h;
+    QString printMsg, drawerMsg;
+    h.armSequence({clickLater("Kontant [&1]"), clicking("OK", &printMsg), clicking("OK", &drawerMsg)});
+    pressEnter(s.w.edtModtaget);
+    QVERIFY(h.done());
+    QVERIFY(printMsg.contains("Printeren svarer ikke"));
+    QCOMPARE(drawerMsg, QString("Fejl under åbning af printer. Kontroller opsætning !"));
+    QVERIFY(!s.w.isVisible());
+    compareTrans(f, bonnr,
+                 {{99, "", 0, 0, 0, 0, "", ""}, {0, "4711", 0, 50, 1, 10, "", "Krus"}, {16, "", 0, 50, 0, 0, "Kontant", ""}});
+}
+
+void TestSaleWhole::pointPaymentMustCoverTheRemainder()
+{
+    SaleFixture f;
+    f.ctx.settings.BenytDKKOffline = true;
+    f.ctx.TerminalMode = 1;
+    Screen s(f);
+    // The Point terminal of a later issue plugs in here; this one approves what it is given.
+    QList<double> asked;
+    s.w.hooks.PointAaben = [] { return true; };
+    s.w.hooks.RunPointBet = [&](double belob, int timeout, int bonnr) {
+        asked << belob;
+        PointOutcome o;
+        o.DKOK = true;
+        o.OvfBelob = belob;
+        o.KreditKortNr = "4571 1234 5678 9012";
+        o.KreditkortNrType = "DANKORT";
+        o.OpdBetVej = "DANKORT 4571XXXXXXXX9012";
+        Q_UNUSED(timeout);
+        Q_UNUSED(bonnr);
+        return o;
+    };
+    s.line("4711", "Krus", "150", "1");
+    const int bonnr = f.store.state.AktuelBonNr;
+    pressEnter(s.w.edtVarenr);
+    s.settle();
+    typeInto(s.w.edtModtaget, "100");
+    ModalHandler h;
+    QString l1, l2;
+    h.armSequence({clickLater("Terminal [&T]"), [&](QWidget *w) {
+                       l1 = w->findChild<QLabel *>("lLinie1")->text();
+                       l2 = w->findChild<QLabel *>("lLinie2")->text();
+                       clickLater("OK")(w);
+                   }});
+    pressEnter(s.w.edtModtaget);
+    QVERIFY(h.done());
+    QCOMPARE(l1, QString("Point transaktion !"));
+    QCOMPARE(l2, QString("En transaktion på skal altid være på hele restbeløbet (150,00)"));
+    QVERIFY(asked.isEmpty());
+    QCOMPARE(s.w.edtModtaget->value(), 150.0);
+
+    h.arm(clickLater("Terminal [&T]"));
+    s.settle();
+    pressEnter(s.w.edtModtaget);
+    QVERIFY(h.done());
+    QCOMPARE(asked, QList<double>{150.0});
+    QVERIFY(!s.w.isVisible());
+    QVERIFY(f.store.state.KortBetalt);
+    compareTrans(f, bonnr,
+                 {{99, "", 0, 0, 0, 0, "", ""},
+                  {0, "4711", 0, 150, 1, 30, "", "Krus"},
+                  {16, "DANKORT 457", 0, 150, 0, 0, "Kort : 4571XXXXXXXXXXXX,DANKORT", ""}});
 }
 
 QTEST_MAIN(TestSaleWhole)
