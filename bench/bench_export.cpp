@@ -295,6 +295,18 @@ int main(int argc, char **argv)
                     "%.1f ms (%lld rows)\n",
                     dlg.GrBons->rowCount(), ms(openNs), ms(plainQ), rows);
         std::printf("ratio lookup window open / QGetBons alone: %.2f\n", double(openNs) / double(plainQ));
+        try {
+            IMaster *master = fb_get_master_interface();
+            ThrowStatusWrapper st(master->getStatus());
+            dm2->trDefault.startIfInactive();
+            IStatement *stmt = dm2->Database1.attachment()->prepare(&st, dm2->trDefault.handle(), 0, getBons.constData(),
+                                                                   3, IStatement::PREPARE_PREFETCH_LEGACY_PLAN);
+            std::printf("QGetBons plan:%s\n", stmt->getPlan(&st, false));
+            stmt->free(&st);
+            dm2->trDefault.commit();
+        } catch (const FbException &) {
+            std::printf("QGetBons plan: not available\n");
+        }
     }
     return 0;
 }

@@ -43,13 +43,14 @@ public:
     explicit Bytes(QByteArray &out) : m_out(out) {}
     void ch(char c) { m_out.append(c); }
     void raw(const char *s, qsizetype n) { m_out.append(s, n); }
-    // Quote removal, and one space for a text that ends up empty.
+    // Quote removal, and one space for a text that ends up empty. A line break would split the
+    // row in two for the importer: CR is dropped and LF becomes a space, as in a head's text.
     void clean(QAnyStringView s)
     {
         const qsizetype before = m_out.size();
         forEachChar(s, [this](char32_t c) {
-            if (c != U'"')
-                put(c);
+            if (c != U'"' && c != U'\r')
+                put(c == U'\n' ? U' ' : c);
         });
         spaceIfNone(before);
     }
@@ -74,8 +75,8 @@ public:
                 done = true;
                 return;
             }
-            if (c != U'"')
-                put(c);
+            if (c != U'"' && c != U'\r')
+                put(c == U'\n' ? U' ' : c);
         });
         spaceIfNone(before);
     }
@@ -96,8 +97,8 @@ public:
                 if (c == U' ')
                     return;
             }
-            if (c != U'"')
-                put(c);
+            if (c != U'"' && c != U'\r')
+                put(c == U'\n' ? U' ' : c);
         });
         spaceIfNone(before);
     }

@@ -104,8 +104,8 @@ void TestExport::fieldRules_data()
 
     QTest::newRow("head text: ; and CR LF") << 99 << "Tak; for\r\nbesøg" << "" << 0.0 << 0.0 << "0"
                                             << QStringList{"7=\"Tak, for besøg\"", "13=\" \"", "22=\" \"", "23=\"\""};
-    QTest::newRow("item keeps ; in its text") << 0 << "AB;CD\r\n" << "" << 0.0 << 0.0 << "0"
-                                              << QStringList{"7=\"AB;CD\r\n\""};
+    QTest::newRow("item keeps ; but no line break") << 0 << "AB;CD\r\nEF" << "Kort: 1\n2" << 0.0 << 0.0 << "0\r\n1"
+                                                    << QStringList{"7=\"AB;CD EF\"", "6=\"0 1\"", "22=\"1 2\""};
     QTest::newRow("Kontant") << 16 << "" << "Kontant" << 50.0 << 0.0 << "0"
                              << QStringList{"13=\"Kontant\"", "22=\" \"", "10=5000"};
     QTest::newRow("gift card") << 16 << "" << "Gavekort: 998877" << 20.0 << 0.0 << "0"
