@@ -10,7 +10,13 @@ if [ "$(id -u)" -eq 0 ] || sudo -n true 2>/dev/null; then
   export KOLVANI_TEST_FB_ADMIN_PASSWORD="${KOLVANI_TEST_FB_ADMIN_PASSWORD:-quillomar}"
   if [ "$(id -u)" -eq 0 ]; then
     # A private cupsd with a raw queue to a capture port (exports CUPS_SERVER and the queue).
-    eval "$(tests/support/start-cupsd.sh start)" || echo "cupsd did not start: the CUPS test will be skipped."
+    eval "$(tests/support/start-cupsd.sh start)"
+    if [ -n "${CUPS_SERVER:-}" ]; then
+      export KOLVANI_TEST_REQUIRE_CUPS=1 # the CUPS test must then run, not skip
+      trap 'tests/support/start-cupsd.sh stop' EXIT
+    else
+      echo "cupsd did not start: the CUPS test will be skipped."
+    fi
   fi
 else
   echo "Not root and no sudo: the Firebird server and cupsd tests will be skipped."
