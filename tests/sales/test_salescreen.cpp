@@ -352,7 +352,9 @@ void TestSaleScreen::vatFreeDebtorAndExtraText()
     s.line("4711", "Krus", "50", "1");
     const int bonnr = f.store.state.AktuelBonNr;
 
-    s.w.actMomsfri->trigger();
+    // The menu's shortcut works while an entry field has the focus.
+    s.w.edtVarenr->setFocus();
+    QTest::keyClick(s.w.edtVarenr, Qt::Key_M, Qt::ShiftModifier | Qt::ControlModifier);
     QCOMPARE(s.w.lbleksptyp2->text(), QString("Momsfri Ekspedition"));
     QCOMPARE(s.w.lbleksptyp2->palette().color(QPalette::WindowText), QColor(Qt::red));
     QVERIFY(s.w.actMomsfri->isChecked());
@@ -386,6 +388,14 @@ void TestSaleScreen::vatFreeDebtorAndExtraText()
     QCOMPARE(head["DEBITORNR"].toString(), QString("5001"));
     QCOMPARE(head["EKSTRABONTEXT"].toString(), QString("Byttes inden 30 dage"));
     QVERIFY(!f.store.state.MedMoms);
+
+    // Ctrl+A opens the drawer rather than selecting the field's text.
+    s.settle();
+    s.w.edtVarenr->setFocus();
+    QTest::keyClick(s.w.edtVarenr, Qt::Key_A, Qt::ControlModifier);
+    QCOMPARE(f.mem->jobs.size(), 1);
+    QCOMPARE(f.mem->jobs[0].title, QString("Kolvani Åbne pengeskuffe"));
+    QCOMPARE(f.rows("Select * From LogPengeSkuffe").value(0)["EKSPNAVN"].toString(), QString("Hanne"));
 }
 
 void TestSaleScreen::cancellingAsksPrintsAndLogs()
@@ -463,10 +473,12 @@ void TestSaleScreen::inactiveClerkClosesTheScreen()
     ModalHandler h;
     QString text;
     h.arm(clicking("OK", &text));
-    Screen s(f);
+    TsfrmSalg w(f.ctx, f.store);
+    w.show();
     QTRY_VERIFY(h.done());
     QCOMPARE(text, QString("Salg er ikke aktiv"));
-    QTRY_VERIFY_WITH_TIMEOUT(!s.w.isVisible(), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(!w.isVisible(), 3000);
+    QCOMPARE(w.result(), 2);
 }
 
 void TestSaleScreen::cleanCashRefusesMixingSalesAndReturns()
