@@ -47,6 +47,12 @@ void TestSaleDialogs::editorShowsUnitPriceAndStoresTheNewQuantity()
     QCOMPARE(dlg.edtStkPris->text(), QString("49,95"));
     QCOMPARE(dlg.edtAntal->text(), QString("3,00"));
     QVERIFY(!(dlg.edtKostPris->focusPolicy() & Qt::TabFocus));
+    QCOMPARE(dlg.focusWidget(), static_cast<QWidget *>(dlg.edtAntal));
+    QCOMPARE(dlg.edtAntal->selectedText(), QString("3,00"));
+    QTest::keyRelease(dlg.edtAntal, Qt::Key_Up); // back one field
+    QCOMPARE(dlg.focusWidget(), static_cast<QWidget *>(dlg.edtStkPris));
+    pressEnter(dlg.edtStkPris);
+    QCOMPARE(dlg.focusWidget(), static_cast<QWidget *>(dlg.edtAntal));
 
     typeInto(dlg.edtAntal, "2");
     pressEnter(dlg.edtAntal); // Enter in the quantity saves
