@@ -133,6 +133,8 @@ private slots:
     void failedRegistrationIsRetriedWithoutPrintingAgain();
     void printerFaultDoesNotLoseTheSale();
     void pointPaymentMustCoverTheRemainder();
+    void pointRefusals_data();
+    void pointRefusals();
 };
 
 void TestSaleWhole::cashWithChange()
@@ -521,6 +523,66 @@ void TestSaleWhole::pointPaymentMustCoverTheRemainder()
                  {{99, "", 0, 0, 0, 0, "", ""},
                   {0, "4711", 0, 150, 1, 30, "", "Krus"},
                   {16, "DANKORT 457", 0, 150, 0, 0, "Kort : 4571XXXXXXXXXXXX,DANKORT", ""}});
+}
+
+void TestSaleWhole::pointRefusals_data()
+{
+    QTest::addColumn<int>("ekspFuldfort");
+    QTest::addColumn<bool>("afbrudt");
+    QTest::addColumn<bool>("afvist");
+    QTest::addColumn<QString>("linie1"); // empty: no message
+    QTest::addColumn<QString>("linie2");
+    QTest::newRow("abandoned") << 1 << false << false << "" << "";
+    QTest::newRow("SLET ALT") << 2 << false << false << "Transaktionen ikke gennemført.!" << "Kunden har trykket SLET ALT !";
+    QTest::newRow("signature") << 3 << false << false << "Transaktion ikke gennemført !" << "Sigantur afvist !";
+    QTest::newRow("error 255") << 255 << false << false << "Transaktion ikke gennemført !" << "Terminalfejl 17";
+    QTest::newRow("interrupted") << 0 << true << false << "Transaktion ikke gennemført !" << "Terminalfejl 17";
+    QTest::newRow("declined") << 0 << false << true << "Transaktion ikke gennemført !" << "Terminalfejl 17";
+}
+
+void TestSaleWhole::pointRefusals()
+{
+    QFETCH(int, ekspFuldfort);
+    QFETCH(bool, afbrudt);
+    QFETCH(bool, afvist);
+    QFETCH(QString, linie1);
+    QFETCH(QString, linie2);
+    SaleFixture f;
+    f.ctx.settings.BenytDKKOffline = true;
+    f.ctx.TerminalMode = 1;
+    Screen s(f);
+    s.w.hooks.PointAaben = [] { return true; };
+    s.w.hooks.RunPointBet = [&](double belob, int, int) {
+        PointOutcome o;
+        o.DKAfbrudt = afbrudt;
+        o.DKAfvist = afvist;
+        o.EkspFuldfort = ekspFuldfort;
+        o.OvfBelob = belob;
+        o.FejlTekst = "Terminalfejl 17";
+        return o;
+    };
+    s.line("4711", "Krus", "150", "1");
+    pressEnter(s.w.edtVarenr);
+    s.settle();
+    ModalHandler h;
+    QString l1, l2;
+    QList<ModalHandler::Fn> answers{clickLater("Terminal [&T]")};
+    if (!linie1.isEmpty())
+        answers << [&](QWidget *w) {
+            l1 = w->findChild<QLabel *>("lLinie1")->text();
+            l2 = w->findChild<QLabel *>("lLinie2")->text();
+            clickLater("OK")(w);
+        };
+    h.armSequence(answers);
+    pressEnter(s.w.edtModtaget);
+    QVERIFY(h.done());
+    QCOMPARE(l1, linie1);
+    QCOMPARE(l2, linie2);
+    // Nothing paid: the sale stays open for another payment.
+    QVERIFY(s.w.isVisible());
+    QVERIFY(!f.store.state.KortBetalt);
+    QCOMPARE(f.rows("Select * From BonDetail Where Art=16").size(), 0);
+    QCOMPARE(s.focus(), static_cast<QWidget *>(s.w.edtModtaget));
 }
 
 QTEST_MAIN(TestSaleWhole)
