@@ -6,6 +6,7 @@
 #include "ufrmMain.h"
 
 #include <QComboBox>
+#include <QDate>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -26,6 +27,7 @@ private slots:
     void firstStartDrivesTheEditorsToTheClerkList();
     void cancelledClerkEditorEndsWithNoErrorLines();
     void secondInstanceRaisesTheFirst();
+    void debugLogRecordsTheStartupButNeverThePassword();
 };
 
 static QString closingMessage(const QString &lines)
@@ -312,6 +314,29 @@ void TestStartup::secondInstanceRaisesTheFirst()
     SingleInstance second(key);
     QVERIFY(!second.claim());
     QTRY_COMPARE(raised.count(), 1);
+}
+
+void TestStartup::debugLogRecordsTheStartupButNeverThePassword()
+{
+    AppFixture fx;
+    fx.addClerk("1", "Ole");
+    fx.addStore();
+    fx.writeIni(fx.db.path);
+    IniFile ini(fx.iniPath());
+    ini.writeBool("GENERAL", "Debug mode", true);
+    ini.writeString("GENERAL", "DataBasePwd", "Hemmelig");
+    // A folder given with a trailing slash keeps the log inside it.
+    KolvaniProgram p({fx.folder() + "/"});
+    QVERIFY(p.context().StartupOK);
+    QFile log(fx.folder() + "/DebugLog/Offline_DebugLog" + QDate::currentDate().toString("yyyyMMdd") + ".Txt");
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    const QString text = QString::fromLatin1(log.readAll());
+    const QStringList want = {"INI FIL: " + fx.folder() + "//KolvaniOffline.ini", "DB USer: Offline",
+                              "Export sti: " + fx.folder(), "Database sti: " + fx.db.path,
+                              "Forbindelse til DB oprettet "};
+    for (const QString &w : want)
+        QVERIFY2(text.contains(" - " + w + "\r\n"), qPrintable(w));
+    QVERIFY(!text.contains("Hemmelig"));
 }
 
 QTEST_MAIN(TestStartup)
