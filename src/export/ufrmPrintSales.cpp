@@ -239,9 +239,15 @@ bool TfrmPrintSales::haveData()
 
 void TfrmPrintSales::askExport()
 {
-    if (m_ctx.ConfirmDialog(QStringLiteral("Eksporter"), QStringLiteral("Skal bonnerne eksporteres til fil?"), this)
-        && m_ctx.runExport)
+    if (!m_ctx.ConfirmDialog(QStringLiteral("Eksporter"), QStringLiteral("Skal bonnerne eksporteres til fil?"), this)
+        || !m_ctx.runExport)
+        return;
+    try {
         m_ctx.runExport();
+    } catch (...) {
+        if (showMessage)
+            showMessage(errorText(std::current_exception()));
+    }
 }
 
 void TfrmPrintSales::btnUdskrivClick()

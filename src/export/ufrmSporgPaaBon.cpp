@@ -294,5 +294,8 @@ void TfrmSporgPaaBon::btnDanBonClick()
     } catch (const std::exception &e) {
         if (showMessage)
             showMessage(QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        if (showMessage)
+            showMessage(QStringLiteral("Ukendt fejl under udskrift"));
     }
 }

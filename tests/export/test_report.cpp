@@ -84,6 +84,7 @@ private slots:
     void windowListsUnpostedNewestFirst();
     void printPostAndExport();
     void noDataAndFailedPrinting();
+    void barCodesOnlyForTheFirstPrinterType();
 
     void lookupListsReceiptsAndShowsTheSelectedOne();
     void lookupNumberFieldAndReprint();
@@ -357,6 +358,26 @@ void TestReport::noDataAndFailedPrinting()
     QCOMPARE(mh.seenTexts.last(), QString("Fejl annulering af bon"));
     QCOMPARE(exports, 1);
     QCOMPARE(postedHeads(*w.dm), 0);
+}
+
+void TestReport::barCodesOnlyForTheFirstPrinterType()
+{
+    ReportWorld w;
+    addSale(*w.dm, kT1, 1);
+    w.ctx.options.StregKoderIBonData = 1;
+    printerState(w.ctx).BonprinterType = "Citizen CBM 1000";
+    TfrmPrintSalesRep(w.ctx).SkrivBONDirekte2();
+    printerState(w.ctx).BonprinterType = "Epson Thermo TM-88";
+    w.ctx.options.StregKoderIBonData = 0;
+    TfrmPrintSalesRep(w.ctx).SkrivBONDirekte2();
+    w.ctx.options.StregKoderIBonData = 1;
+    TfrmPrintSalesRep(w.ctx).SkrivBONDirekte2();
+    QCOMPARE(w.printer->jobs.size(), 3);
+    QVERIFY(w.printer->jobs[0].bytes.contains("Varenummer: 1234\r\n"));
+    QVERIFY(w.printer->jobs[1].bytes.contains("Varenummer: 1234\r\n"));
+    QVERIFY(!w.printer->jobs[2].bytes.contains("Varenummer:"));
+    // The report ends with the cut code of the profile in force.
+    QVERIFY(w.printer->jobs[2].bytes.endsWith("\x1b\x64\x02\x1d\x56\x01"));
 }
 
 void TestReport::lookupListsReceiptsAndShowsTheSelectedOne()

@@ -1,6 +1,7 @@
 #pragma once
 #include <QString>
 #include <QStringList>
+#include <QPointer>
 #include <QWidget>
 #include <functional>
 
@@ -19,7 +20,7 @@ public:
 private:
     void poll();
     QList<Fn> m_pending;
-    QWidget *m_last = nullptr;
+    QPointer<QWidget> m_last; // cleared when it is destroyed: a new dialog may reuse its address
     int m_lastShows = 0; // a reused dialog shown again counts as a new dialog
     class QTimer *m_timer = nullptr;
     int m_left = 0;
