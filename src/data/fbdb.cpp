@@ -552,6 +552,7 @@ void Query::prepare(Transaction *tr)
         if (nIn != unsigned(m_paramOrder.size()))
             throw DbError(QStringLiteral("Sætningen har %1 parametre, fandt %2").arg(nIn).arg(m_paramOrder.size()));
         m_outMeta = m_stmt->getOutputMetadata(&s.st);
+        m_rawMeta = nullptr; // new metadata may reuse the old one's address
         m_outBuf.assign(m_outMeta->getMessageLength(&s.st), 0);
         m_fieldNames.clear();
         const unsigned nOut = m_outMeta->getCount(&s.st);
