@@ -358,33 +358,24 @@ void TfrmBetvej::btnKontantClick()
 
 void TfrmBetvej::btnTilgodeseddelClick()
 {
-    bool ok = true;
-    const double a = beloeb(&ok);
-    const bool retur = PaymentType == BonArt::Retur;
-    const auto nr = variant(1, retur ? QString::number(m_store.state.AktuelBonNr) : QString());
-    if (nr) {
-        if (!ok || !sikkert(this, [&] { skriv(QStringLiteral("Tilgodeseddel: ") + *nr, a); }))
-            return;
-        m_store.state.TilgodesedelBrugt = true;
-        BetvejValg = 1;
-    } else if (retur) {
-        BlivIBetvej = true;
-    } else {
-        BetvejValg = 1;
-    }
-    luk(1);
+    numberedPayment(1, QStringLiteral("Tilgodeseddel: "), m_store.state.TilgodesedelBrugt);
 }
 
 void TfrmBetvej::btnGavekortClick()
 {
+    numberedPayment(2, QStringLiteral("Gavekort: "), m_store.state.GavekortBrugt);
+}
+
+void TfrmBetvej::numberedPayment(int variantType, const QString &prefix, bool &usedFlag)
+{
     bool ok = true;
     const double a = beloeb(&ok);
     const bool retur = PaymentType == BonArt::Retur;
-    const auto nr = variant(2, retur ? QString::number(m_store.state.AktuelBonNr) : QString());
+    const auto nr = variant(variantType, retur ? QString::number(m_store.state.AktuelBonNr) : QString());
     if (nr) {
-        if (!ok || !sikkert(this, [&] { skriv(QStringLiteral("Gavekort: ") + *nr, a); }))
+        if (!ok || !sikkert(this, [&] { skriv(prefix + *nr, a); }))
             return;
-        m_store.state.GavekortBrugt = true;
+        usedFlag = true;
         BetvejValg = 1;
     } else if (retur) {
         BlivIBetvej = true;

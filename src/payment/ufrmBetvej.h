@@ -89,6 +89,8 @@ private:
     void btnKontantClick();
     void btnTilgodeseddelClick();
     void btnGavekortClick();
+    // Voucher and gift card: asks for the number (variant type), writes prefix + number.
+    void numberedPayment(int variantType, const QString &prefix, bool &usedFlag);
     void btnCheckClick();
     void btnDebitorClick();
     void btnDankortClick();
