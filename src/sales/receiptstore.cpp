@@ -452,13 +452,21 @@ bool ReceiptStore::RegistrerBon(const QString &bonnr)
         }
         if (head) {
             const int nr = bonnr.toInt();
-            IndsaetBonTrans(BonArt::Hoved, nr, head->Ekspedient, head->Dato, head->DebitorNr, head->EkstraBontext,
-                            EkspeditionstypeMarkering(state.Type), 0, 0, 0, 0, QString(), QString(), momsbon);
+            // A row that cannot be written has its own message; every other failure is "Fejl".
+            const auto raekke = [&](auto &&...args) {
+                try {
+                    IndsaetBonTrans(args...);
+                } catch (const std::exception &) {
+                    throw StepError(QStringLiteral("Fejl i registrering af bon"));
+                }
+            };
+            raekke(BonArt::Hoved, nr, head->Ekspedient, head->Dato, head->DebitorNr, head->EkstraBontext,
+                  EkspeditionstypeMarkering(state.Type), 0.0, 0.0, 0.0, 0.0, QString(), QString(), momsbon);
             for (const BonLinie &l : lines) {
                 const QString ekstra =
                     l.Varenummer == ElektroniskGavekortVarenr() ? state.WebshopKode : QString();
-                IndsaetBonTrans(l.Art, nr, head->Ekspedient, head->Dato, head->DebitorNr, ekstra, l.Varenummer,
-                                l.Kostpris, l.Salgspris, l.Antal, l.Momslinie, l.Betvej, l.Varetekst, momsbon);
+                raekke(l.Art, nr, head->Ekspedient, head->Dato, head->DebitorNr, ekstra, l.Varenummer, l.Kostpris,
+                      l.Salgspris, l.Antal, l.Momslinie, l.Betvej, l.Varetekst, momsbon);
             }
         }
         SletBonDetail(bonnr);
@@ -467,10 +475,6 @@ bool ReceiptStore::RegistrerBon(const QString &bonnr)
     } catch (const StepError &e) {
         tr.rollbackQuietly();
         besked(e.message());
-        return false;
-    } catch (const KError &) {
-        tr.rollbackQuietly();
-        besked(QStringLiteral("Fejl i registrering af bon"));
         return false;
     } catch (const std::exception &) {
         tr.rollbackQuietly();

@@ -32,9 +32,10 @@ inline int countRows(TDMOffline &dm, const QString &table, int bonnr)
     return readRows(dm, QStringLiteral("Select BONNR From ") + table + QStringLiteral(" Where BONNR=:P1"), bonnr).size();
 }
 
-// Makes the Nth insert into `table` (counted from now, over all transactions) fail, once.
-// Runs as the database owner on its own attachment, before the till's module connects.
-inline void installFailingInsert(const QString &dbPath, const QString &table, int n)
+// Makes the Nth `event` (INSERT, UPDATE or DELETE) of a row of `table` (counted from now,
+// over all transactions) fail, once. Runs as the database owner on its own attachment,
+// before the till's module connects.
+inline void installFailingTrigger(const QString &dbPath, const QString &table, const QString &event, int n)
 {
     db::Connection c;
     c.setParams(dbPath, QStringLiteral("SYSDBA"), QString());
@@ -43,10 +44,11 @@ inline void installFailingInsert(const QString &dbPath, const QString &table, in
     const QStringList ddl = {
         QStringLiteral("CREATE EXCEPTION TEST_FEJL 'Testfejl'"),
         QStringLiteral("CREATE GENERATOR TEST_TAELLER"),
-        QStringLiteral("CREATE TRIGGER TEST_FEJL_%1 FOR %1 ACTIVE BEFORE INSERT POSITION 10 AS BEGIN "
+        QStringLiteral("CREATE TRIGGER TEST_FEJL_%1 FOR %1 ACTIVE BEFORE %3 POSITION 10 AS BEGIN "
                        "IF (GEN_ID(TEST_TAELLER, 1) = %2) THEN EXCEPTION TEST_FEJL; END")
             .arg(table)
-            .arg(n),
+            .arg(n)
+            .arg(event),
         QStringLiteral("GRANT USAGE ON SEQUENCE TEST_TAELLER TO TRIGGER TEST_FEJL_%1").arg(table),
         QStringLiteral("GRANT USAGE ON EXCEPTION TEST_FEJL TO TRIGGER TEST_FEJL_%1").arg(table),
     };
@@ -56,4 +58,9 @@ inline void installFailingInsert(const QString &dbPath, const QString &table, in
         tr.commit();
     }
     c.disconnect();
+}
+
+inline void installFailingInsert(const QString &dbPath, const QString &table, int n)
+{
+    installFailingTrigger(dbPath, table, QStringLiteral("INSERT"), n);
 }

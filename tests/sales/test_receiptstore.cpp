@@ -78,6 +78,8 @@ private slots:
     void linesWithoutHeadAreStillRecorded();
     void cancellationWritesOneMarkerAndOneDrawerRow();
     void failedRegistrationRollsBackWhollyAndCanBeRetried();
+    void failedRegistrationStepShowsItsMessage_data();
+    void failedRegistrationStepShowsItsMessage();
     void failedCancellationKeepsTheReceiptOpen();
     void failedHeadLeavesNoReceiptStarted();
 };
@@ -441,6 +443,45 @@ void TestReceiptStore::failedRegistrationRollsBackWhollyAndCanBeRetried()
     s.RegistrerBetaling(1, 20, "Kontant", 0.5);
     QVERIFY(s.RegistrerBon(QString::number(nr)));
     QCOMPARE(countRows(*f.dm, "BONTRANS", nr), 6);
+    QCOMPARE(countRows(*f.dm, "BONDETAIL", nr), 0);
+    QCOMPARE(countRows(*f.dm, "BONMASTER", nr), 0);
+}
+
+void TestReceiptStore::failedRegistrationStepShowsItsMessage_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("event");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("VAT cleared on the lines") << "BONDETAIL" << "UPDATE" << "Fejl";
+    QTest::newRow("VAT mark on the head") << "BONMASTER" << "UPDATE" << "Fejl";
+    QTest::newRow("head row") << "BONTRANS" << "INSERT" << "Fejl i registrering af bon";
+    QTest::newRow("lines deleted") << "BONDETAIL" << "DELETE" << "Fejl under sletning af Bondetail";
+    QTest::newRow("head deleted") << "BONMASTER" << "DELETE" << "Fejl under sletning af Bonmaster";
+}
+
+void TestReceiptStore::failedRegistrationStepShowsItsMessage()
+{
+    QFETCH(QString, table);
+    QFETCH(QString, event);
+    QFETCH(QString, message);
+    Fixture f([&](const QString &path) { installFailingTrigger(path, table, event, 1); });
+    auto &s = *f.store;
+    f.item(1, 10, 0, "A", "1");
+    f.item(2, 20, 0, "B", "2");
+    s.RegistrerBetaling(1, 16, "Kontant", 50);
+    s.state.MedMoms = false;
+    const int nr = s.state.AktuelBonNr;
+    const auto before = f.detail(nr);
+
+    QVERIFY(!s.RegistrerBon(QString::number(nr)));
+    QCOMPARE(f.messages, QStringList{message});
+    QVERIFY(s.state.BonStartet);
+    QCOMPARE(countRows(*f.dm, "BONTRANS", nr), 0);
+    QCOMPARE(f.detail(nr), before);
+    QCOMPARE(countRows(*f.dm, "BONMASTER", nr), 1);
+
+    QVERIFY(s.RegistrerBon(QString::number(nr)));
+    QCOMPARE(countRows(*f.dm, "BONTRANS", nr), 4);
     QCOMPARE(countRows(*f.dm, "BONDETAIL", nr), 0);
     QCOMPARE(countRows(*f.dm, "BONMASTER", nr), 0);
 }
