@@ -340,6 +340,19 @@ void TfrmSettings::showEvent(QShowEvent *e)
 
 void TfrmSettings::reject() { done(2); }
 
+void TfrmSettings::keyPressEvent(QKeyEvent *e)
+{
+    // No button is a default button, so Enter in a field never saves; Enter on the focused
+    // button presses it, as Enter through the fields ends on "&Godkend".
+    const bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
+    if (enter && (e->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier)
+        if (auto *b = qobject_cast<QPushButton *>(focusWidget()); b && b->isEnabled()) {
+            b->click();
+            return;
+        }
+    QDialog::keyPressEvent(e);
+}
+
 bool TfrmSettings::eventFilter(QObject *o, QEvent *e)
 {
     if (o == lblCurrencyToTerminal && e->type() == QEvent::MouseButtonDblClick) {

@@ -396,10 +396,18 @@ void TestSalesSettings::keyboard()
         releaseUp(dlg.cbBenytAltValuta[2]);
         dlg.PageControl1->setCurrentIndex(2);
         releaseUp(dlg.stdvare[3]);
-        dlg.btnCancel->click();
+        // Enter through the last fields of the first page ends on "&Godkend", and Enter there saves.
+        dlg.PageControl1->setCurrentIndex(0);
+        dlg.edElekGVLaengde->setFocus();
+        QTest::keyClick(dlg.edElekGVLaengde, Qt::Key_Return);
+        trail << dlg.focusWidget()->objectName();
+        QTest::keyClick(dlg.focusWidget(), Qt::Key_Return);
+        if (dlg.isVisible())
+            dlg.btnCancel->click();
     });
     QCOMPARE(trail, (QStringList{"edNextBonnr", "cbUDSKRIVDOBBELTBON", "cbBENYTDKKOFFLINE", "edALTVALUTAKURS",
-                                 "tsValuta", "edALTVALUTAKURS1", "stdvare3"}));
+                                 "tsValuta", "edALTVALUTAKURS1", "stdvare3", "btnGodkend"}));
+    QCOMPARE(dlg.result(), 1);
 }
 
 QTEST_MAIN(TestSalesSettings)
