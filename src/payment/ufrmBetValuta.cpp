@@ -53,7 +53,12 @@ TfrmBetValuta::TfrmBetValuta(QWidget *parent) : QDialog(parent)
     connect(btnOK, &QPushButton::clicked, this, [this] { done(1); });
     connect(btnFortryd, &QPushButton::clicked, this, [this] { done(2); });
     // Enter confirms; the OK button is hidden, so the field answers it itself.
-    connect(edtModtaget, &QLineEdit::returnPressed, this, [this] { done(1); });
+    connect(edtModtaget, &QLineEdit::returnPressed, this, [this] {
+        // Confirmed without leaving the field: its range holds all the same.
+        if (edtModtaget->isValidNumber())
+            edtModtaget->setValue(edtModtaget->value());
+        done(1);
+    });
     connect(edtModtaget, &QLineEdit::textChanged, this, [this] { edtModtagetChange(); });
     edtModtaget->installEventFilter(this);
 

@@ -157,6 +157,16 @@ void TestBetvej::currencyDialogConvertsWhatIsTyped()
     QCOMPARE(d.result(), 1);
     QVERIFY(!d.ValChanged);
 
+    // Twelve digits (a bar code in the wrong field) are held to the field's maximum.
+    d.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&d));
+    typeInto(d.edtModtaget, "123456789012");
+    QTest::keyClick(d.edtModtaget, Qt::Key_Return);
+    QCOMPARE(d.result(), 1);
+    QCOMPARE(d.edtModtaget->value(), 9999999.0);
+    QCOMPARE(d.lblValbelobiKr->text(), QString("74.499.992,55"));
+    QCOMPARE(d.lblValBelob->text(), QString("9.999.999,00"));
+
     d.show();
     QVERIFY(QTest::qWaitForWindowExposed(&d));
     d.edtModtaget->clear();
