@@ -15,6 +15,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -142,6 +143,10 @@ void TsfrmMain::buildUi()
     m_ctx.frmMessage = frmMessage;
 
     connect(btnAfslut, &QPushButton::clicked, this, &QWidget::close);
+    // "&Afslut" is also the window's cancel button.
+    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setObjectName(QStringLiteral("scAfslut"));
+    connect(escape, &QShortcut::activated, btnAfslut, &QPushButton::click);
     connect(btnCreateEksp, &QPushButton::clicked, this, [this] {
         runAndRefocus([this](QWidget *w) { if (m_actions.createClerk) m_actions.createClerk(w); ReloadClerkList(); });
     });
@@ -371,6 +376,8 @@ void TsfrmMain::formShow()
             btnAabenPoint->show();
             btnLukPoint->show();
             btnPointHandtering->hide();
+            if (m_actions.createVimWindow)
+                m_actions.createVimWindow();
         } else {
             m_ctx.TerminalMode = 1;
             btnAabenPoint->show();
@@ -605,9 +612,12 @@ void TsfrmMain::closeEvent(QCloseEvent *e)
 {
     if (!m_closing) {
         m_closing = true;
-        if (m_actions.terminalClose && m_ctx.TerminalMode != 0)
-            m_actions.terminalClose(this);
+        // Only an open Point terminal is closed; the VIM window is released without its close action.
+        if (m_actions.pointAaben && m_actions.pointAaben())
+            terminalAction(m_actions.terminalClose, true);
         sharedLines.clear();
+        if (m_actions.releaseVimWindow)
+            m_actions.releaseVimWindow();
         if (m_actions.closeCleanCash)
             m_actions.closeCleanCash();
     }

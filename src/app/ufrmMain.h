@@ -46,6 +46,9 @@ struct MainActions {
     std::function<void(QWidget *)> terminalOpen;
     std::function<void(QWidget *)> terminalClose;
     std::function<void(QWidget *)> terminalHandling;
+    std::function<bool()> pointAaben;      // the Point handler's PointAaben
+    std::function<void()> createVimWindow; // the VIM integration window, made at show in mode 2
+    std::function<void()> releaseVimWindow; // frees it, if any, when the main window closes
 };
 
 class TsfrmMain : public QMainWindow {

@@ -4,6 +4,8 @@
 #include "program.h"
 #include "ufrmMain.h"
 
+#include <QAction>
+#include <QMenu>
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
@@ -19,7 +21,56 @@ private slots:
     void terminalButtonsFollowTheCardTerminalSetting_data();
     void terminalButtonsFollowTheCardTerminalSetting();
     void secondStartDoesNoStartupWork();
+    void menusAndShortcutsRunTheirActions();
+    void escapeClosesAndClosingTouchesOnlyAnOpenPointTerminal_data();
+    void escapeClosesAndClosingTouchesOnlyAnOpenPointTerminal();
 };
+
+namespace {
+// A main window on a ready database, with actions that record what they were asked to do.
+struct MainFixture {
+    AppFixture fx;
+    TDMOffline dm;
+    AppContext ctx{dm};
+    QStringList ran;
+    bool pointOpen = false;
+    bool buttonsDisabledDuringClose = false;
+    std::unique_ptr<TsfrmMain> w;
+
+    MainFixture()
+    {
+        fx.addClerk("1", "Ole");
+        fx.addStore();
+        fx.writeIni(fx.db.path);
+    }
+    void start()
+    {
+        MainActions a;
+        a.loadPrinterChoice = [](QWidget *) { return true; };
+        auto rec = [this](const char *name) { return [this, name](QWidget *) { ran << name; }; };
+        a.salesSettings = rec("salg");
+        a.printerSetup = rec("printer");
+        a.department = rec("afdeling");
+        a.vimAdministration = rec("vim");
+        a.printSales = rec("udskriv");
+        a.receiptLookup = rec("forespoerg");
+        a.exportDialog = rec("eksport");
+        a.askCardNumber = [](QWidget *) -> std::optional<QString> { return QString("1"); };
+        a.openCashDrawer = [this](QWidget *, const QString &nr, const QString &navn) { ran << "skuffe " + nr + " " + navn; };
+        a.pointAaben = [this] { return pointOpen; };
+        a.terminalClose = [this](QWidget *) {
+            buttonsDisabledDuringClose = !w->btnAfslut->isEnabled() && !w->btnAabenPoint->isEnabled();
+            ran << "luk point";
+        };
+        a.releaseVimWindow = [this] { ran << "vim frigivet"; };
+        w = std::make_unique<TsfrmMain>(ctx, a, QStringList{fx.folder()});
+        w->show();
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        QTRY_VERIFY(w->GrEksp->hasFocus());
+    }
+};
+}
 
 void TestApplication::uncaughtErrorsAreShownWithTheirOwnText()
 {
@@ -109,6 +160,80 @@ void TestApplication::secondStartDoesNoStartupWork()
         first.kill();
     QVERIFY(ended);
     QCOMPARE(first.exitStatus(), QProcess::NormalExit);
+}
+
+void TestApplication::menusAndShortcutsRunTheirActions()
+{
+    MainFixture m;
+    m.start();
+    QVERIFY(m.ctx.StartupOK);
+    TsfrmMain &w = *m.w;
+    struct Entry {
+        QAction *action;
+        QString menu, text;
+        QKeySequence key;
+        QString ran;
+        bool refocus;
+    };
+    const QKeySequence none;
+    const QList<Entry> entries = {
+        {w.mnuSalg, "&Indstillinger", "&Salg", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), "salg", true},
+        {w.mnuPrinter, "&Indstillinger", "&Printer", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P), "printer", true},
+        {w.mnuAfdeling, "&Indstillinger", "&Afdeling", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_A), "afdeling", true},
+        {w.mnuVIMIntegration, "&Indstillinger", "VIM Integration (administrative funktioner)", none, "vim", false},
+        {w.mnuUdskrivTransaktioner, "&Diverse", "&Udskriv Transaktioner", QKeySequence(Qt::CTRL | Qt::Key_T), "udskriv", true},
+        {w.mnuForespoergPaaBon, "&Diverse", QString::fromUtf8("&Forespørg på Bon"), none, "forespoerg", true},
+        {w.mnuAabenPengeskuffe, "&Diverse", QString::fromUtf8("&Åben Pengeskuffe"), QKeySequence(Qt::CTRL | Qt::Key_A),
+         "skuffe 1 Ole", false},
+        {w.mnuEksporter, "&Diverse", "&Eksporter", none, "eksport", false},
+    };
+    for (const Entry &e : entries) {
+        QVERIFY(e.action);
+        QCOMPARE(e.action->text(), e.text);
+        QCOMPARE(e.action->shortcut(), e.key);
+        QCOMPARE(e.action->isVisible(), e.action != w.mnuForespoergPaaBon);
+        const auto *menu = qobject_cast<QMenu *>(e.action->parent());
+        QVERIFY2(menu && menu->title() == e.menu, qPrintable(e.text));
+        m.ran.clear();
+        w.btnAfslut->setFocus();
+        if (e.key.isEmpty())
+            e.action->trigger();
+        else
+            QTest::keySequence(w.btnAfslut, e.key);
+        QCOMPARE(m.ran, QStringList{e.ran});
+        QCOMPARE(w.GrEksp->hasFocus(), e.refocus);
+        // From the clerk list the shortcut reaches the menu too, not the list.
+        if (!e.key.isEmpty()) {
+            m.ran.clear();
+            w.GrEksp->setFocus();
+            QTest::keySequence(w.GrEksp, e.key);
+            QCOMPARE(m.ran, QStringList{e.ran});
+        }
+    }
+    QCOMPARE(m.ctx.clerk.EkspNr, QString("1")); // the export's clerk
+}
+
+void TestApplication::escapeClosesAndClosingTouchesOnlyAnOpenPointTerminal_data()
+{
+    QTest::addColumn<bool>("pointOpen");
+    QTest::addColumn<QStringList>("ran");
+    QTest::newRow("terminal closed") << false << QStringList{"vim frigivet"};
+    QTest::newRow("terminal open") << true << QStringList{"luk point", "vim frigivet"};
+}
+
+void TestApplication::escapeClosesAndClosingTouchesOnlyAnOpenPointTerminal()
+{
+    QFETCH(bool, pointOpen);
+    QFETCH(QStringList, ran);
+    MainFixture m;
+    m.start();
+    m.pointOpen = pointOpen;
+    m.ctx.TerminalMode = 1;
+    QTest::keyClick(m.w->GrEksp, Qt::Key_Escape);
+    QVERIFY(!m.w->isVisible());
+    QCOMPARE(m.ran, ran);
+    QCOMPARE(m.buttonsDisabledDuringClose, pointOpen);
+    QVERIFY(m.w->btnAfslut->isEnabled());
 }
 
 int main(int argc, char **argv)
