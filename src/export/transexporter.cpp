@@ -210,7 +210,9 @@ TransExporter::Result TransExporter::run(const ExportSelection &sel, const QStri
                 ExportFormat::AppendTransFields(txt.buffer(), v, who);
                 prevArt = v.art;
                 pending = true;
-                receipts.insert(q.rawInt(cBonnr));
+                // A null BONNR matches no control code (rawInt reads it as 0).
+                if (!q.rawIsNull(cBonnr))
+                    receipts.insert(q.rawInt(cBonnr));
             }
             if (pending)
                 finishLine(-1);

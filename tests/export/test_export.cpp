@@ -221,12 +221,19 @@ void TestExport::nullColumnsAndCharacterSet()
     dm->Qtemp.setSql("insert into BONTRANS (ART, BONNR) values (0, 9)");
     dm->Qtemp.exec();
     addTrans(*dm, kSaleTime, {0, 9, "x", 0, 1, 1, 0, {}, "Kaffe \u20ac \u2603 \u00e6"});
+    dm->Qtemp.setSql("insert into BONTRANS (ART) values (99)");
+    dm->Qtemp.exec();
     dm->trDefault.commit();
+    // A row without a receipt number takes no control code along, not even one of receipt 0.
+    dm->WriteCleanCash(1, 0, "NUL", "12", "003");
+    dm->WriteCleanCash(1, 9, "NI", "12", "003");
     TransExporter ex(*dm);
     const auto r = ex.run(ExportSelection{}, t.folder(), "7", "Ole");
     QCOMPARE(r.message, QString("Posterne er eksporteret."));
     const QList<QByteArray> lines = readAll(r.txtPath).split('\n');
-    QCOMPARE(lines.size(), 4);
+    QCOMPARE(lines.size(), 5);
+    QCOMPARE(lines[3], QByteArray("3;\"\";99; ; ;\" \";\" \";\" \";0;0;0;0;\" \";\" \";0; ;0;7;\"Ole\"; ; ;\" \";\"\"\r"));
+    QCOMPARE(readAll(r.ccPath), QByteArray("ID;DATO;ART;BONNR;CONTROLCODE\r\n\"2\";\"18-12-2026 00:00:00\";\"1\";\"9\";\"NI\"\r\n"));
     QCOMPARE(lines[1], QByteArray("1;\"\";0;9; ;\" \";\" \";\" \";0;0;0;0;\" \";\" \";0; ;0;7;\"Ole\"; ; ;\" \";\"\"\r"));
     QVERIFY2(lines[2].contains(";\"Kaffe \x80 ? \xe6\";"), lines[2].constData());
 }
