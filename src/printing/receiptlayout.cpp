@@ -74,6 +74,9 @@ QStringList ReceiptLayout::WrapText(const QString &text, int width)
 {
     QString t = text;
     t.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    // A closing line break ends the last line; it starts no empty one (as in a memo's lines).
+    if (t.endsWith(QLatin1Char('\n')))
+        t.chop(1);
     QStringList out;
     for (const QString &para : t.split(QLatin1Char('\n'))) {
         if (width <= 0 || para.size() <= width) {
@@ -127,10 +130,13 @@ ReceiptTotals ReceiptLayout::Print(const ReceiptInput &in, RawSink &sink) const
     const bool overfoer = !in.Reprint && in.SaleMode == SaleModes::OverfoerTilGavekort;
     const auto random = in.RandomText ? in.RandomText : std::function<QString(int)>(&ReceiptLayout::DefaultRandomText);
 
-    // The codes are decoded before anything is printed, so a bad code stops the printout early.
+    // The codes are decoded before anything is printed, so a bad code stops the printout before
+    // half a receipt without its cut reaches the printer.
     const QString initCode = code(m_p.edInit) + code(m_p.ed17TegnTomme);
     const QString cut = code(m_p.edSideSkift);
     const QString boldOn = code(m_p.edFedOn), boldOff = code(m_p.edFedOff);
+    const QString barcode = code(m_p.edStregKode);
+    (void)wide(QString()); // wide on and off, used all through the receipt
     const QString kindMark = in.UdskrivType == 2 ? wide(QStringLiteral("ANNULLERET"))
                            : in.UdskrivType == 1 ? wide(QStringLiteral("KOPI - KOPI - KOPI"))
                                                  : QString();
@@ -240,9 +246,8 @@ ReceiptTotals ReceiptLayout::Print(const ReceiptInput &in, RawSink &sink) const
     if (h.DEBITORNR != QLatin1String("0"))
         o.line(QStringLiteral("Debitor         ") + conv(h.DEBITORNR).left(26));
     if (!m_p.edStregKode.isEmpty()) {
-        const QString bc = code(m_p.edStregKode);
         o.line(QStringLiteral(" "));
-        o.line(bc + QStringLiteral(" ") + bc);
+        o.line(barcode + QStringLiteral(" ") + barcode);
         o.line(QStringLiteral(" "));
     }
     if (!in.StdBonText.isEmpty()) {

@@ -23,6 +23,8 @@ private slots:
     void decodeRejectsBadNumbers();
     void printerCharsetTable();
     void repeatChar();
+    void builtInProfiles_data();
+    void builtInProfiles();
     void builtInProfilesAndStorage();
 
     void fullReceiptBytes();
@@ -32,6 +34,9 @@ private slots:
     void starProfileUsesWidth41();
     void giftCardModes();
     void extraTextDebtorAndBarcode();
+    void wrapText_data();
+    void wrapText();
+    void badCodeEndsTheJobAndReachesTheCaller_data();
     void badCodeEndsTheJobAndReachesTheCaller();
     void reprintOfARegisteredReceipt();
 
@@ -110,8 +115,49 @@ void TestPrinting::repeatChar()
     QCOMPARE(RepeatChar(' ', -5), QString());
 }
 
+void TestPrinting::builtInProfiles_data()
+{
+    // bold on, bold off, wide on, wide off, initialise, page cut, 17 per inch, cash drawer ("kept": unchanged)
+    QTest::addColumn<QStringList>("codes");
+    QTest::addColumn<int>("width");
+    const QString drawer = "#27#112#48#100#200";
+    QTest::newRow("Epson Thermo TM-88") << QStringList{"#27#69#1", "#27#69#0", "#27#33#48", "#27#33#0", "#27#64",
+                                                       "#27#100#2#29#86#1", "#27#116#5", drawer} << 42;
+    QTest::newRow("Citizen CBM 1000") << QStringList{"#27#69#1", "#27#69#0", "#27#33#48", "#27#33#0", "#27#64",
+                                                     "#27#100#5#13#27#109", "#29#76#25#0", drawer} << 42;
+    QTest::newRow("Citizen IDP3221") << QStringList{"#27#69#1", "#27#69#0", "#27#33#48", "#27#33#0", "",
+                                                    "#27#100#5#27#109", "", drawer} << 42;
+    QTest::newRow("Samsung TRP-350") << QStringList{"#27#69#1", "#27#69#0", "#27#45", "#27#46", "#27#64", "",
+                                                    "#27#116#5", "#7"} << 42;
+    QTest::newRow("STAR TSP-700") << QStringList{"#27#52", "#27#53", "#14", "#20", "#27#67#10#27#108#2",
+                                                 "#27#97#4#27#100#1", "", "#7"} << 41;
+    QTest::newRow("NCR 3105-9001") << QStringList{"#27#69#1", "#27#69#0", "#18", "#19", "#27#64", "#25#27#105",
+                                                  "#27#116#5", "kept"} << 42;
+}
+
+void TestPrinting::builtInProfiles()
+{
+    QFETCH(QStringList, codes);
+    QFETCH(int, width);
+    PrinterProfile p;
+    for (QString *f : {&p.edFedOn, &p.edFedOff, &p.edBredOn, &p.edBredOff, &p.edKursivOn, &p.edKursivOff, &p.edInit,
+                       &p.edSideSkift, &p.ed17TegnTomme, &p.edStregKode, &p.edPengeSkuffe})
+        *f = "#9";
+    p.edTegnLinie = 60;
+    QVERIFY(PrinterProfile::ApplyBuiltIn(QTest::currentDataTag(), p));
+    const QStringList got{p.edFedOn, p.edFedOff, p.edBredOn, p.edBredOff, p.edInit, p.edSideSkift, p.ed17TegnTomme,
+                          p.edPengeSkuffe == "#9" ? QString("kept") : p.edPengeSkuffe};
+    QCOMPARE(got, codes);
+    QCOMPARE(int(p.edTegnLinie), width);
+    QCOMPARE(p.edKursivOn, QString());
+    QCOMPARE(p.edKursivOff, QString());
+    QCOMPARE(p.edStregKode, QString("#9")); // the bar code is no part of the built-in profiles
+}
+
 void TestPrinting::builtInProfilesAndStorage()
 {
+    QCOMPARE(PrinterProfile::TypeNames(), (QStringList{"Epson Thermo TM-88", "Citizen CBM 1000", "Citizen IDP3221",
+                                                       "Samsung TRP-350", "STAR TSP-700", "NCR 3105-9001"}));
     PrinterProfile p;
     p.edPengeSkuffe = "#1#2";
     p.edStregKode = "#29";
@@ -191,7 +237,7 @@ void TestPrinting::fullReceiptBytes()
 {
     PrintFixture f;
     standardReceipt(f);
-    f.ctx.settings.StdBonText = "Tak for besøget";
+    f.ctx.settings.StdBonText = "Tak for besøget\r\n"; // a closing line break prints no empty line
     const QByteArray got = printReceipt(f, 0);
     QByteArray e;
     auto L = [&](const QByteArray &l) { e += l + "\r\n"; };
@@ -359,6 +405,66 @@ void TestPrinting::starProfileUsesWidth41()
     QCOMPARE(pay.size(), 41);
     QVERIFY(got.contains("Modtaget\r\n" + pay + "\r\n\r\n" + sp(27) + rep('-', 14)));
     QVERIFY(got.endsWith("   \r\n\x1B\x61\x04\x1B\x64\x01"));
+
+    // Every section of a copy with a control code and money paid out, at 41 characters.
+    f.ctx.settings.CCRegNumber = "5566778899";
+    f.ctx.settings.CCComPort = "/dev/ttyS0";
+    f.ctx.CC_Ready = true;
+    f.ctx.CC_UnitID = "UNIT123";
+    const QByteArray copy = printReceipt(f, 1, [](TfrmBonDirekte &b) {
+        b.Belob = -1;
+        b.RegisterControlUnit = [](int, int, double) { return QString(40, 'A') + "BCDEF"; };
+    });
+    QByteArray e;
+    auto L = [&](const QByteArray &l) { e += l + "\r\n"; };
+    const QByteArray kopi = "\x0E" "KOPI - KOPI - KOPI\x14";
+    L("   ");
+    e += "\x1B\x43\x0A\x1B\x6C\x02";
+    L("\x0E" "Kolvani \x8Frhus\x14");
+    L("S\x9Bndergade 1");
+    L("8000 Aarhus C");
+    L("Telefon 86 12 34 56");
+    L("CVR-NR 12345678");
+    L(kopi);
+    L(rep('_', 41));
+    L("1234" + sp(13) + "  2,00" + " " + sp(12) + "59,90");
+    L("  \x92" "ble");
+    L("55" + sp(15) + "  1,00" + " " + sp(12) + "10,00");
+    L(rep('_', 10));
+    L("Totalt" + sp(13) + "3,00" + " " + sp(12) + "69,90");
+    L("Heraf moms" + sp(7) + "(13,98)");
+    L("Modtaget");
+    L(pay + "\r\n");
+    L(sp(27) + rep('-', 14));
+    L("Totalt modtaget" + sp(20) + "100,00");
+    L("Retur");
+    L("Kontant" + sp(13) + sp(15) + "-30,10" + "\r\n");
+    L(rep('_', 41));
+    L(kopi);
+    e += "\x1B\x34";
+    L(sp(14) + "ControlCode:");
+    L(rep('A', 40));
+    L(sp(18) + "BCDEF");
+    L(sp(14) + "Kontrolenhed:");
+    L(sp(17) + "UNIT123");
+    e += "\x1B\x35";
+    L("Betjening       Anne");
+    L("Butik           12");
+    L("Kasse           3");
+    L("Bonnummer       1");
+    L("Dato            18-12-2026");
+    L(kopi);
+    L("   "); L("   "); L("   ");
+    L("   ");
+    for (const QByteArray &l : {"   Navn   " + rep('_', 31), "   Adr    " + rep('_', 31), sp(10) + rep('_', 31),
+                                sp(10) + rep('_', 31), QByteArray("   By     "), QByteArray("   Tlf    ")}) {
+        L(l);
+        L("   ");
+    }
+    L("   " + rep('_', 35));
+    L(sp(15) + "Underskrift");
+    e += "\x1B\x61\x04\x1B\x64\x01";
+    QCOMPARE(copy, e);
 }
 
 void TestPrinting::giftCardModes()
@@ -422,24 +528,68 @@ void TestPrinting::extraTextDebtorAndBarcode()
     const QByteArray got = printReceipt(f, 0);
     QVERIFY(got.contains(rep('_', 42) + "\r\n \r\nLevering fredag\r\nRing p\x86 d\x9Bren ved ankomst til\r\nbagd\x9Bren\r\n \r\nBetjening"));
     QVERIFY(got.contains("Debitor         4711\r\n \r\n\x1D\x6B \x1D\x6B\r\n \r\n"));
-    QCOMPARE(ReceiptLayout::WrapText("a " + QString(40, 'x'), 35), (QStringList{"a", QString(35, 'x'), QString(5, 'x')}));
+}
+
+void TestPrinting::wrapText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("lines");
+    QTest::newRow("one line") << "Tak for besøget" << QStringList{"Tak for besøget"};
+    QTest::newRow("closing line break") << "Tak\r\nfor besøget\r\n" << QStringList{"Tak", "for besøget"};
+    QTest::newRow("empty line kept") << "Tak\r\n\r\nHej\r\n\r\n" << QStringList{"Tak", "", "Hej", ""};
+    QTest::newRow("LF and CR") << "a\nb\rc" << QStringList{"a", "b", "c"};
+    QTest::newRow("only a line break") << "\r\n" << QStringList{""};
+    QTest::newRow("word boundary") << "Ring på døren ved ankomst til bagdøren"
+                                   << QStringList{"Ring på døren ved ankomst til", "bagdøren"};
+    QTest::newRow("long word") << "a " + QString(40, 'x') << QStringList{"a", QString(35, 'x'), QString(5, 'x')};
+}
+
+void TestPrinting::wrapText()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, lines);
+    QCOMPARE(ReceiptLayout::WrapText(text, 35), lines);
+}
+
+void TestPrinting::badCodeEndsTheJobAndReachesTheCaller_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<int>("kind");
+    for (const char *field : {"edSideSkift", "edInit", "ed17TegnTomme", "edFedOn", "edFedOff", "edBredOn", "edBredOff",
+                              "edStregKode"})
+        QTest::newRow(field) << QString(field) << 0;
+    QTest::newRow("edBredOn copy") << "edBredOn" << 1;
 }
 
 void TestPrinting::badCodeEndsTheJobAndReachesTheCaller()
 {
+    QFETCH(QString, field);
+    QFETCH(int, kind);
     PrintFixture f;
     standardReceipt(f);
-    printerState(f.ctx).profile.edSideSkift = "#27#";
+    PrinterProfile &p = printerState(f.ctx).profile;
+    QString *code = field == "edSideSkift" ? &p.edSideSkift : field == "edInit" ? &p.edInit
+                  : field == "ed17TegnTomme" ? &p.ed17TegnTomme : field == "edFedOn" ? &p.edFedOn
+                  : field == "edFedOff" ? &p.edFedOff : field == "edBredOn" ? &p.edBredOn
+                  : field == "edBredOff" ? &p.edBredOff : &p.edStregKode;
+    *code = "#27#";
     TfrmBonDirekte bon(f.ctx);
     bon.Bonnr = 1;
+    bon.UdskrivType = kind;
     QVERIFY_THROWS_EXCEPTION(KError, bon.SkrivBONDirekte2());
     QCOMPARE(f.mem->jobs.size(), 1); // the job was still ended
+    QCOMPARE(f.mem->jobs[0].bytes, QByteArray()); // and holds no half receipt without its cut
     QVERIFY(!f.dm->trDefault.active());
     // A printer that cannot take the job is an error for the caller, too.
-    printerState(f.ctx).profile.edSideSkift.clear();
+    code->clear();
     f.mem->failWith = "Printeren er slukket";
     QVERIFY_THROWS_EXCEPTION(KError, bon.SkrivBONDirekte2());
     QVERIFY(!f.dm->trDefault.active());
+    // Italic is used by no printout: a bad italic code stops nothing.
+    f.mem->failWith.clear();
+    p.edKursivOn = "#x";
+    bon.SkrivBONDirekte2();
+    QVERIFY(f.mem->jobs.last().bytes.contains("Bonnummer       1\r\n"));
 }
 
 void TestPrinting::reprintOfARegisteredReceipt()
