@@ -81,6 +81,8 @@ private slots:
 
     void dialogExportMatchesTheFileByteForByte();
     void passwordGuardsEveryChoiceButThree();
+    void choicesThroughTheDialog_data();
+    void choicesThroughTheDialog();
     void folderButtons();
 
     void choiceTwoTwiceRaisesOverfortByTwo();
@@ -352,6 +354,72 @@ void TestExport::passwordGuardsEveryChoiceButThree()
     QVERIFY(mh.done());
     QCOMPARE(seen, QString("Posterne er eksporteret."));
     QCOMPARE(overfortValues(*dm), QList<int>{1});
+}
+
+// Each choice as the clerk makes it: the dates typed into its range, the password given.
+void TestExport::choicesThroughTheDialog_data()
+{
+    QTest::addColumn<int>("choice");
+    QTest::addColumn<QList<int>>("ids");      // the rows in the file
+    QTest::addColumn<QList<int>>("overfort"); // of rows 1..6 afterwards
+    QTest::newRow("0: range, exported too") << 0 << QList<int>{1, 2} << QList<int>{1, 2, 0, 1, 0, 0};
+    QTest::newRow("1: range, not exported") << 1 << QList<int>{5} << QList<int>{0, 1, 0, 1, 1, 0};
+    QTest::newRow("2: all") << 2 << QList<int>{1, 2, 3, 4, 5, 6} << QList<int>{1, 2, 1, 2, 1, 1};
+    QTest::newRow("3: not exported") << 3 << QList<int>{1, 3, 5, 6} << QList<int>{1, 1, 1, 1, 1, 1};
+}
+
+void TestExport::choicesThroughTheDialog()
+{
+    QFETCH(int, choice);
+    QFETCH(QList<int>, ids);
+    QFETCH(QList<int>, overfort);
+    TestDb t;
+    auto dm = moduleWithCleanCash(t);
+    const QDate d1(2026, 12, 1), d2(2026, 12, 2), n1(2026, 11, 1), n3(2026, 11, 3);
+    const QList<std::pair<QDateTime, int>> rows = {
+        {QDateTime(d1, QTime(9, 0)), 0},       {QDateTime(d2, QTime(10, 0)), 1},
+        {QDateTime(d2, QTime(23, 59, 30)), 0}, {QDateTime(QDate(2026, 11, 2), QTime(12, 0)), 1},
+        {QDateTime(n3, QTime(23, 59)), 0},     {QDateTime(QDate(2026, 11, 30), QTime(23, 59, 59)), 0}};
+    for (int i = 0; i < rows.size(); ++i)
+        addTrans(*dm, rows[i].first, {99, i + 1});
+    dm->Qtemp.setSql("update BONTRANS set OVERFORT=1 where BONNR in (2, 4)");
+    dm->Qtemp.exec();
+    dm->trDefault.commit();
+
+    AppContext ctx(*dm);
+    ctx.startup.Eksportsti = t.folder();
+    ctx.startup.ExportPasswordHash = PasswordHash::make("Vastrunol");
+    TfrmEksporter dlg(ctx);
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    ModalHandler mh;
+    if (choice != 3)
+        mh.arm(answerPassword("Vastrunol"));
+    if (choice == 0) {
+        dlg.dtAlleTransFra->setDate(d1);
+        dlg.dtAlleTransTil->setDate(d2);
+    } else if (choice == 1) {
+        dlg.dtTransFra->setDate(n1);
+        dlg.dtTransTil->setDate(n3);
+    } else if (choice == 2) {
+        QTest::mouseClick(dlg.rbChoice[2], Qt::LeftButton);
+    }
+    QVERIFY(mh.done());
+    QCOMPARE(dlg.ItemIndex(), choice);
+    QString seen;
+    mh.arm(acceptMessage(&seen));
+    QTest::mouseClick(dlg.btnOverfor, Qt::LeftButton);
+    QVERIFY(mh.done());
+    QCOMPARE(seen, QString("Posterne er eksporteret."));
+
+    QList<QByteArray> lines = readAll(t.folder() + "/2026-12-18-14-07-09.txt").split('\n');
+    lines.removeFirst(); // header
+    lines.removeLast();  // after the last CR LF
+    QList<int> got;
+    for (const QByteArray &l : lines)
+        got << l.left(l.indexOf(';')).toInt();
+    QCOMPARE(got, ids);
+    QCOMPARE(overfortValues(*dm), overfort);
 }
 
 void TestExport::folderButtons()
