@@ -24,6 +24,7 @@ private slots:
     void menusAndShortcutsRunTheirActions();
     void escapeClosesAndClosingTouchesOnlyAnOpenPointTerminal_data();
     void escapeClosesAndClosingTouchesOnlyAnOpenPointTerminal();
+    void aFailedSaleChecksTheStartupDataAgain();
 };
 
 namespace {
@@ -35,6 +36,8 @@ struct MainFixture {
     QStringList ran;
     bool pointOpen = false;
     bool buttonsDisabledDuringClose = false;
+    bool saleFails = false;
+    int printerChecks = 0;
     std::unique_ptr<TsfrmMain> w;
 
     MainFixture()
@@ -46,7 +49,15 @@ struct MainFixture {
     void start()
     {
         MainActions a;
-        a.loadPrinterChoice = [](QWidget *) { return true; };
+        a.loadPrinterChoice = [this](QWidget *) {
+            ++printerChecks;
+            return true;
+        };
+        a.saleScreen = [this](QWidget *) {
+            ran << "salg " + ctx.clerk.EkspNr;
+            if (saleFails)
+                throw KError("Salget fejlede");
+        };
         auto rec = [this](const char *name) { return [this, name](QWidget *) { ran << name; }; };
         a.salesSettings = rec("salg");
         a.printerSetup = rec("printer");
@@ -234,6 +245,32 @@ void TestApplication::escapeClosesAndClosingTouchesOnlyAnOpenPointTerminal()
     QCOMPARE(m.ran, ran);
     QCOMPARE(m.buttonsDisabledDuringClose, pointOpen);
     QVERIFY(m.w->btnAfslut->isEnabled());
+}
+
+void TestApplication::aFailedSaleChecksTheStartupDataAgain()
+{
+    MainFixture m;
+    m.start();
+    QCOMPARE(m.printerChecks, 1);
+    // Double-click asks for the card, whichever row was clicked.
+    emit m.w->GrEksp->cellDoubleClicked(0, 1);
+    QCOMPARE(m.ran, QStringList{"salg 1"});
+    QVERIFY(m.ctx.clerk.SalgAktiv);
+    QCOMPARE(m.printerChecks, 1);
+
+    m.saleFails = true;
+    m.ran.clear();
+    ModalHandler h;
+    h.arm([](QWidget *w) { static_cast<QMessageBox *>(w)->accept(); });
+    QTest::keyClick(m.w->GrEksp, Qt::Key_1);
+    QTest::keyClick(m.w->GrEksp, Qt::Key_Return);
+    QVERIFY(h.done());
+    QCOMPARE(h.seenTexts.value(0), QString("Salget fejlede"));
+    QCOMPARE(m.ran, QStringList{"salg 1"});
+    QVERIFY(!m.ctx.clerk.SalgAktiv);
+    QCOMPARE(m.printerChecks, 2);
+    QCOMPARE(m.w->SearchPrefix, QString());
+    QCOMPARE(m.w->GrEksp->rowCount(), 1);
 }
 
 int main(int argc, char **argv)

@@ -52,6 +52,7 @@ void TestStartup::failedStartupsShowTheClosingMessage()
     QStringList args;
     if (!alias.isEmpty()) {
         fx.writeIni(alias == "-" ? "  " : alias);
+        IniFile(fx.iniPath()).writeBool("POINT", "Offline trans", true);
         args << fx.folder();
     }
     ModalHandler h;
@@ -62,6 +63,9 @@ void TestStartup::failedStartupsShowTheClosingMessage()
     QVERIFY(h.done());
     QVERIFY(!p.context().StartupOK);
     QCOMPARE(p.mainWindow().StartupErrors, lines);
+    // Without the database the option keys are not read and "Offline trans" is left alone.
+    if (!alias.isEmpty())
+        QCOMPARE(p.context().KolvaniOffLineIni.readString("POINT", "Offline trans"), QString("1"));
     h.arm([](QWidget *w) { static_cast<QMessageBox *>(w)->accept(); });
     p.show();
     QTRY_VERIFY_WITH_TIMEOUT(!p.mainWindow().isVisible(), 5000);
