@@ -798,9 +798,13 @@ void TsfrmSalg::OpdaterBon(int mode)
         ReturFraReturVej = false;
         // 8.
         if (s.BetalingFindes) {
-            if (BetaltIalt >= SumPris) {
-                edtTilbage->setValue(BetaltIalt - SumPris);
-                const double retur = BetaltIalt - SumPris;
+            // Line totals are sums of doubles (3 x 49,95 is 149,85000000000002): paid and owed
+            // are compared in whole øre, or an exact payment leaves the sale unfinishable or
+            // asks for 0,00 in change.
+            const double forskel = dk::roundTo(BetaltIalt - SumPris, 2);
+            if (forskel >= 0) {
+                edtTilbage->setValue(forskel);
+                const double retur = forskel;
                 if (retur > 0) {
                     TfrmBetvej &bv = betvej();
                     bv.VisSomRetur(retur);
@@ -827,9 +831,9 @@ void TsfrmSalg::OpdaterBon(int mode)
                         return;
                 }
             } else {
-                edtTilbage->setValue(BetaltIalt - SumPris);
-                edtModtaget->setValue(SumPris - BetaltIalt);
-                RestModtaget = SumPris - BetaltIalt;
+                edtTilbage->setValue(forskel);
+                edtModtaget->setValue(-forskel);
+                RestModtaget = -forskel;
                 if (RestModtaget > 0) {
                     edtModtaget->setFocus();
                     edtModtaget->selectAll();

@@ -128,6 +128,8 @@ private slots:
     void backToSaleFromTheChangeDialogThenVatFree();
     void zeroTotalNeedsConfirmation();
     void returnIsPaidBack();
+    void exactPaymentOfAnInexactTotal_data();
+    void exactPaymentOfAnInexactTotal();
     void copyRules_data();
     void copyRules();
     void failedRegistrationIsRetriedWithoutPrintingAgain();
@@ -371,6 +373,50 @@ void TestSaleWhole::returnIsPaidBack()
                  {{99, "", 0, 0, 0, 0, "", ""},
                   {0, "4711", 0, -99.9, -2, -99.9 * 25 / 125, "", "Krus retur"},
                   {20, "", 0, 99.9, 0, 0, "Kontant", ""}});
+}
+
+void TestSaleWhole::exactPaymentOfAnInexactTotal_data()
+{
+    // Line totals whose double lies just above or just below the amount shown.
+    QTest::addColumn<QString>("pris");
+    QTest::addColumn<double>("total");
+    QTest::newRow("3 x 49,95 lies above 149,85") << "49,95" << 149.85;
+    QTest::newRow("3 x 19,95 lies below 59,85") << "19,95" << 59.85;
+}
+
+void TestSaleWhole::exactPaymentOfAnInexactTotal()
+{
+    QFETCH(QString, pris);
+    QFETCH(double, total);
+    SaleFixture f;
+    Screen s(f);
+    s.line("4711", "Krus", pris, "3");
+    const int bonnr = f.store.state.AktuelBonNr;
+    pressEnter(s.w.edtVarenr);
+    s.settle();
+    QCOMPARE(s.w.edtModtaget->value(), total);
+    // Only the payment dialog: no change dialog for 0,00, and the sale is finished.
+    ModalHandler h;
+    QStringList captions;
+    h.armSequence({[&](QWidget *w) {
+                       captions << w->windowTitle();
+                       clickLater("Kontant [&1]")(w);
+                   },
+                   [&](QWidget *w) {
+                       captions << w->windowTitle();
+                       clickLater("Kontant [&1]")(w);
+                   }},
+                  1500);
+    pressEnter(s.w.edtModtaget);
+    QTest::qWait(300);
+    QCOMPARE(captions, QStringList{"Valg af Betalingsvej"});
+    QVERIFY(!s.w.isVisible());
+    QCOMPARE(s.w.result(), 1);
+    const auto trans = f.rows("Select * From BonTrans Order By ID");
+    QCOMPARE(trans.size(), 3);
+    QCOMPARE(trans[2]["ART"].toInt(), 16);
+    QCOMPARE(trans[2]["SALGSPRIS"].toDouble(), total);
+    QCOMPARE(trans[0]["BONNR"].toInt(), bonnr);
 }
 
 void TestSaleWhole::copyRules_data()
