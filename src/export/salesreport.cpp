@@ -4,6 +4,8 @@
 
 namespace {
 QString spaces(int n) { return RepeatChar(QLatin1Char(' '), n); }
+// The first n characters; nothing for n <= 0 (QString::left would return the whole text).
+QString cut(const QString &s, int n) { return n > 0 ? s.left(n) : QString(); }
 const QString kCrLf = QStringLiteral("\r\n");
 
 bool digitsOnly(const QString &s)
@@ -36,7 +38,7 @@ QString SalesReportLayout::BonnrLine(const QString &b) const
 {
     const QString label = QStringLiteral("Bonnr: ");
     if ((label + b).size() >= W())
-        return label + b.left(26);
+        return label + cut(b, 26);
     return label + spaces(W() - 5 - int(b.size())) + b;
 }
 
@@ -51,7 +53,7 @@ QString SalesReportLayout::EkspedientLine(const QString &e) const
 {
     const QString label = QStringLiteral("Ekspedient: ");
     if ((label + e).size() >= W())
-        return label + e.left(21);
+        return label + cut(e, 21);
     return label + spaces(W() - 10 - int(e.size())) + e;
 }
 
@@ -61,7 +63,7 @@ QString SalesReportLayout::SalgsprisLine(double salgspris, double antal) const
     const QString p = fmt(salgspris);
     const QString label = QStringLiteral("Salgspris:  ");
     if ((label + u + p).size() >= W())
-        return label + u + p.left(W() - 11 - int(u.size()));
+        return label + u + cut(p, W() - 11 - int(u.size()));
     return label + u + spaces(W() - 11 - int(u.size()) - int(p.size())) + p;
 }
 
@@ -75,7 +77,7 @@ QString SalesReportLayout::AntalLine(double antal) const
 {
     const QString a = fmt(antal);
     if ((QStringLiteral("Antal:") + a).size() >= W())
-        return QStringLiteral("Antal:") + a.left(W() - 9);
+        return QStringLiteral("Antal:") + cut(a, W() - 9);
     return QStringLiteral("Antal:") + spaces(W() - 5 - int(a.size())) + a;
 }
 
@@ -83,7 +85,7 @@ QString SalesReportLayout::TotaltLine(double total) const
 {
     const QString t = fmt(total);
     if ((QStringLiteral("Totalt:") + t).size() >= W())
-        return QStringLiteral("Totalt:") + t.left(W() - 9);
+        return QStringLiteral("Totalt:") + cut(t, W() - 9);
     return QStringLiteral("Totalt:") + spaces(W() - 6 - int(t.size())) + t;
 }
 
@@ -97,7 +99,7 @@ QString SalesReportLayout::PaymentLine(const QString &betvej, double belob) cons
 {
     const QString p = fmt(belob);
     if ((betvej + p).size() >= W())
-        return betvej + p.left(W() - int(betvej.size()));
+        return betvej + cut(p, W() - int(betvej.size()));
     return betvej + spaces(W() + 1 - int(betvej.size()) - int(p.size())) + p;
 }
 

@@ -113,6 +113,10 @@ void TestReport::lineLayouts()
     // Too long: cut rather than pushed past the paper.
     const QString longName(40, 'x');
     QCOMPARE(l.PaymentLine(longName, 1234.5), longName + "1.");
+    // A name of W characters or more leaves no room for the amount at all.
+    QCOMPARE(l.PaymentLine(QString(42, 'x'), 5), QString(42, 'x'));
+    QCOMPARE(l.PaymentLine(QString(50, 'x'), 5), QString(50, 'x'));
+    QCOMPARE(l.SalgsprisLine(1e25, 1), "Salgspris:  (" + SalesReportLayout::fmt(1e25) + ")");
     QCOMPARE(l.EkspedientLine(QString(40, 'e')), "Ekspedient: " + QString(21, 'e'));
     QCOMPARE(l.DatoLine(QString(40, 'd')), "Dato:  " + QString(40, 'd'));
     QCOMPARE(l.BonnrLine(QString(40, '9')), "Bonnr: " + QString(26, '9'));
