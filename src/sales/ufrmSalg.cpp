@@ -590,7 +590,8 @@ void TsfrmSalg::edVaretekstExit()
 {
     if (IndtastningAfbrudt || d->lukker || !isVisible())
         return;
-    if (edVaretekst->text().isEmpty()) {
+    // Spaces describe nothing to the import either.
+    if (edVaretekst->text().trimmed().isEmpty()) {
         TfrmInfo info(this);
         info.setWindowTitle(QStringLiteral("INFORMATION"));
         info.pnlOverskrift->setText(QStringLiteral("Information vedr. varebeskrivelse"));

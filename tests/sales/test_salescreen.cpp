@@ -17,6 +17,7 @@ private slots:
     void priceRangeQuestions_data();
     void priceRangeQuestions();
     void costFieldIsATabStopOnlyWithStopIKode();
+    void emptyItemTextIsExplained_data();
     void emptyItemTextIsExplained();
     void editAndDeleteThroughTheMenu();
     void vatFreeDebtorAndExtraText();
@@ -269,8 +270,16 @@ void TestSaleScreen::costFieldIsATabStopOnlyWithStopIKode()
     }
 }
 
+void TestSaleScreen::emptyItemTextIsExplained_data()
+{
+    QTest::addColumn<QString>("tekst");
+    QTest::newRow("empty") << "";
+    QTest::newRow("only spaces") << "   ";
+}
+
 void TestSaleScreen::emptyItemTextIsExplained()
 {
+    QFETCH(QString, tekst);
     SaleFixture f;
     Screen s(f);
     typeInto(s.w.edtVarenr, "4711");
@@ -283,7 +292,7 @@ void TestSaleScreen::emptyItemTextIsExplained()
         memo = w->findChild<QPlainTextEdit *>("Memo1") ? w->findChild<QPlainTextEdit *>("Memo1")->toPlainText() : QString();
         clicking("Fortsæt")(w);
     });
-    s.w.edVaretekst->clear();
+    typeInto(s.w.edVaretekst, tekst);
     pressEnter(s.w.edVaretekst);
     s.settle();
     QTRY_VERIFY(h.done());
@@ -292,6 +301,7 @@ void TestSaleScreen::emptyItemTextIsExplained()
     QVERIFY(memo.startsWith("Det er vigtigt, at der indtastes en beskrivelse af varen.  \nHvis varen ikke kan findes"));
     s.settle();
     QCOMPARE(s.focus(), static_cast<QWidget *>(s.w.edVaretekst));
+    QCOMPARE(s.w.edVaretekst->text(), QString());
 
     // Going back to the item number does not ask.
     QTest::keyRelease(s.w.edVaretekst, Qt::Key_Up);
