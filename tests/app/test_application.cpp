@@ -222,6 +222,12 @@ void TestApplication::menusAndShortcutsRunTheirActions()
         }
     }
     QCOMPARE(m.ctx.clerk.EkspNr, QString("1")); // the export's clerk
+
+    // The clerk list is yellow while it has the focus.
+    w.GrEksp->setFocus();
+    QCOMPARE(w.GrEksp->viewport()->palette().color(QPalette::Base), QColor(Qt::yellow));
+    w.btnAfslut->setFocus();
+    QVERIFY(w.GrEksp->viewport()->palette().color(QPalette::Base) != QColor(Qt::yellow));
 }
 
 void TestApplication::escapeClosesAndClosingTouchesOnlyAnOpenPointTerminal_data()
