@@ -1,6 +1,19 @@
 #include "antalinput.h"
 #include "danish.h"
 
+#include <QRegularExpression>
+
+namespace {
+// A quantity is digits with at most one decimal comma. The general amount reader also takes
+// thousands points and exponents, by which "1.000" or "1e3" would book 1000 pieces past the
+// limit of 99 that only a whole number meets.
+bool erAntal(const QString &t)
+{
+    static const QRegularExpression re(QStringLiteral("^[+-]?(\\d+(,\\d*)?|,\\d+)$"));
+    return re.match(t).hasMatch();
+}
+}
+
 AntalInput AntalInput::Parse(const QString &text, double unitPrice, bool checkMax)
 {
     AntalInput r;
@@ -34,7 +47,7 @@ AntalInput AntalInput::Parse(const QString &text, double unitPrice, bool checkMa
         r.antalTekst = t.left(sign).trimmed();
     }
     double antal = 0;
-    if (!dk::parseAmount(r.antalTekst, &antal)) {
+    if (!erAntal(r.antalTekst) || !dk::parseAmount(r.antalTekst, &antal)) {
         r.fejl = Fejl::UgyldigAntal;
         r.antal = 0;
         return r;

@@ -45,6 +45,11 @@ void TestSaleInput::quantityGrammar_data()
     QTest::newRow("not a number") << "abc" << 50.0 << true << Fejl::UgyldigAntal << 0.0 << 50.0 << "abc";
     QTest::newRow("empty") << "" << 50.0 << true << Fejl::UgyldigAntal << 0.0 << 50.0 << "";
     QTest::newRow("discount, no quantity") << "/10" << 50.0 << true << Fejl::UgyldigAntal << 0.0 << 40.0 << "";
+    QTest::newRow("leading comma") << ",5" << 10.0 << true << Fejl::Ingen << 0.5 << 10.0 << ",5";
+    QTest::newRow("thousands point") << "1.000" << 10.0 << true << Fejl::UgyldigAntal << 0.0 << 10.0 << "1.000";
+    QTest::newRow("decimal point") << "2.5" << 10.0 << true << Fejl::UgyldigAntal << 0.0 << 10.0 << "2.5";
+    QTest::newRow("exponent") << "1e3" << 10.0 << true << Fejl::UgyldigAntal << 0.0 << 10.0 << "1e3";
+    QTest::newRow("exponent, editor") << "1e3/1" << 10.0 << false << Fejl::UgyldigAntal << 0.0 << 9.0 << "1e3";
     QTest::newRow("discount above price") << "1/60" << 50.0 << true << Fejl::Ingen << 1.0 << -10.0 << "1";
 }
 
