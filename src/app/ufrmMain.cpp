@@ -409,22 +409,30 @@ void TsfrmMain::ReloadClerkList()
 {
     TDMOffline &dm = m_ctx.dm;
     QList<ClerkRow> rows;
-    try {
-        dm.trDefault.startIfInactive();
-        if (SearchPrefix.isEmpty()) {
-            dm.QGetEkspedienter.setSql(QStringLiteral("Select * From Ekspedienter Order By Nummer"));
-        } else {
-            dm.QGetEkspedienter.setSql(QStringLiteral("Select * From Ekspedienter Where Nummer Like :P1"));
-            dm.QGetEkspedienter.setParam(QStringLiteral("P1"), SearchPrefix + "%");
+    // The pattern may not be longer than NUMMER itself (the database refuses it): a full-width
+    // prefix matches without the wildcard, and a longer one matches no clerk.
+    constexpr int kNummerWidth = 5;
+    if (SearchPrefix.size() <= kNummerWidth) {
+        try {
+            dm.trDefault.startIfInactive();
+            if (SearchPrefix.isEmpty()) {
+                dm.QGetEkspedienter.setSql(QStringLiteral("Select * From Ekspedienter Order By Nummer"));
+            } else {
+                dm.QGetEkspedienter.setSql(QStringLiteral("Select * From Ekspedienter Where Nummer Like :P1"));
+                dm.QGetEkspedienter.setParam(QStringLiteral("P1"),
+                                             SearchPrefix.size() == kNummerWidth ? SearchPrefix : SearchPrefix + "%");
+            }
+            for (dm.QGetEkspedienter.open(); !dm.QGetEkspedienter.eof(); dm.QGetEkspedienter.next())
+                rows.push_back({dm.QGetEkspedienter.field("NUMMER").asString(),
+                                dm.QGetEkspedienter.field("ID").asInteger(),
+                                dm.QGetEkspedienter.field("NAVN").asString()});
+            dm.QGetEkspedienter.close();
+            dm.trDefault.commitIfActive();
+        } catch (const KError &e) {
+            dm.trDefault.rollbackQuietly();
+            QMessageBox::warning(this, QString(),
+                                 QStringLiteral("Fejl under indlæsning af ekspedienter\r\n") + e.message());
         }
-        for (dm.QGetEkspedienter.open(); !dm.QGetEkspedienter.eof(); dm.QGetEkspedienter.next())
-            rows.push_back({dm.QGetEkspedienter.field("NUMMER").asString(), dm.QGetEkspedienter.field("ID").asInteger(),
-                            dm.QGetEkspedienter.field("NAVN").asString()});
-        dm.QGetEkspedienter.close();
-        dm.trDefault.commitIfActive();
-    } catch (const KError &e) {
-        dm.trDefault.rollbackQuietly();
-        QMessageBox::warning(this, QString(), QStringLiteral("Fejl under indlæsning af ekspedienter\r\n") + e.message());
     }
     GrEksp->clearContents();
     GrEksp->setRowCount(std::max<int>(1, rows.size()));

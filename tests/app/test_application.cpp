@@ -25,6 +25,7 @@ private slots:
     void escapeClosesAndClosingTouchesOnlyAnOpenPointTerminal_data();
     void escapeClosesAndClosingTouchesOnlyAnOpenPointTerminal();
     void aFailedSaleChecksTheStartupDataAgain();
+    void fullLengthCardNumbersTypedIntoTheClerkList();
 };
 
 namespace {
@@ -277,6 +278,41 @@ void TestApplication::aFailedSaleChecksTheStartupDataAgain()
     QCOMPARE(m.printerChecks, 2);
     QCOMPARE(m.w->SearchPrefix, QString());
     QCOMPARE(m.w->GrEksp->rowCount(), 1);
+}
+
+void TestApplication::fullLengthCardNumbersTypedIntoTheClerkList()
+{
+    MainFixture m;
+    m.fx.addClerk("54321", "Fem");
+    m.fx.addClerk("5432", "Fire");
+    m.start();
+    TsfrmMain &w = *m.w;
+    QCOMPARE(w.GrEksp->rowCount(), 3);
+    ModalHandler h; // answers an error box, should one come
+    h.arm([](QWidget *d) { static_cast<QDialog *>(d)->accept(); }, 3000);
+    auto rowsShown = [&] {
+        QStringList r;
+        for (int i = 0; i < w.GrEksp->rowCount(); ++i)
+            r << (w.GrEksp->item(i, 0) ? w.GrEksp->item(i, 0)->text() : QString());
+        return r;
+    };
+    QTest::keyClicks(w.GrEksp, "5432");
+    QStringList both = rowsShown();
+    both.sort(); // no order is asked for with a prefix
+    QCOMPARE(both, QStringList({"5432", "54321"}));
+    QTest::keyClick(w.GrEksp, Qt::Key_1);
+    QCOMPARE(rowsShown(), QStringList{"54321"});
+    QTest::keyClick(w.GrEksp, Qt::Key_7); // a scanner's longer number matches nobody
+    QCOMPARE(rowsShown(), QStringList{QString()});
+    QVERIFY(h.seenTexts.isEmpty());
+    QVERIFY(!h.done());
+    // Any other character empties the prefix; five digits and Enter start the sale at once.
+    QTest::keyClick(w.GrEksp, Qt::Key_Space);
+    QCOMPARE(w.SearchPrefix, QString());
+    QTest::keyClicks(w.GrEksp, "54321");
+    QTest::keyClick(w.GrEksp, Qt::Key_Return);
+    QCOMPARE(m.ran, QStringList{"salg 54321"});
+    QVERIFY(h.seenTexts.isEmpty());
 }
 
 int main(int argc, char **argv)
