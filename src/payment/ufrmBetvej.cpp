@@ -22,17 +22,11 @@
 namespace {
 const QString kIkkeTal = QStringLiteral("?.???,??");
 
-// An amount text as shown in a label ("1.234,50", "12.50") as a number.
+// An amount text as shown in a label ("1.234,50", "12.50") as a number. NormaliserDecimal
+// removes only the first thousands point, so a change of a million or more keeps one.
 bool laesBeloeb(const QString &text, double *out)
 {
-    QString t = NormaliserDecimal(text.trimmed());
-    t.replace(QLatin1Char(','), QLatin1Char('.'));
-    bool ok = false;
-    const double v = t.toDouble(&ok);
-    if (!ok || !std::isfinite(v))
-        return false;
-    *out = v;
-    return true;
+    return dk::parseAmount(NormaliserDecimal(text.trimmed()), out);
 }
 
 QPushButton *knap(QWidget *parent, const char *name, const QString &text)

@@ -207,6 +207,14 @@ void TestBetvej::cashPaymentThenCashChange()
     QVERIFY(!d.isVisible());
     // Written with the exact change, read back from the label.
     QCOMPARE(till.lines(), (QStringList{"16|Kontant|200.00", "20|Kontant|1234.56"}));
+
+    // Two thousands points in the change are read back too.
+    d.VisSomRetur(1234567.89);
+    QCOMPARE(d.labRetur->text(), QString("1.234.567,89"));
+    till.open();
+    QTest::mouseClick(d.btnKontant, Qt::LeftButton);
+    QVERIFY(!d.isVisible());
+    QCOMPARE(till.lines().last(), QString("20|Kontant|1234567.89"));
 }
 
 void TestBetvej::changeRoleOffersOnlyWaysToPayBack()
