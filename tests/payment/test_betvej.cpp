@@ -73,6 +73,8 @@ private slots:
     void foreignCurrencyPayment();
     void changeInAlternativeCurrency();
     void giftCardAsksForItsNumber();
+    void eachMethodWritesItsText_data();
+    void eachMethodWritesItsText();
     void debtorAndCardTypeAskFirst();
     void vatToggleBackAndCancel();
     void failedLineKeepsTheDialogOpen();
@@ -383,6 +385,47 @@ void TestBetvej::giftCardAsksForItsNumber()
     d.close();
     QVERIFY(!d.isVisible());
     QVERIFY(d.BetvejAfbrudt);
+}
+
+void TestBetvej::eachMethodWritesItsText_data()
+{
+    QTest::addColumn<int>("role");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("asked"); // "type|prefill", "#" for the receipt number; empty: no question
+    QTest::addColumn<QString>("line");
+    QTest::newRow("cash") << 16 << int(Qt::Key_1) << "" << "16|Kontant|200.00";
+    QTest::newRow("voucher") << 16 << int(Qt::Key_2) << "1|" << "16|Tilgodeseddel: TS-9|200.00";
+    QTest::newRow("cheque") << 16 << int(Qt::Key_4) << "" << "16|Check|200.00";
+    QTest::newRow("cash back") << 20 << int(Qt::Key_1) << "" << "20|Kontant|50.00";
+    QTest::newRow("voucher back") << 20 << int(Qt::Key_2) << "1|#" << "20|Tilgodeseddel: TS-9|50.00";
+    QTest::newRow("gift card back") << 20 << int(Qt::Key_3) << "2|#" << "20|Gavekort: TS-9|50.00";
+}
+
+void TestBetvej::eachMethodWritesItsText()
+{
+    QFETCH(int, role);
+    QFETCH(int, key);
+    QFETCH(QString, asked);
+    QFETCH(QString, line);
+    Till till;
+    auto &d = *till.dlg;
+    QString seen;
+    d.hooks.HentVariant = [&](int type, const QString &prefill) -> std::optional<QString> {
+        seen = QString("%1|%2").arg(type).arg(prefill);
+        return QString("TS-9");
+    };
+    if (role == 16)
+        d.VisSomBetaling();
+    else
+        d.VisSomRetur(50);
+    till.open();
+    QTest::keyClick(&d, Qt::Key(key));
+    QVERIFY(!d.isVisible());
+    QCOMPARE(d.BetvejValg, 1);
+    QCOMPARE(seen, QString(asked).replace("#", QString::number(till.store->state.AktuelBonNr)));
+    QCOMPARE(till.lines(), QStringList{line});
+    QCOMPARE(till.store->state.TilgodesedelBrugt, line.contains("Tilgodeseddel"));
+    QCOMPARE(till.store->state.GavekortBrugt, line.contains("Gavekort"));
 }
 
 void TestBetvej::debtorAndCardTypeAskFirst()
