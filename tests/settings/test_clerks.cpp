@@ -87,6 +87,9 @@ private slots:
     void departmentValidation_data();
     void departmentValidation();
     void departmentInsertThenUpdateSetsStoreNumbers();
+    void departmentKeyboard();
+    void databaseErrorKeepsEditorAndInput_data();
+    void databaseErrorKeepsEditorAndInput();
 };
 
 void TestClerks::newClerkValidation_data()
@@ -311,6 +314,75 @@ void TestClerks::departmentInsertThenUpdateSetsStoreNumbers()
     QCOMPARE(f.storeRows(), QStringList{"13|002|Butik 2|Gade 2|8200 Aarhus N|8613|CVR2|SE2"});
     QCOMPARE(f.ctx.settings.AfdelingsNummer, QString("13"));
     QCOMPARE(f.ctx.settings.KasseNummer, QString("002"));
+}
+
+void TestClerks::departmentKeyboard()
+{
+    Fixture f;
+    ModalHandler h;
+    QStringList trail;
+    h.arm([&](QWidget *w) {
+        for (int i = 0; i < 10; ++i) {
+            trail << w->focusWidget()->objectName();
+            QTest::keyClick(w->focusWidget(), Qt::Key_Return);
+        }
+        trail << w->focusWidget()->objectName();
+        clickButton(w, "Fortryd");
+    });
+    EditDepartment(f.ctx, nullptr, 0, 1);
+    // The till number comes before "SE Nummer:", so that Enter there lands on "&Godkend".
+    QCOMPARE(trail, (QStringList{"edAFDELINGSNUMMER", "edNavn", "edAdresse1", "edAdresse2", "edAdresse3", "edPOSTBY",
+                                 "edTelefon", "edCVRNUMMER", "edKasseNummer", "edSENUMMER", "btnGodkend"}));
+}
+
+void TestClerks::databaseErrorKeepsEditorAndInput_data()
+{
+    QTest::addColumn<int>("kind"); // 0 new clerk, 1 existing clerk, 2 new store row, 3 existing store row
+    QTest::addColumn<QString>("message");
+    QTest::newRow("new clerk") << 0 << "Fejl under Oprettelse af Ekspedient";
+    QTest::newRow("existing clerk") << 1 << "Fejl under Opdatering af Ekspedient";
+    QTest::newRow("new store row") << 2 << "Fejl under Oprettelse af Afdeling";
+    QTest::newRow("existing store row") << 3 << "Fejl under Opdatering af Afdeling";
+}
+
+void TestClerks::databaseErrorKeepsEditorAndInput()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, message);
+    Fixture f;
+    f.addClerk("7", "Eva");
+    if (kind == 3) {
+        f.dm->Qtemp.setSql("insert into AFDELINGSOPLYSNINGER (AFDELINGSNUMMER, KASSENUMMER, NAVN) values ('12', '001', 'B')");
+        f.dm->Qtemp.exec();
+        f.dm->trDefault.commit();
+    }
+    ModalHandler h;
+    QString shown, navn;
+    bool open = false;
+    h.arm([&](QWidget *w) {
+        auto *ed = w->findChild<QLineEdit *>("edNavn");
+        ed->setText("Ny");
+        if (kind == 0)
+            w->findChild<QLineEdit *>("edKortNummer")->setText("8");
+        if (kind == 2) {
+            w->findChild<QLineEdit *>("edAFDELINGSNUMMER")->setText("12");
+            w->findChild<QLineEdit *>("edKasseNummer")->setText("001");
+        }
+        f.dm->Database1.disconnect();
+        f.dm->Database1.setParams(f.t.folder() + "/gone.fdb", "Offline", "x");
+        shown = godkendMessage(w, h);
+        open = w->isVisible();
+        navn = ed->text();
+        clickButton(w, "Fortryd");
+    });
+    if (kind < 2)
+        QVERIFY(!EditClerk(f.ctx, nullptr, kind == 1 ? f.clerkId("7") : 0, 1, kind == 1 ? "7" : "", kind == 1 ? "Eva" : ""));
+    else
+        QVERIFY(!EditDepartment(f.ctx, nullptr, kind == 3 ? 1 : 0, 1));
+    QCOMPARE(shown, message);
+    QVERIFY(open);
+    QCOMPARE(navn, QString("Ny"));
+    QVERIFY(f.ctx.settings.AfdelingsNummer.isEmpty());
 }
 
 QTEST_MAIN(TestClerks)

@@ -95,6 +95,7 @@ private slots:
     void validation();
     void fortrydRestoresStoredValuesButKeepsFileFields();
     void keyboard();
+    void databaseErrorOnSave();
 };
 
 void TestSalesSettings::creationLoadsAllSettings()
@@ -173,7 +174,14 @@ void TestSalesSettings::saveWritesRowIniKeysAndMemory()
         dlg.edAltValutaKursN[3]->setText("100"); // exactly 100 is accepted
         dlg.edSTDBONTEXT->setPlainText("Linie 1\nLinie 2");
         dlg.cbStdText->setCurrentIndex(10);
+        for (int i = 0; i < 10; ++i)
+            dlg.stdvare[i]->setText(QString("Tekst %1").arg(i + 1));
         dlg.stdvare[4]->setText("Gave");
+        dlg.edAltValutaNavnN[1]->setText("SEK2");
+        dlg.edAltValutaKursN[1]->setText("71,25");
+        dlg.cbBenytAltValuta[2]->setChecked(true);
+        dlg.edAltValutaNavnN[2]->setText("GBP");
+        dlg.edAltValutaKursN[2]->setText("850");
         dlg.edRegNumber->setText("REG2");
         dlg.edFlow->setText("RTS");
         QTest::mouseDClick(dlg.lblCurrencyToTerminal, Qt::LeftButton);
@@ -192,7 +200,17 @@ void TestSalesSettings::saveWritesRowIniKeysAndMemory()
     QCOMPARE(f.col("ALTVALUTAKURS").toDouble(), 745.5);
     QCOMPARE(f.col("STDBONTEXT").toString(), QString("Linie 1\nLinie 2"));
     QCOMPARE(f.col("STDVARETEKST").toInt(), 10);
-    QCOMPARE(f.col("VARETEXT5").toString(), QString("Gave"));
+    for (int i = 1; i <= 10; ++i)
+        QCOMPARE(f.col(QString("VARETEXT%1").arg(i)).toString(), i == 5 ? QString("Gave") : QString("Tekst %1").arg(i));
+    // Every currency in its own columns: flag, name, rate.
+    const QStringList currencies = {"1|EUR|745.5", "0|SEK2|71.25", "1|GBP|850", "1|NOK|100"};
+    for (int i = 0; i < 4; ++i) {
+        const QString n = i ? QString::number(i) : QString();
+        QCOMPARE(QStringList({f.col("BENYTALTVALUTA" + n).toString(), f.col("ALTVALUTANAVN" + n).toString(),
+                              QString::number(f.col("ALTVALUTAKURS" + n).toDouble())})
+                     .join('|'),
+                 currencies[i]);
+    }
     QCOMPARE(f.col("NAVN").toString(), QString("Butik"));
 
     const IniFile &ini = f.ctx.KolvaniOffLineIni;
@@ -408,6 +426,32 @@ void TestSalesSettings::keyboard()
     QCOMPARE(trail, (QStringList{"edNextBonnr", "cbUDSKRIVDOBBELTBON", "cbBENYTDKKOFFLINE", "edALTVALUTAKURS",
                                  "tsValuta", "edALTVALUTAKURS1", "stdvare3", "btnGodkend"}));
     QCOMPARE(dlg.result(), 1);
+}
+
+void TestSalesSettings::databaseErrorOnSave()
+{
+    Fixture f;
+    TfrmSettings dlg(f.ctx);
+    ModalHandler h;
+    QString shown, rate;
+    bool open = false;
+    showSettings(dlg, h, [&] {
+        dlg.cbStopiKode->setChecked(true);
+        dlg.edAltValutaKursN[0]->setText("800");
+        dlg.edSTDBONTEXT->setPlainText(QString(4001, 'x')); // longer than the column: the update fails
+        shown = godkendMessage(dlg, h);
+        open = dlg.isVisible();
+        rate = dlg.edAltValutaKursN[0]->text();
+        dlg.btnCancel->click();
+    });
+    QCOMPARE(shown, QString("Fejl under Opdatering af indstillinger"));
+    QVERIFY(open);
+    QCOMPARE(rate, QString("800"));
+    // What reached the file and memory before the row failed stays.
+    QCOMPARE(f.ctx.KolvaniOffLineIni.readInteger("GENERAL", "StopIKode", -1), 1);
+    QCOMPARE(f.ctx.settings.AltValutaKurs[0], 800.0);
+    QCOMPARE(f.ctx.settings.CCRegNumber, QString("REG1"));
+    QCOMPARE(f.col("ALTVALUTAKURS").toDouble(), 745.5);
 }
 
 QTEST_MAIN(TestSalesSettings)
