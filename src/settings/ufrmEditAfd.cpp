@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QVBoxLayout>
 
 namespace {
@@ -66,6 +67,11 @@ TfrmEditAfd::TfrmEditAfd(AppContext &ctx, QWidget *parent) : QDialog(parent), m_
 
 void TfrmEditAfd::showEvent(QShowEvent *e)
 {
+    // A window restored from minimised gets a spontaneous show: the row is not read over what was typed.
+    if (e->spontaneous()) {
+        QDialog::showEvent(e);
+        return;
+    }
     centreOnScreen(this);
     QDialog::showEvent(e);
     if (EditID != 0) {

@@ -327,6 +327,11 @@ void TfrmSettings::readNextBonNr()
 
 void TfrmSettings::showEvent(QShowEvent *e)
 {
+    // A window restored from minimised gets a spontaneous show: what was typed stays.
+    if (e->spontaneous()) {
+        QDialog::showEvent(e);
+        return;
+    }
     centreOnScreen(this);
     QDialog::showEvent(e);
     cbCurrencyToTerminal->setEnabled(false);

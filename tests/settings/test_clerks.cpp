@@ -11,6 +11,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <QtTest/qtestspontaneevent.h>
 
 namespace {
 struct Fixture {
@@ -314,6 +315,19 @@ void TestClerks::departmentInsertThenUpdateSetsStoreNumbers()
     QCOMPARE(f.storeRows(), QStringList{"13|002|Butik 2|Gade 2|8200 Aarhus N|8613|CVR2|SE2"});
     QCOMPARE(f.ctx.settings.AfdelingsNummer, QString("13"));
     QCOMPARE(f.ctx.settings.KasseNummer, QString("002"));
+
+    // Restored from minimised, the window gets a spontaneous show: the row is not read over the input.
+    QString navn;
+    h.arm([&](QWidget *w) {
+        w->findChild<QLineEdit *>("edNavn")->setText("Skrevet");
+        QShowEvent restored;
+        QSpontaneKeyEvent::setSpontaneous(&restored);
+        static_cast<QObject *>(w)->event(&restored);
+        navn = w->findChild<QLineEdit *>("edNavn")->text();
+        clickButton(w, "Fortryd");
+    });
+    QVERIFY(!EditDepartment(f.ctx, nullptr, 1, 1));
+    QCOMPARE(navn, QString("Skrevet"));
 }
 
 void TestClerks::departmentKeyboard()

@@ -16,6 +16,7 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTest>
+#include <QtTest/qtestspontaneevent.h>
 
 namespace {
 struct Fixture {
@@ -96,6 +97,7 @@ private slots:
     void fortrydRestoresStoredValuesButKeepsFileFields();
     void keyboard();
     void databaseErrorOnSave();
+    void restoredFromMinimisedKeepsInput();
 };
 
 void TestSalesSettings::creationLoadsAllSettings()
@@ -452,6 +454,30 @@ void TestSalesSettings::databaseErrorOnSave()
     QCOMPARE(f.ctx.settings.AltValutaKurs[0], 800.0);
     QCOMPARE(f.ctx.settings.CCRegNumber, QString("REG1"));
     QCOMPARE(f.col("ALTVALUTAKURS").toDouble(), 745.5);
+}
+
+void TestSalesSettings::restoredFromMinimisedKeepsInput()
+{
+    Fixture f;
+    TfrmSettings dlg(f.ctx);
+    ModalHandler h;
+    QString rate;
+    int next = 0, page = -1;
+    showSettings(dlg, h, [&] {
+        dlg.PageControl1->setCurrentIndex(1);
+        dlg.edAltValutaKursN[1]->setText("99");
+        dlg.edNextBonnr->setValue(40);
+        QShowEvent restored; // what the window system sends when the window comes back
+        QSpontaneKeyEvent::setSpontaneous(&restored);
+        static_cast<QObject &>(dlg).event(&restored);
+        rate = dlg.edAltValutaKursN[1]->text();
+        next = dlg.edNextBonnr->value();
+        page = dlg.PageControl1->currentIndex();
+        dlg.btnCancel->click();
+    });
+    QCOMPARE(rate, QString("99"));
+    QCOMPARE(next, 40);
+    QCOMPARE(page, 1);
 }
 
 QTEST_MAIN(TestSalesSettings)
