@@ -398,6 +398,13 @@ QString TfrmSettings::validate()
             msg += i == 0 ? QStringLiteral("Valuta  Kurs 1 skal angives")
                           : QStringLiteral("Valuta Kurs %1 skal angives").arg(i + 1);
     }
+    // Text that is no number would be saved as 0 (a VAT rate of 0, a lost rate) without a word.
+    auto badNumber = [](const NumberEdit *e) { return !e->text().trimmed().isEmpty() && !e->isValidNumber(); };
+    if (badNumber(edMomsSats))
+        msg += QStringLiteral("Feltet Momssats skal udfyldes korrekt med et tal\r\n");
+    for (int i = 0; i < 4; ++i)
+        if (badNumber(edAltValutaKursN[i]))
+            msg += QStringLiteral("Feltet Alternativ valuta Kurs %1 skal udfyldes korrekt med et tal\r\n").arg(i + 1);
     // A ":" would break the payment texts built from the name, used or not.
     for (int i = 0; i < 4; ++i)
         if (edAltValutaNavnN[i]->text().contains(QLatin1Char(':'))) {

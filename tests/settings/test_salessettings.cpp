@@ -292,18 +292,24 @@ void TestSalesSettings::validation_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("rate");
     QTest::addColumn<QStringList>("names"); // the four names (empty entry = leave)
+    QTest::addColumn<QString>("moms");  // typed VAT rate, empty = leave
+    QTest::addColumn<QString>("rate3"); // typed rate of the unused currency 3, empty = leave
     QTest::addColumn<QString>("message");
     const QStringList keep = {"", "", "", ""};
-    QTest::newRow("next lowered") << 1 << 0 << "" << "" << keep
+    QTest::newRow("next lowered") << 1 << 0 << "" << "" << keep << "" << ""
                                   << "Næste Bonnummer skal være større eller lig med 8\r\n";
-    QTest::newRow("currency 1") << 0 << 1 << " " << "99,99" << keep
+    QTest::newRow("currency 1") << 0 << 1 << " " << "99,99" << keep << "" << ""
                                 << "Valutanavn 1skal udfyldes\r\nValuta  Kurs 1 skal angives";
-    QTest::newRow("currency 2") << 0 << 2 << "" << "50" << keep
+    QTest::newRow("currency 2") << 0 << 2 << "" << "50" << keep << "" << ""
                                 << "Valutanavn 2 skal udfyldes\r\nValuta Kurs 2 skal angives";
     QTest::newRow("colon in unused currencies") << 0 << 0 << "" << ""
-                                                << QStringList{"", "", "A:B", "C:D"}
+                                                << QStringList{"", "", "A:B", "C:D"} << "" << ""
                                                 << "\"Navn Alternativ Valuta 3\" må ikke indeholde \":\"";
-    QTest::newRow("colon replaces the other messages") << 1 << 2 << "" << "50" << QStringList{"E:R", "", "", ""}
+    QTest::newRow("no number in VAT rate and unused rate 3")
+        << 0 << 0 << "" << "" << keep << "25,,0" << "7,4,5"
+        << "Feltet Momssats skal udfyldes korrekt med et tal\r\n"
+           "Feltet Alternativ valuta Kurs 3 skal udfyldes korrekt med et tal\r\n";
+    QTest::newRow("colon replaces the other messages") << 1 << 2 << "" << "50" << QStringList{"E:R", "", "", ""} << "" << ""
                                                        << "\"Navn Alternativ Valuta 1\" må ikke indeholde \":\"";
 }
 
@@ -314,6 +320,8 @@ void TestSalesSettings::validation()
     QFETCH(QString, name);
     QFETCH(QString, rate);
     QFETCH(QStringList, names);
+    QFETCH(QString, moms);
+    QFETCH(QString, rate3);
     QFETCH(QString, message);
     Fixture f;
     f.dm->SetNextBonNr(8);
@@ -333,6 +341,10 @@ void TestSalesSettings::validation()
         for (int i = 0; i < 4; ++i)
             if (!names[i].isEmpty())
                 dlg.edAltValutaNavnN[i]->setText(names[i]);
+        if (!moms.isEmpty())
+            dlg.edMomsSats->setText(moms);
+        if (!rate3.isEmpty())
+            dlg.edAltValutaKursN[2]->setText(rate3);
         shown = godkendMessage(dlg, h);
         open = dlg.isVisible();
         nextAfter = dlg.edNextBonnr->value();
