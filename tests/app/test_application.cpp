@@ -26,6 +26,7 @@ private slots:
     void escapeClosesAndClosingTouchesOnlyAnOpenPointTerminal();
     void aFailedSaleChecksTheStartupDataAgain();
     void fullLengthCardNumbersTypedIntoTheClerkList();
+    void functionKeysRunTheTerminalButtons();
 };
 
 namespace {
@@ -75,6 +76,16 @@ struct MainFixture {
             ran << "luk point";
         };
         a.releaseVimWindow = [this] { ran << "vim frigivet"; };
+        auto terminal = [this](const char *name) {
+            return [this, name](QWidget *) {
+                const bool off = !w->btnAfslut->isEnabled() && !w->btnCreateEksp->isEnabled() &&
+                                 !w->btnDeleteEksp->isEnabled() && !w->btnRetEksp->isEnabled() &&
+                                 !w->btnAabenPoint->isEnabled() && !w->btnLukPoint->isEnabled();
+                ran << QString(name) + (off ? " (knapper slukket)" : "");
+            };
+        };
+        a.terminalOpen = terminal("aaben");
+        a.terminalHandling = terminal("haandtering");
         w = std::make_unique<TsfrmMain>(ctx, a, QStringList{fx.folder()});
         w->show();
         w->activateWindow();
@@ -313,6 +324,26 @@ void TestApplication::fullLengthCardNumbersTypedIntoTheClerkList()
     QTest::keyClick(w.GrEksp, Qt::Key_Return);
     QCOMPARE(m.ran, QStringList{"salg 54321"});
     QVERIFY(h.seenTexts.isEmpty());
+}
+
+void TestApplication::functionKeysRunTheTerminalButtons()
+{
+    MainFixture m;
+    m.start();
+    TsfrmMain &w = *m.w;
+    QCOMPARE(w.btnAabenPoint->text(), QString::fromUtf8("Åben Point terminal [F5]"));
+    QCOMPARE(w.btnLukPoint->text(), QString("Luk Point terminal [F8]"));
+    QCOMPARE(w.btnPointHandtering->text(), QString::fromUtf8("Point håndtering [F7]"));
+    // Released anywhere in the window; open and close switch the other buttons off meanwhile.
+    w.btnAfslut->setFocus();
+    QTest::keyRelease(w.btnAfslut, Qt::Key_F5);
+    QTest::keyRelease(w.GrEksp, Qt::Key_F8);
+    QTest::keyRelease(w.GrEksp, Qt::Key_F7);
+    QCOMPARE(m.ran, QStringList({"aaben (knapper slukket)", "luk point", "haandtering"}));
+    QVERIFY(m.buttonsDisabledDuringClose);
+    for (QPushButton *b : {w.btnAfslut, w.btnCreateEksp, w.btnDeleteEksp, w.btnRetEksp, w.btnAabenPoint, w.btnLukPoint})
+        QVERIFY(b->isEnabled());
+    QVERIFY(w.GrEksp->hasFocus());
 }
 
 int main(int argc, char **argv)
