@@ -63,6 +63,7 @@ struct TsfrmSalg::Impl {
     bool lukker = false;               // the close has been decided
     bool springTekstTjek = false;      // leaving the text field backwards
     bool prisTjekIgang = false;
+    bool tilbageFlyt = false;          // the screen itself puts the focus back after a refusal
 };
 
 TsfrmSalg::TsfrmSalg(AppContext &ctx, ReceiptStore &store, QWidget *parent)
@@ -533,13 +534,16 @@ bool TsfrmSalg::feltHaendelse(QObject *o, QEvent *e)
         auto *fe = static_cast<QFocusEvent *>(e);
         if (!userLeaves(fe) || d->lukker)
             return false;
-        if (o == edVaretekst && !d->springTekstTjek && !IndtastningAfbrudt)
+        if (o == edtModtaget)
+            edtModtaget->setValue(RestModtaget);
+        else if (d->tilbageFlyt)
+            return false;
+        else if (o == edVaretekst && !d->springTekstTjek && !IndtastningAfbrudt)
             QTimer::singleShot(0, this, [this] { salesui::VisFejl(this, [this] { edVaretekstExit(); }); });
         else if (o == edtKostPris || o == edtStkPris) {
             auto *felt = static_cast<NumberEdit *>(o);
             QTimer::singleShot(0, this, [this, felt] { salesui::VisFejl(this, [&] { prisExit(felt); }); });
-        } else if (o == edtModtaget)
-            edtModtaget->setValue(RestModtaget);
+        }
         return false;
     }
     default:
@@ -601,7 +605,7 @@ void TsfrmSalg::edVaretekstExit()
                            "hjælpe med at finde den rigtige vare. "));
         info.exec();
         edVaretekst->clear();
-        edVaretekst->setFocus();
+        flytTilbage(edVaretekst);
         return;
     }
     if (hooks.KolvaniGavekortTjek && m_store.state.Type == Ekspeditionstype::UdstedKolvaniElektronisk)
@@ -622,7 +626,7 @@ void TsfrmSalg::prisExit(NumberEdit *felt)
     if (v < 0) {
         salesui::VisBesked(this, QStringLiteral("Pris skal altid være større eller lig 0"));
         felt->setValue(0);
-        felt->setFocus();
+        flytTilbage(felt);
         return;
     }
     const bool kost = felt == edtKostPris;
@@ -633,8 +637,18 @@ void TsfrmSalg::prisExit(NumberEdit *felt)
         spoergsmaal = !gavekortType() && (v < 5 || v > 9999);
     if (spoergsmaal && !spoerg(kost ? QStringLiteral("Kostpris korrekt?") : QStringLiteral("Salgpris korrekt?"))) {
         felt->setValue(0);
-        felt->setFocus();
+        flytTilbage(felt);
     }
+}
+
+void TsfrmSalg::flytTilbage(QWidget *felt)
+{
+    // When the window is active again at once (as on a desktop), the focus is back in the
+    // field the clerk had moved on to; taking it from there is no leaving by the clerk, and
+    // its checks (a price of 0 below 5, an empty text) must not ask about it.
+    d->tilbageFlyt = true;
+    felt->setFocus();
+    d->tilbageFlyt = false;
 }
 
 void TsfrmSalg::edtStkPrisEnter()
@@ -1157,10 +1171,7 @@ bool TsfrmSalg::FormCloseQuery()
         edtStkPris->setEnabled(aaben);
         edtAntal->setEnabled(aaben);
         IndtastningAfbrudt = false;
-        if (aaben)
-            edtVarenr->setFocus();
-        else
-            edtModtaget->setFocus();
+        flytTilbage(aaben ? static_cast<QWidget *>(edtVarenr) : edtModtaget);
     }
     return luk;
 }

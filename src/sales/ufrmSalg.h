@@ -162,6 +162,7 @@ private:
     void edVaretekstEnter();
     void edVaretekstExit();
     void prisExit(NumberEdit *felt);
+    void flytTilbage(QWidget *felt);
     void edtStkPrisEnter();
     void edtModtagetEnter();
     void visTilbageUnderIndtastning();

@@ -15,6 +15,37 @@ inline void settle()
         QCoreApplication::processEvents();
 }
 
+// Gives the activation back to the screen the moment a dialog closes, as a desktop's window
+// manager does; the offscreen platform leaves the screen inactive, so that putting the focus
+// back sends no focus events at all.
+class ReactivateAfterDialogs : public QObject {
+public:
+    explicit ReactivateAfterDialogs(QWidget *screen) : m_screen(screen) { qApp->installEventFilter(this); }
+    ~ReactivateAfterDialogs() override { qApp->removeEventFilter(this); }
+    bool on = true;
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        if (on && e->type() == QEvent::Hide && o != m_screen && qobject_cast<QDialog *>(o)) {
+            m_screen->activateWindow();
+            QApplication::setActiveWindow(m_screen);
+        }
+        return false;
+    }
+
+private:
+    QWidget *m_screen;
+};
+
+// Records every dialog that opens and rejects it.
+inline ModalHandler::Fn noting(QStringList &seen)
+{
+    return [&seen](QWidget *w) {
+        seen << w->windowTitle() + ": " + dialogText(w);
+        if (auto *d = qobject_cast<QDialog *>(w))
+            d->reject();
+    };
+}
+
 struct Screen {
     SaleFixture &f;
     TsfrmSalg w;

@@ -19,6 +19,8 @@ private slots:
     void costFieldIsATabStopOnlyWithStopIKode();
     void emptyItemTextIsExplained_data();
     void emptyItemTextIsExplained();
+    void focusPutBackAsksNothingMore_data();
+    void focusPutBackAsksNothingMore();
     void editAndDeleteThroughTheMenu();
     void vatFreeDebtorAndExtraText();
     void cancellingAsksPrintsAndLogs();
@@ -308,6 +310,62 @@ void TestSaleScreen::emptyItemTextIsExplained()
     s.settle();
     QCOMPARE(s.focus(), static_cast<QWidget *>(s.w.edtVarenr));
     QVERIFY(QApplication::activeModalWidget() == nullptr);
+}
+
+void TestSaleScreen::focusPutBackAsksNothingMore_data()
+{
+    // The refusal that puts the focus back, its button, and where the focus must end.
+    QTest::addColumn<QString>("refusal");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("focus");
+    QTest::newRow("empty item text") << "text" << "Fortsæt" << "edVaretekst";
+    QTest::newRow("cost refused") << "cost" << "Nej" << "edtKostPris";
+    QTest::newRow("cancellation declined in the text") << "escape" << "Fortryd" << "edtVarenr";
+}
+
+void TestSaleScreen::focusPutBackAsksNothingMore()
+{
+    QFETCH(QString, refusal);
+    QFETCH(QString, button);
+    QFETCH(QString, focus);
+    SaleFixture f;
+    f.ctx.options.StopIKode = refusal == "cost" ? 1 : 0; // else the text moves on to the price
+    Screen s(f);
+    if (refusal == "escape")
+        s.line("4711", "Krus", "50", "1");
+    auto desktop = std::make_unique<ReactivateAfterDialogs>(&s.w);
+    QStringList seen;
+    ModalHandler h;
+    h.armSequence({[&](QWidget *w) {
+                       seen << w->windowTitle();
+                       clicking(button)(w);
+                   },
+                   [&](QWidget *w) {
+                       desktop->on = false; // a dialog too many: stop one that would call the next
+                       noting(seen)(w);
+                   }},
+                  1500);
+    if (refusal == "cost") {
+        s.w.edtKostPris->setFocus();
+        typeInto(s.w.edtKostPris, "3");
+        pressEnter(s.w.edtKostPris);
+    } else {
+        typeInto(s.w.edtVarenr, "4712");
+        pressEnter(s.w.edtVarenr);
+        s.w.edVaretekst->clear();
+        if (refusal == "text")
+            pressEnter(s.w.edVaretekst);
+        else
+            QTest::keyClick(s.w.edVaretekst, Qt::Key_Escape);
+    }
+    for (int i = 0; i < 25; ++i) {
+        QTest::qWait(20);
+        ::settle();
+    }
+    // One dialog: the refusal's own; leaving the field the focus was taken from asks nothing.
+    QCOMPARE(seen.size(), 1);
+    QCOMPARE(s.w.focusWidget()->objectName(), focus);
+    QCOMPARE(f.rows("Select * From BonDetail").size(), refusal == "escape" ? 1 : 0);
 }
 
 void TestSaleScreen::editAndDeleteThroughTheMenu()
