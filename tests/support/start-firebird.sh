@@ -19,8 +19,9 @@ fi
 printf "create or alter user SYSDBA password '%s';\ncommit;\n" "$PW" |
   isql-fb -q -user SYSDBA "$SEC" >/dev/null
 
+# The embedded run above may have made lock files as root; the server runs as firebird.
 mkdir -p /tmp/firebird
-chown firebird:firebird /tmp/firebird
+chown -R firebird:firebird /tmp/firebird
 chmod 0770 /tmp/firebird
 /etc/init.d/firebird3.0 start >/dev/null
 
