@@ -282,7 +282,7 @@ void TestCommonDialogs::signatureQuestionTimeOutAndTerminalDecline()
     const int maxSeconds = timeOut / 1000;
     if (expected == 0)
         QCOMPARE(progress, QStringLiteral("%1 / %2").arg(maxSeconds ? 1 : 0).arg(maxSeconds));
-    QVERIFY(!q.tiSekund->isActive() && !q.tiTimeOut->isActive() && !q.tiFront->isActive());
+    QVERIFY(!q.tiSekund->isActive() && !q.tiTImeOut->isActive() && !q.tiFront->isActive());
 }
 
 void TestCommonDialogs::waitBoxPaintsAtOnceWithoutTheEventLoop()
