@@ -37,12 +37,15 @@ void Create(const QString &folderIn)
     dm.CmdInsertAfdeling.exec();
     dm.Qtemp.setSql(QStringLiteral("Update AFDELINGSOPLYSNINGER Set MOMSSATS=:P1, STDBONTEXT=:P2, STDVARETEKST=0, "
                                    "BENYTALTVALUTA=0, BENYTALTVALUTA1=0, BENYTALTVALUTA2=0, BENYTALTVALUTA3=0, "
-                                   "UDSKRIVDOBBELTBON=0, UDSKRIVANNULERETBON=0, BENYTDKKOFFLINE=0"));
+                                   "UDSKRIVDOBBELTBON=0, UDSKRIVANNULERETBON=0, BENYTDKKOFFLINE=1"));
     dm.Qtemp.setParam("P1", 25.0);
     dm.Qtemp.setParam("P2", QStringLiteral("Tak for besøget"));
     dm.Qtemp.exec();
     dm.trDefault.commit();
     dm.EnsureCleanCashTable();
+
+    // The card terminal is the Point driver simulator that scripts/run-demo.sh starts beside the till.
+    ctx.KolvaniOffLineIni.writeString(QStringLiteral("POINT"), QStringLiteral("Mappe"), folder + QStringLiteral("/Point2/"));
 
     const QString type = PrinterProfile::TypeNames().value(0);
     ctx.KolvaniOffLineIni.writeString(QStringLiteral("Printer"), QStringLiteral("BonprinterNavn"),

@@ -6,8 +6,12 @@
 #include <QDir>
 #include <QFile>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <thread>
+
+#include <signal.h>
 
 static volatile bool g_stop = false;
 static void onSignal(int) { g_stop = true; }
@@ -22,6 +26,7 @@ int main(int argc, char **argv)
     p.addOption({QStringLiteral("folder"), QStringLiteral("Point folder (\"POINT\" \"Mappe\" of the till)."), QStringLiteral("dir")});
     p.addOption({QStringLiteral("scenario"), QStringLiteral("Scenario file (see README.md)."), QStringLiteral("file")});
     p.addOption({QStringLiteral("journal"), QStringLiteral("Journal of every request taken (default: none)."), QStringLiteral("file")});
+    p.addOption({QStringLiteral("while-pid"), QStringLiteral("End when the process with this id has ended (the till)."), QStringLiteral("pid")});
     p.process(app);
     if (!p.isSet(QStringLiteral("folder"))) {
         std::fprintf(stderr, "kolvani-point-sim: --folder is required\n");
@@ -47,6 +52,15 @@ int main(int argc, char **argv)
     if (!sim.prepare(&error)) {
         std::fprintf(stderr, "kolvani-point-sim: %s\n", qPrintable(error));
         return 1;
+    }
+    if (p.isSet(QStringLiteral("while-pid"))) {
+        // A driver that outlives its till would answer the next one with stale state.
+        const pid_t pid = pid_t(p.value(QStringLiteral("while-pid")).toLongLong());
+        std::thread([pid] {
+            while (!g_stop && (pid <= 0 || ::kill(pid, 0) == 0 || errno == EPERM))
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            g_stop = true;
+        }).detach();
     }
     std::printf("ready\n");
     std::fflush(stdout);

@@ -181,12 +181,31 @@ SimScenario SimScenario::parse(const QString &text)
         }
         static const QStringList known = {"answer", "extended", "write", "fill", "file", "line", "unreadable",
                                           "delete", "display", "terminal", "driver", "sleep", "keepalive",
-                                          "wait", "exit", "removekomm"};
+                                          "wait", "exit", "removekomm", "waitnot", "when", "end", "snapshot"};
+        if (st.op == QLatin1String("when")) {
+            // when OFFSET TEXT STEP...: the step is parsed as a line of its own
+            const QStringList w = rest.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            if (w.size() < 3) {
+                sc.error = QStringLiteral("line %1: \"when\" needs an offset, a text and a step").arg(i + 1);
+                return sc;
+            }
+            st.args = {w[0], w[1]};
+            qsizetype at = rest.indexOf(w[1], rest.indexOf(w[0]) + w[0].size()) + w[1].size();
+            const SimScenario one = parse(QStringLiteral("[x]\n") + rest.mid(at).trimmed());
+            if (!one.error.isEmpty() || one.sections.value(QStringLiteral("x")).isEmpty()) {
+                sc.error = QStringLiteral("line %1: %2").arg(i + 1).arg(one.error);
+                return sc;
+            }
+            st.inner = one.sections.value(QStringLiteral("x"));
+            sc.sections[section].append(st);
+            continue;
+        }
         if (!known.contains(st.op)) {
             sc.error = QStringLiteral("line %1: unknown step \"%2\"").arg(i + 1).arg(st.op);
             return sc;
         }
-        if (!isText(st.op) && st.op != QLatin1String("exit") && st.op != QLatin1String("removekomm") && st.args.isEmpty()) {
+        if (!isText(st.op) && st.op != QLatin1String("exit") && st.op != QLatin1String("removekomm")
+            && st.op != QLatin1String("end") && st.op != QLatin1String("snapshot") && st.args.isEmpty()) {
             sc.error = QStringLiteral("line %1: \"%2\" needs an argument").arg(i + 1).arg(st.op);
             return sc;
         }
@@ -331,8 +350,9 @@ bool PointSimulator::waitFor(int pos, const QByteArray &want, int timeoutMs, boo
 
 bool PointSimulator::playSteps(const QList<SimStep> &steps, const QString &command)
 {
+    m_endSection = false;
     for (const SimStep &s : steps) {
-        if (m_exit || (m_stop && *m_stop))
+        if (m_exit || m_endSection || (m_stop && *m_stop))
             return false;
         if (!step(s, command))
             return false;
@@ -355,7 +375,7 @@ bool PointSimulator::step(const SimStep &s, const QString &command)
     } else if (s.op == QLatin1String("extended")) {
         writeKomm(Komm::Extended, padded(simText(a0), Komm::ExtendedLen));
     } else if (s.op == QLatin1String("write")) {
-        writeKomm(a0.toInt(), simText(a1));
+        writeKomm(a0.toInt(), expand(simText(a1)));
     } else if (s.op == QLatin1String("fill")) {
         bool ok = false;
         const int byte = a2.isEmpty() ? 0xA5 : a2.toInt(&ok, 16);
@@ -367,7 +387,7 @@ bool PointSimulator::step(const SimStep &s, const QString &command)
             fail(s, QStringLiteral("cannot write %1").arg(f.fileName()));
             return true;
         }
-        f.write(simText(a1) + (append ? QByteArray("\r\n") : QByteArray()));
+        f.write(expand(simText(a1)) + (append ? QByteArray("\r\n") : QByteArray()));
     } else if (s.op == QLatin1String("unreadable")) {
         // A folder in the file's place: it exists and cannot be read as a file, even by root.
         const QString p = fileName(a0);
@@ -380,7 +400,7 @@ bool PointSimulator::step(const SimStep &s, const QString &command)
         else
             QFile::remove(p);
     } else if (s.op == QLatin1String("display")) {
-        writeDisp(a0.toInt(), simText(a1));
+        writeDisp(a0.toInt(), expand(simText(a1)));
     } else if (s.op == QLatin1String("terminal")) {
         writeKomm(Komm::TerminalState, a0 == QLatin1String("1") ? "1" : "0");
     } else if (s.op == QLatin1String("driver")) {
@@ -407,6 +427,21 @@ bool PointSimulator::step(const SimStep &s, const QString &command)
         // wait OFFSET TEXT [MS]: the text is one word here (\x20 for a blank)
         if (!waitFor(a0.toInt(), simText(a1), a2.isEmpty() ? 30000 : a2.toInt(), true))
             fail(s, QStringLiteral("gave up waiting"));
+    } else if (s.op == QLatin1String("waitnot")) {
+        // waitnot OFFSET TEXT [MS]: until the bytes at OFFSET are no longer TEXT (an answer came)
+        if (!waitFor(a0.toInt(), simText(a1), a2.isEmpty() ? 30000 : a2.toInt(), false))
+            fail(s, QStringLiteral("gave up waiting"));
+    } else if (s.op == QLatin1String("when")) {
+        const QByteArray want = simText(a1);
+        if (readKomm().mid(a0.toInt(), want.size()) == want)
+            for (const SimStep &in : s.inner)
+                if (!step(in, command))
+                    return false;
+    } else if (s.op == QLatin1String("end")) {
+        m_endSection = true;
+        return false;
+    } else if (s.op == QLatin1String("snapshot")) {
+        journal(QStringLiteral("SNAPSHOT"), a0.isEmpty() ? command : a0, readKomm());
     } else if (s.op == QLatin1String("exit")) {
         m_exit = true;
         return false;
@@ -415,6 +450,25 @@ bool PointSimulator::step(const SimStep &s, const QString &command)
         QFile::remove(m_folder + QStringLiteral("KOMM2.P"));
     }
     return true;
+}
+
+QByteArray PointSimulator::expand(const QByteArray &text)
+{
+    // $amount, $bonnr, $type: the payment request as the till wrote it.
+    if (!text.contains('$'))
+        return text;
+    const QByteArray img = readKomm();
+    QByteArray t = text;
+    const qint64 ore = PointFiles::trimmed(img.mid(Komm::Amount, Komm::AmountLen)).toLongLong();
+    const bool refund = PointFiles::trimmed(img.mid(Komm::TransType, Komm::TransTypeLen)) == "FLX_TRANS_REFUND";
+    QByteArray kr = QByteArray::number(ore / 100);
+    for (int i = int(kr.size()) - 3; i > 0; i -= 3)
+        kr.insert(i, '.');
+    const QByteArray amount = (refund ? "-" : "") + kr + ',' + QByteArray::number(ore % 100).rightJustified(2, '0');
+    t.replace("$amount", amount);
+    t.replace("$bonnr", PointFiles::trimmed(img.mid(Komm::ReceiptNo, Komm::ReceiptNoLen)));
+    t.replace("$type", refund ? QByteArray("RETUR") : cp::toCp1252(QStringLiteral("KØB")));
+    return t;
 }
 
 int PointSimulator::run(const volatile bool *stop)

@@ -13,6 +13,7 @@ struct SimStep {
     QString op;
     QStringList args; // op's words; the last argument of a text op is the rest of the line
     int line = 0;
+    QList<SimStep> inner; // "when": the step played when the condition holds
 };
 
 struct SimScenario {
@@ -48,6 +49,7 @@ private:
     QString fileName(const QString &arg);
     bool waitFor(int pos, const QByteArray &want, int timeoutMs, bool equal);
     void fail(const SimStep &s, const QString &why);
+    QByteArray expand(const QByteArray &text);
 
     QString m_folder;
     SimScenario m_scn;
@@ -57,5 +59,6 @@ private:
     QHash<QString, int> m_count;
     int m_pollMs = 5;
     bool m_exit = false;
+    bool m_endSection = false;
     const volatile bool *m_stop = nullptr;
 };
