@@ -115,8 +115,12 @@ PointMenuRequest parseMenu(const QByteArray &raw)
     auto at = [&](int offset, int len) { return b.mid(offset - Komm::MenuRequest, len); };
     PointMenuRequest m;
     m.lineCount = int(qBound(qint64(0), fieldNumber(at(Komm::MenuLines, 3), 0), qint64(999)));
-    for (int i = 0; i < MaxMenuLines; ++i)
-        m.lines << cp::fromCp1252(PointFiles::trimmed(at(Komm::MenuText + i * MenuLineLen, MenuLineLen)));
+    for (int i = 0; i < MaxMenuLines; ++i) {
+        // The fill byte marks what the driver left empty; it is no text to show.
+        QByteArray line = at(Komm::MenuText + i * MenuLineLen, MenuLineLen);
+        line.replace(Komm::Fill, ' ');
+        m.lines << cp::fromCp1252(PointFiles::trimmed(line));
+    }
     m.suggestion = int(qBound(qint64(0), fieldNumber(at(Komm::MenuSuggestion, 3), 1), qint64(999)));
     m.timeOutMs = int(qBound(qint64(0), fieldNumber(at(Komm::MenuTimeOut, 10), MenuTimeOutDefault), qint64(2147483647)));
     return m;

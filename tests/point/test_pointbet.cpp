@@ -43,6 +43,39 @@ QByteArray saleSteps(const QByteArray &answer, const QByteArray &beforeAnswer = 
            + beforeAnswer + "answer " + answer + "\n";
 }
 
+// Answers the windows that open over a payment, one function each, in order; the payment
+// dialog itself, active again between them, is never one of them.
+class OverPayment {
+public:
+    OverPayment(QWidget *payment, QList<ModalHandler::Fn> fns) : m_payment(payment), m_fns(std::move(fns))
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { poll(); });
+        m_timer.start(20);
+    }
+    bool done() const { return m_fns.isEmpty(); }
+
+private:
+    void poll()
+    {
+        QWidget *w = QApplication::activeModalWidget();
+        if (!w || !w->isVisible() || w == m_payment) {
+            m_last = nullptr;
+            return;
+        }
+        if (w == m_last || m_fns.isEmpty())
+            return;
+        m_last = w;
+        m_fns.takeFirst()(w);
+        if (QTest::currentTestFailed() && w->isVisible())
+            if (auto *d = qobject_cast<QDialog *>(w))
+                d->done(0);
+    }
+    QWidget *m_payment;
+    QList<ModalHandler::Fn> m_fns;
+    QPointer<QWidget> m_last;
+    QTimer m_timer;
+};
+
 struct PayFixture {
     SaleFixture f;
     PointSim sim;
@@ -70,10 +103,9 @@ struct PayFixture {
         dlg->OvfBelob = amount;
         dlg->lTimeOut = 90;
         dlg->BonNr = bonnr;
-        ModalHandler mh;
         TfrmPointBet *d = dlg.get();
+        OverPayment over(d, dialogs);
         QTimer::singleShot(0, d, [&, d] {
-            mh.armSequence(dialogs, 20000);
             if (act)
                 act(*d);
             else
@@ -87,7 +119,7 @@ struct PayFixture {
         });
         guard.start(30000);
         dlg->exec();
-        handled = mh.done();
+        handled = over.done();
         return dlg;
     }
     bool handled = false;
@@ -483,7 +515,7 @@ void TestPointBet::signature()
                         QCOMPARE(w, static_cast<QWidget *>(&sig));
                         question = sig.windowTitle() + "|" + sig.pnlBekreft->text();
                         QCOMPARE(sig.TimeOut, 240000);
-                        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(sig.btnNej));
+                        QCOMPARE(sig.focusWidget(), static_cast<QWidget *>(sig.btnNej));
                         if (answer == 1)
                             QTest::keyClick(sig.btnJA, Qt::Key_Space);
                         else if (answer == 2)
