@@ -2,6 +2,7 @@
 #include "clerks.h"
 #include "printerstate.h"
 #include "receiptstore.h"
+#include "UPointHandler.h"
 #include "ufrmBekreft2.h"
 #include "ufrmBekreftUnderskrift.h"
 #include "ufrmBonDirekte.h"
@@ -32,6 +33,7 @@ KolvaniProgram::KolvaniProgram(const QStringList &arguments)
     m_settings = std::make_unique<TfrmSettings>(*m_ctx, m_main.get());
     m_vent = std::make_unique<TfrmVent>(m_main.get());
     m_ctx->frmVent = m_vent.get();
+    m_point = std::make_unique<TfrmPointHandler2>(*m_ctx, m_bonDirekte.get(), m_main.get());
     m_bekreft2 = std::make_unique<TfrmBekreft2>(m_main.get());
     m_ctx->frmBekreft2 = m_bekreft2.get();
     m_bekreftUnderskrift = std::make_unique<TfrmBekreftUnderskrift>(m_main.get());
@@ -46,6 +48,7 @@ KolvaniProgram::~KolvaniProgram()
     // Children of the main window go before it; the window closes the run's devices itself.
     m_bekreftUnderskrift.reset();
     m_bekreft2.reset();
+    m_point.reset();
     m_vent.reset();
     m_settings.reset();
     m_salg.reset();
@@ -98,5 +101,19 @@ MainActions KolvaniProgram::makeActions()
         TfrmSporgPaaBon dlg(ctx, w);
         dlg.exec();
     };
+    // The Point terminal (mode 1); the handler exists once the start-up succeeded.
+    a.terminalOpen = [this](QWidget *w) {
+        if (m_point && m_ctx->TerminalMode == 1)
+            m_point->OpenTerminal(w);
+    };
+    a.terminalClose = [this](QWidget *w) {
+        if (m_point && m_ctx->TerminalMode == 1)
+            m_point->CloseTerminal(w);
+    };
+    a.terminalHandling = [this](QWidget *w) {
+        if (m_point && m_ctx->TerminalMode == 1)
+            m_point->ShowHandling(w);
+    };
+    a.pointAaben = [this] { return m_point && m_point->PointAaben; };
     return a;
 }

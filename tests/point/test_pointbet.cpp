@@ -208,6 +208,7 @@ private slots:
     void questionsAndMenus();
     void cancelAndForcedAbort();
     void unreadableReceiptIsBounded();
+    void demoTerminal();
 };
 
 void TestPointBet::requestFields()
@@ -718,6 +719,25 @@ void TestPointBet::unreadableReceiptIsBounded()
     QCOMPARE(d->EkspFuldfort, 0);
     QCOMPARE(d->KreditkortNrType, QString("001"));
     QVERIFY(QFileInfo::exists(p.sim.folder() + "Sale.000000000000004"));
+}
+
+void TestPointBet::demoTerminal()
+{
+    // The terminal a newcomer pays with in the demo: open it, pay, the card receipt printed.
+    QFile f(QStringLiteral(KOLVANI_SOURCE_DIR "/tools/point-sim/demo.scenario"));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    PayFixture p(f.readAll());
+    p.h->OpenTerminal(nullptr);
+    QVERIFY(p.h->PointAaben);
+    auto d = p.pay(150, 12);
+    QVERIFY(d->DKOK);
+    QCOMPARE(d->EkspFuldfort, 0);
+    QCOMPARE(d->KreditKortNr, QString("4571 XXXX XXXX 1234"));
+    const auto jobs = p.pointLogJobs();
+    QCOMPARE(jobs.size(), 1);
+    QVERIFY(jobs[0].contains("DKK 150,00"));
+    QVERIFY(jobs[0].contains("PIN OK"));
+    QVERIFY(jobs[0].contains("GODKENDT"));
 }
 
 QTEST_MAIN(TestPointBet)
