@@ -2,7 +2,9 @@
 #include "clerks.h"
 #include "printerstate.h"
 #include "receiptstore.h"
+#include "UPointBet.h"
 #include "UPointHandler.h"
+#include "pointrecovery.h"
 #include "ufrmBekreft2.h"
 #include "ufrmBekreftUnderskrift.h"
 #include "ufrmBonDirekte.h"
@@ -34,6 +36,11 @@ KolvaniProgram::KolvaniProgram(const QStringList &arguments)
     m_vent = std::make_unique<TfrmVent>(m_main.get());
     m_ctx->frmVent = m_vent.get();
     m_point = std::make_unique<TfrmPointHandler2>(*m_ctx, m_bonDirekte.get(), m_main.get());
+    // The sale screen's card payments on the Point terminal.
+    m_salg->hooks.PointAaben = [this] { return m_point && m_point->PointAaben; };
+    m_salg->hooks.RunPointBet = [this](double belob, int timeOut, int bonNr) {
+        return RunPointBet(*m_ctx, *m_point, m_salg.get(), belob, timeOut, bonNr, m_main->IsDeveloperPC());
+    };
     m_bekreft2 = std::make_unique<TfrmBekreft2>(m_main.get());
     m_ctx->frmBekreft2 = m_bekreft2.get();
     m_bekreftUnderskrift = std::make_unique<TfrmBekreftUnderskrift>(m_main.get());
@@ -111,8 +118,15 @@ MainActions KolvaniProgram::makeActions()
             m_point->CloseTerminal(w);
     };
     a.terminalHandling = [this](QWidget *w) {
-        if (m_point && m_ctx->TerminalMode == 1)
+        if (m_point && m_ctx->TerminalMode == 1) {
+            PointRecovery::CheckBeforeHandling(*m_point, w);
             m_point->ShowHandling(w);
+        }
+    };
+    // A card payment left unfinished by the last run (the till or the driver died).
+    a.checkCardTerminal = [this](QWidget *w) {
+        if (m_point && m_ctx->TerminalMode == 1)
+            PointRecovery::CheckAtStart(*m_point, w);
     };
     a.pointAaben = [this] { return m_point && m_point->PointAaben; };
     return a;

@@ -390,6 +390,8 @@ void TsfrmMain::formShow()
         ReloadClerkList();
         if (m_actions.openCleanCash)
             m_actions.openCleanCash();
+        if (m_actions.checkCardTerminal)
+            m_actions.checkCardTerminal(this);
         GrEksp->setFocus();
     } else {
         CloseTImer->start();

@@ -47,6 +47,7 @@ struct MainActions {
     std::function<void(QWidget *)> terminalClose;
     std::function<void(QWidget *)> terminalHandling;
     std::function<bool()> pointAaben;      // the Point handler's PointAaben
+    std::function<void(QWidget *)> checkCardTerminal; // after the start-up: an unfinished card payment
     std::function<void()> createVimWindow; // the VIM integration window, made at show in mode 2
     std::function<void()> releaseVimWindow; // frees it, if any, when the main window closes
 };
