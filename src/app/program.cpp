@@ -2,6 +2,7 @@
 #include "clerks.h"
 #include "printerstate.h"
 #include "receiptstore.h"
+#include "UPointHandler.h"
 #include "ufrmBekreft2.h"
 #include "ufrmBonDirekte.h"
 #include "ufrmEksporter.h"
@@ -31,6 +32,7 @@ KolvaniProgram::KolvaniProgram(const QStringList &arguments)
     m_settings = std::make_unique<TfrmSettings>(*m_ctx, m_main.get());
     m_vent = std::make_unique<TfrmVent>(m_main.get());
     m_ctx->frmVent = m_vent.get();
+    m_point = std::make_unique<TfrmPointHandler2>(*m_ctx, m_bonDirekte.get(), m_main.get());
     m_bekreft2 = std::make_unique<TfrmBekreft2>(m_main.get());
     m_ctx->frmBekreft2 = m_bekreft2.get();
 }
@@ -41,6 +43,7 @@ KolvaniProgram::~KolvaniProgram()
     m_ctx->frmBekreft2 = nullptr;
     // Children of the main window go before it; the window closes the run's devices itself.
     m_bekreft2.reset();
+    m_point.reset();
     m_vent.reset();
     m_settings.reset();
     m_salg.reset();
@@ -93,5 +96,19 @@ MainActions KolvaniProgram::makeActions()
         TfrmSporgPaaBon dlg(ctx, w);
         dlg.exec();
     };
+    // The Point terminal (mode 1); the handler exists once the start-up succeeded.
+    a.terminalOpen = [this](QWidget *w) {
+        if (m_point && m_ctx->TerminalMode == 1)
+            m_point->OpenTerminal(w);
+    };
+    a.terminalClose = [this](QWidget *w) {
+        if (m_point && m_ctx->TerminalMode == 1)
+            m_point->CloseTerminal(w);
+    };
+    a.terminalHandling = [this](QWidget *w) {
+        if (m_point && m_ctx->TerminalMode == 1)
+            m_point->ShowHandling(w);
+    };
+    a.pointAaben = [this] { return m_point && m_point->PointAaben; };
     return a;
 }

@@ -12,6 +12,7 @@ class TfrmBonDirekte;
 class TfrmSettings;
 class TfrmBekreft2;
 class TfrmVent;
+class TfrmPointHandler2;
 struct MainActions;
 
 class KolvaniProgram {
@@ -31,6 +32,7 @@ public:
     TfrmBonDirekte *receiptPrintout() { return m_bonDirekte.get(); }
     TfrmSettings *salesSettings() { return m_settings.get(); }
     ReceiptStore &store() { return *m_store; }
+    TfrmPointHandler2 *pointHandler() { return m_point.get(); }
 
 private:
     MainActions makeActions();
@@ -43,5 +45,6 @@ private:
     std::unique_ptr<TfrmBonDirekte> m_bonDirekte;
     std::unique_ptr<TfrmSettings> m_settings;
     std::unique_ptr<TfrmVent> m_vent;
+    std::unique_ptr<TfrmPointHandler2> m_point;
     std::unique_ptr<TfrmBekreft2> m_bekreft2;
 };
