@@ -102,21 +102,45 @@ void TestPointBetKill::killedMidPaymentIsFoundAtTheNextStart()
     // The mark stays until the terminal's own recovery has run.
     QCOMPARE(sim.komm().mid(162, 1), QByteArray("1"));
 
+    // The terminal opened and its handler window: the clerk is told again, the handler prints
+    // what the driver left and clears the mark.
+    h.OpenTerminal(nullptr);
+    QVERIFY(h.PointAaben);
+    ModalHandler again;
+    QString toldAgain, locked;
+    again.armSequence({[&](QWidget *w) {
+                           toldAgain = w->windowTitle();
+                           QVERIFY(clickButton(w, "Fortsæt"));
+                       },
+                       [&](QWidget *w) {
+                           if (qobject_cast<QMessageBox *>(w)) {
+                               locked = dialogText(w);
+                               QTest::keyClick(w, Qt::Key_Return);
+                           }
+                       },
+                       [](QWidget *w) {
+                           if (qobject_cast<QMessageBox *>(w))
+                               QTest::keyClick(w, Qt::Key_Return);
+                       }});
+    PointRecovery::CheckBeforeHandling(h, nullptr);
+    QCOMPARE(toldAgain, QString("KORTBETALING IKKE AFSLUTTET"));
+    QTimer::singleShot(0, [&] {
+        auto guard = qScopeGuard([&] { h.done(0); });
+        QTRY_COMPARE_WITH_TIMEOUT(sim.komm().mid(162, 1), QByteArray("0"), 5000);
+        h.btnClose->click();
+    });
+    h.ShowHandling(nullptr);
+    QVERIFY(locked.startsWith("Terminalen er låst."));
+    QCOMPARE(mem->jobs.size(), 2);
+    QVERIFY(mem->jobs[1].bytes.contains("BELOEB DKK 99,50"));
+
     // A till started again without a locked terminal says nothing.
     ModalHandler none;
     none.arm([](QWidget *w) { QFAIL(qPrintable("unexpected " + w->windowTitle())); });
     TfrmPointHandler2 h2(ctx, &bon);
-    {
-        QFile f(sim.folder() + "KOMM2.P");
-        QVERIFY(f.open(QIODevice::ReadWrite));
-        QByteArray img = f.readAll();
-        img[162] = '0';
-        f.seek(0);
-        f.write(img);
-    }
     QVERIFY(!PointRecovery::CheckAtStart(h2, nullptr));
     QTest::qWait(100);
-    QCOMPARE(mem->jobs.size(), 1);
+    QCOMPARE(mem->jobs.size(), 2);
 }
 
 QTEST_MAIN(TestPointBetKill)
