@@ -558,6 +558,14 @@ void TfrmPointBet::answerLoop(double)
             return;
         if (DKOK || DKAfbrudt)
             break;
+        if (driverGone()) {
+            // No driver is left to answer: end as the forced abort does, the terminal marked locked.
+            status(QStringLiteral("Point driveren svarer ikke mere."));
+            tiSekund->stop();
+            tiMenu->stop();
+            abortPayment(PointRecovery::When::DriverGone);
+            break;
+        }
         const int a = m_h.SvarAnkommet2();
         const QByteArray ready = m_h.LaesKommPFil(Komm::ReceiptReady, 1);
         if (IsDeveloperPC)
@@ -634,6 +642,8 @@ void TfrmPointBet::answerLoop(double)
             m_customerApproved = true;
         }
     }
+    if (!self)
+        return;
     m_transferRunning = false;
     tiSekund->stop();
     tiMenu->stop();
@@ -646,6 +656,11 @@ void TfrmPointBet::answerLoop(double)
     pBar->setValue(pBar->maximum());
     tiAutoLuk->start();
     btnOK->setEnabled(true);
+}
+
+bool TfrmPointBet::driverGone()
+{
+    return !m_h.files().kommExists() || m_h.LaesKommPFil(Komm::DriverState, 1) == "0";
 }
 
 void TfrmPointBet::endOnDriverError(int answer)
@@ -888,6 +903,12 @@ void TfrmPointBet::forcedAbort()
         m_qCount = 0;
         return;
     }
+    abortPayment(PointRecovery::When::ForcedAbort);
+}
+
+void TfrmPointBet::abortPayment(PointRecovery::When when)
+{
+    QPointer<TfrmPointBet> self(this);
     const bool sent = m_transferRunning;
     m_forcedAbort = sent;
     m_mayClose = true;
@@ -900,12 +921,13 @@ void TfrmPointBet::forcedAbort()
         return;
     if (sent) {
         // What the driver left is printed at once; the terminal stays marked locked.
-        if (!collectedLines.isEmpty()) {
+        const bool printed = !collectedLines.isEmpty();
+        if (printed) {
             m_h.mmobon->setPlainText(collectedLines.join(QLatin1Char('\n')));
             m_h.btnUdskrivClick();
             m_h.SkrivPointBonFil(BonNr, collectedLines);
         }
-        PointRecovery::TellUnfinishedPayment(this, QString::number(BonNr), PointRecovery::When::ForcedAbort);
+        PointRecovery::TellUnfinishedPayment(this, QString::number(BonNr), when, printed);
     }
     if (!self)
         return;

@@ -8,6 +8,7 @@
 // "Overfør til Terminal [&T]" writes the request into KOMM2.P and runs the answer loop; the
 // terminal's questions, menus and signature check are answered while it waits.
 #include "pointpayment.h"
+#include "pointrecovery.h"
 #include "ufrmSalg.h"
 
 #include <QDialog>
@@ -99,7 +100,9 @@ private:
     void tiSekundTimer();
     void tiMenuTimer();
     void forcedAbort();
+    void abortPayment(PointRecovery::When when);
     void endOnDriverError(int answer);
+    bool driverGone();
     void status(const QString &line);
     void setLamp(QLabel *lamp, const char *colour);
     void message(const QString &text);

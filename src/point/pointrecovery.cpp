@@ -39,6 +39,9 @@ QStringList MessageLines(When when, const QString &bonNr, bool receiptPrinted)
     case When::ForcedAbort:
         l << QStringLiteral("Kortbetalingen") + bon + QStringLiteral(" blev afbrudt, før terminalen svarede.");
         break;
+    case When::DriverGone:
+        l << QStringLiteral("Point driveren holdt op med at svare under kortbetalingen") + bon + QStringLiteral(".");
+        break;
     case When::AtStart:
         l << QStringLiteral("Ved sidste kørsel blev en kortbetaling") + bon + QStringLiteral(" ikke afsluttet.");
         break;

@@ -208,6 +208,7 @@ private slots:
     void questionsAndMenus();
     void cancelAndForcedAbort();
     void unreadableReceiptIsBounded();
+    void driverGoneMidPayment();
     void demoTerminal();
 };
 
@@ -719,6 +720,23 @@ void TestPointBet::unreadableReceiptIsBounded()
     QCOMPARE(d->EkspFuldfort, 0);
     QCOMPARE(d->KreditkortNrType, QString("001"));
     QVERIFY(QFileInfo::exists(p.sim.folder() + "Sale.000000000000004"));
+}
+
+void TestPointBet::driverGoneMidPayment()
+{
+    // The driver stops in the middle: the payment ends without waiting for ever, the terminal
+    // stays marked locked, and the clerk is told the card may be charged.
+    PayFixture p("[Sale.p]\nline $result KVITTERING FOER STOP\nsleep 200\ndriver 0\n");
+    QString told;
+    auto d = p.pay(60, 6, {clickingInfo("Fortsæt", &told)});
+    QVERIFY(p.handled);
+    QVERIFY2(told.contains("Point driveren holdt op med at svare under kortbetalingen på bon 6."), qPrintable(told));
+    QVERIFY(told.contains("som udskrives nu"));
+    QVERIFY(d->DKAfbrudt);
+    QCOMPARE(d->EkspFuldfort, 1);
+    QCOMPARE(p.sim.komm().mid(162, 1), QByteArray("1"));
+    QCOMPARE(p.pointLogJobs().size(), 1);
+    QVERIFY(p.pointLogJobs()[0].contains("KVITTERING FOER STOP"));
 }
 
 void TestPointBet::demoTerminal()
