@@ -1,0 +1,114 @@
+// A database server that goes away and comes back: a server of the test's own, killed with
+// SIGKILL and started again under a till that keeps running.
+#include "ownfirebird.h"
+#include "receiptstore.h"
+
+#include <QTest>
+
+class TestServerRestart : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void refusedLoginIsToldApartFromAServerThatIsDown();
+    void saleGoesOnOnceTheServerIsBack();
+
+private:
+    OwnFirebird m_fb;
+    QString m_dbString;
+};
+
+namespace {
+int scalar(TDMOffline &dm, const QString &sql, int bonnr)
+{
+    db::Query q(dm.Database1, &dm.trDefault, sql);
+    dm.trDefault.startIfInactive();
+    q.setParam("P1", bonnr);
+    q.open();
+    const int n = q.field(0).asInteger();
+    q.close();
+    dm.trDefault.commit();
+    return n;
+}
+}
+
+void TestServerRestart::initTestCase()
+{
+    if (!m_fb.start())
+        QSKIP(qPrintable("own Firebird server: " + m_fb.why()));
+    m_dbString = m_fb.databaseString("KOLVANI.FDB");
+    TDMOffline::CreateSchema(m_dbString, "SYSDBA", m_fb.adminPassword());
+}
+
+void TestServerRestart::refusedLoginIsToldApartFromAServerThatIsDown()
+{
+    TDMOffline dm;
+    dm.DataBasePwd = "Forkert";
+    QVERIFY(!dm.TestConnection(m_dbString));
+    QCOMPARE(dm.LastConnectFailure, db::DbFailure::LoginRefused);
+    dm.DataBasePwd = m_fb.offlinePassword();
+    QVERIFY(dm.TestConnection(m_dbString));
+    m_fb.kill();
+    QVERIFY(!dm.TestConnection(m_dbString));
+    QCOMPARE(dm.LastConnectFailure, db::DbFailure::ConnectionLost);
+    QVERIFY(!dm.LastConnectError.isEmpty()); // the driver's text, for the debug log
+    QVERIFY(m_fb.start());
+}
+
+void TestServerRestart::saleGoesOnOnceTheServerIsBack()
+{
+    TDMOffline dm;
+    dm.DataBasePwd = m_fb.offlinePassword();
+    QVERIFY(dm.TestConnection(m_dbString));
+    AppContext ctx(dm);
+    ctx.settings.MOMSSATS = 25;
+    ctx.clerk = {"7", "Hanne", 1, true};
+    ReceiptStore store(ctx);
+    QStringList messages;
+    store.showMessage = [&](const QString &m) { messages << m; };
+    const QString lost = db::DbError::connectionLostText();
+
+    // A routine restart while the till stands at the clerk list: the next statement connects
+    // again, and the sale starts without an error.
+    QCOMPARE(dm.RunNextBonNr(0), 0);
+    dm.trDefault.commit();
+    m_fb.kill();
+    QVERIFY(m_fb.start());
+    store.NulstilSalg();
+    const int nr = store.StartBon();
+    store.IndsaetBonLinie(nr, LinieType::Vare, 0, 1, 50, 0, "Vare en", "100");
+    store.IndsaetBonLinie(nr, LinieType::Vare, 0, 2, 25, 0, "Vare to", "200");
+
+    // The server dies under the open receipt: every action says so in Danish, and nothing is
+    // half-written.
+    m_fb.kill();
+    try {
+        store.IndsaetBonLinie(nr, LinieType::Vare, 0, 1, 10, 0, "Vare tre", "300");
+        QFAIL("a line was written without a server");
+    } catch (const db::DbError &e) {
+        QVERIFY(e.connectionLost());
+        QCOMPARE(e.message(), lost);
+    }
+    QVERIFY(!store.RegistrerBon(QString::number(nr)));
+    QCOMPARE(messages.takeLast(), "Fejl i registrering af bon\r\n" + lost);
+    QVERIFY(!store.AnnullerBon(nr));
+    QCOMPARE(messages.takeLast(), "Fejl annulering af bon\r\n" + lost);
+    QVERIFY(store.state.BonStartet);
+
+    // Back again: the failed line is entered once more, paid, and the registration retried.
+    QVERIFY(m_fb.start());
+    store.IndsaetBonLinie(nr, LinieType::Vare, 0, 1, 10, 0, "Vare tre", "300");
+    store.RegistrerBetaling(KortFlag::Andet, BonArt::Betaling, "Kontant", 110);
+    QVERIFY(store.RegistrerBon(QString::number(nr)));
+    QVERIFY(messages.isEmpty());
+    QCOMPARE(scalar(dm, "Select Count(*) From BonTrans Where Bonnr=:P1", nr), 1 + 3 + 1);
+    QCOMPARE(scalar(dm, "Select Count(*) From BonTrans Where Art=0 And Bonnr=:P1", nr), 3);
+    QCOMPARE(scalar(dm, "Select Count(*) From BonDetail Where Bonnr=:P1", nr), 0);
+    QCOMPARE(scalar(dm, "Select Count(*) From BonMaster Where Bonnr=:P1", nr), 0);
+    // A second attempt after a registration whose answer was lost finds it done.
+    store.state.BonStartet = true;
+    QVERIFY(store.RegistrerBon(QString::number(nr)));
+    QCOMPARE(scalar(dm, "Select Count(*) From BonTrans Where Bonnr=:P1", nr), 5);
+}
+
+QTEST_MAIN(TestServerRestart)
+#include "test_serverrestart.moc"
