@@ -392,6 +392,9 @@ void TsfrmSalg::FormShow()
     mmoPointInfo->setVisible(pointAaben() && m_ctx.settings.BenytDKKOffline);
     VisMenuer();
 
+    // A receipt to go on with is taken once; left unsold it is found again at the next start.
+    std::optional<UafsluttetBon> genoptag;
+    genoptag.swap(d->genoptag);
     if (!m_ctx.clerk.SalgAktiv) {
         QTimer::singleShot(0, this, [this] {
             salesui::VisBesked(this, QStringLiteral("Salg er ikke aktiv"));
@@ -400,8 +403,6 @@ void TsfrmSalg::FormShow()
         return;
     }
     s.BonStartet = false;
-    std::optional<UafsluttetBon> genoptag;
-    genoptag.swap(d->genoptag);
     if (genoptag) {
         m_store.GenoptagBon(*genoptag);
         lblbonnr->setText(QString::number(s.AktuelBonNr));

@@ -11,6 +11,7 @@ private slots:
     void initTestCase();
     void refusedLoginIsToldApartFromAServerThatIsDown();
     void saleGoesOnOnceTheServerIsBack();
+    void committedLineWhoseAnswerWasLostIsNotWrittenTwice();
 
 private:
     OwnFirebird m_fb;
@@ -108,6 +109,48 @@ void TestServerRestart::saleGoesOnOnceTheServerIsBack()
     store.state.BonStartet = true;
     QVERIFY(store.RegistrerBon(QString::number(nr)));
     QCOMPARE(scalar(dm, "Select Count(*) From BonTrans Where Bonnr=:P1", nr), 5);
+}
+
+void TestServerRestart::committedLineWhoseAnswerWasLostIsNotWrittenTwice()
+{
+    AnswerCutter relay(m_fb.port());
+    QVERIFY(relay.port() > 0);
+    const QString viaRelay = QStringLiteral("127.0.0.1/%1:").arg(relay.port()) + m_dbString.section(':', 1);
+    TDMOffline dm;
+    dm.DataBasePwd = m_fb.offlinePassword();
+    QVERIFY(dm.TestConnection(viaRelay));
+    AppContext ctx(dm);
+    ctx.clerk = {"7", "Hanne", 1, true};
+    ReceiptStore store(ctx);
+    QStringList messages;
+    store.showMessage = [&](const QString &m) { messages << m; };
+    store.NulstilSalg();
+    const int nr = store.StartBon();
+    store.IndsaetBonLinie(nr, LinieType::Vare, 0, 1, 50, 0, "Vare en", "100");
+
+    // The second line reaches the server, its answer does not, and the server stays out of reach.
+    relay.cutNextCommitAnswer();
+    QVERIFY_THROWS_EXCEPTION(db::DbError, store.IndsaetBonLinie(nr, LinieType::Vare, 0, 1, 25, 0, "Vare to", "200"));
+    QVERIFY(relay.cut());
+    // The clerk tries again once the server answers: the line stands once.
+    relay.setAccepting(true);
+    store.IndsaetBonLinie(nr, LinieType::Vare, 0, 1, 25, 0, "Vare to", "200");
+    QCOMPARE(scalar(dm, "Select Count(*) From BonDetail Where Bonnr=:P1", nr), 2);
+    // A different line after such a loss is written.
+    relay.cutNextCommitAnswer();
+    QVERIFY_THROWS_EXCEPTION(db::DbError, store.IndsaetBonLinie(nr, LinieType::Vare, 0, 3, 5, 0, "Vare tre", "300"));
+    relay.setAccepting(true);
+    store.IndsaetBonLinie(nr, LinieType::Vare, 0, 1, 7, 0, "Vare fire", "400");
+    QCOMPARE(scalar(dm, "Select Count(*) From BonDetail Where Bonnr=:P1", nr), 4);
+
+    // The registration's answer lost: the retry reads first and finds it done.
+    relay.cutNextCommitAnswer();
+    QVERIFY(!store.RegistrerBon(QString::number(nr)));
+    QCOMPARE(messages.value(0), "Fejl i registrering af bon\r\n" + db::DbError::connectionLostText());
+    relay.setAccepting(true);
+    QCOMPARE(scalar(dm, "Select Count(*) From BonDetail Where Bonnr=:P1", nr), 0);
+    QVERIFY(store.RegistrerBon(QString::number(nr)));
+    QCOMPARE(scalar(dm, "Select Count(*) From BonTrans Where Bonnr=:P1", nr), 1 + 4);
 }
 
 QTEST_MAIN(TestServerRestart)

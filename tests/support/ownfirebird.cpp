@@ -6,6 +6,19 @@
 #include <QTcpSocket>
 #include <QThread>
 
+#include <arpa/inet.h>
+#include <atomic>
+#include <cstring>
+#include <mutex>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
 namespace {
 const char *kServer = "/usr/sbin/firebird";
 const char *kRoot = "/usr/lib/x86_64-linux-gnu/firebird/3.0";
@@ -67,7 +80,7 @@ bool OwnFirebird::setup()
     if (!conf.open(QIODevice::WriteOnly))
         return false;
     conf.write(QString("RemoteServicePort = %1\nRemoteBindAddress = 127.0.0.1\nSecurityDatabase = %2\n"
-                       "UdfAccess = None\n").arg(m_port).arg(sec).toUtf8());
+                       "UdfAccess = None\nWireCrypt = Disabled\n").arg(m_port).arg(sec).toUtf8());
     conf.close();
     QFile dbs(d.filePath("root/databases.conf"));
     if (!dbs.open(QIODevice::WriteOnly))
@@ -91,6 +104,8 @@ bool OwnFirebird::start()
     m_server = std::make_unique<QProcess>();
     m_server->setProcessEnvironment(env());
     m_server->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // A test that dies takes its server with it.
+    m_server->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
     m_server->start(kServer, {});
     if (!m_server->waitForStarted(5000)) {
         m_why = m_server->errorString();
@@ -114,4 +129,117 @@ void OwnFirebird::kill()
     m_server->kill();
     m_server->waitForFinished(5000);
     m_server.reset();
+}
+
+// ---------------------------------------------------------------- AnswerCutter
+
+struct AnswerCutter::State {
+    int listenFd = -1;
+    int serverPort = 0;
+    std::atomic<bool> stop{false}, armed{false}, accepting{true}, cut{false};
+    std::thread thread;
+    struct Pair {
+        int client, server;
+        bool cutAfterReply = false;
+    };
+};
+
+AnswerCutter::AnswerCutter(int serverPort) : m_s(std::make_unique<State>())
+{
+    m_s->serverPort = serverPort;
+    m_s->listenFd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    if (::bind(m_s->listenFd, reinterpret_cast<sockaddr *>(&a), len) == 0 && ::listen(m_s->listenFd, 8) == 0 &&
+        ::getsockname(m_s->listenFd, reinterpret_cast<sockaddr *>(&a), &len) == 0)
+        m_port = ntohs(a.sin_port);
+    m_s->thread = std::thread([this] { run(); });
+}
+
+AnswerCutter::~AnswerCutter()
+{
+    m_s->stop = true;
+    m_s->thread.join();
+    ::close(m_s->listenFd);
+}
+
+void AnswerCutter::cutNextCommitAnswer() { m_s->armed = true; }
+void AnswerCutter::setAccepting(bool on) { m_s->accepting = on; }
+bool AnswerCutter::cut() const { return m_s->cut; }
+
+void AnswerCutter::run()
+{
+    std::vector<State::Pair> pairs;
+    const auto drop = [&](size_t i) {
+        ::close(pairs[i].client);
+        ::close(pairs[i].server);
+        pairs.erase(pairs.begin() + long(i));
+    };
+    char buf[65536];
+    while (!m_s->stop) {
+        std::vector<pollfd> fds{{m_s->listenFd, POLLIN, 0}};
+        for (const auto &p : pairs) {
+            fds.push_back({p.client, POLLIN, 0});
+            fds.push_back({p.server, POLLIN, 0});
+        }
+        if (::poll(fds.data(), fds.size(), 50) <= 0)
+            continue;
+        if (fds[0].revents & POLLIN) {
+            const int c = ::accept(m_s->listenFd, nullptr, nullptr);
+            if (c >= 0 && !m_s->accepting) {
+                ::close(c);
+            } else if (c >= 0) {
+                const int srv = ::socket(AF_INET, SOCK_STREAM, 0);
+                sockaddr_in a{};
+                a.sin_family = AF_INET;
+                a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+                a.sin_port = htons(quint16(m_s->serverPort));
+                if (::connect(srv, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0) {
+                    pairs.push_back({c, srv});
+                } else {
+                    ::close(c);
+                    ::close(srv);
+                }
+            }
+            continue; // the pair list changed
+        }
+        for (size_t i = pairs.size(); i-- > 0;) {
+            const short fromClient = fds[1 + 2 * i].revents, fromServer = fds[2 + 2 * i].revents;
+            if (fromClient & (POLLIN | POLLHUP | POLLERR)) {
+                const ssize_t n = ::read(pairs[i].client, buf, sizeof buf);
+                if (n <= 0) {
+                    drop(i);
+                    continue;
+                }
+                // op_commit (30) with its transaction handle: eight bytes, XDR.
+                quint32 op = 0;
+                std::memcpy(&op, buf, 4);
+                if (m_s->armed && n == 8 && ntohl(op) == 30) {
+                    m_s->armed = false;
+                    pairs[i].cutAfterReply = true;
+                }
+                if (::write(pairs[i].server, buf, size_t(n)) != n) {
+                    drop(i);
+                    continue;
+                }
+            }
+            if (fromServer & (POLLIN | POLLHUP | POLLERR)) {
+                const ssize_t n = ::read(pairs[i].server, buf, sizeof buf);
+                if (n <= 0 || pairs[i].cutAfterReply) {
+                    if (n > 0 && pairs[i].cutAfterReply) {
+                        m_s->accepting = false;
+                        m_s->cut = true;
+                    }
+                    drop(i);
+                    continue;
+                }
+                if (::write(pairs[i].client, buf, size_t(n)) != n)
+                    drop(i);
+            }
+        }
+    }
+    for (size_t i = pairs.size(); i-- > 0;)
+        drop(i);
 }

@@ -32,3 +32,23 @@ private:
     int m_port = 0;
     bool m_ready = false;
 };
+
+// A TCP relay between the till and a server that can lose exactly one answer: the server
+// gets the next commit and does it, the connection is cut before its answer comes back, and
+// new connections are refused until accepting is switched on again. The relay reads the
+// packets, so the server must run without wire encryption (OwnFirebird does).
+class AnswerCutter {
+public:
+    explicit AnswerCutter(int serverPort);
+    ~AnswerCutter();
+    int port() const { return m_port; }
+    void cutNextCommitAnswer();
+    void setAccepting(bool on);
+    bool cut() const; // the answer has been cut
+
+private:
+    void run();
+    struct State;
+    std::unique_ptr<State> m_s;
+    int m_port = 0;
+};
