@@ -17,7 +17,9 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
+#include <csignal>
 #include <cstdio>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 namespace {
@@ -126,6 +128,7 @@ void poll(KolvaniProgram *p)
 
 int main(int argc, char **argv)
 {
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL); // never outlives the test
     KolvaniApplication app(argc, argv);
     if (argc < 3) {
         std::fprintf(stderr, "usage: kolvani_kill_driver <folder> <point>\n");

@@ -125,7 +125,19 @@ void TestServerRestart::committedLineWhoseAnswerWasLostIsNotWrittenTwice()
     QStringList messages;
     store.showMessage = [&](const QString &m) { messages << m; };
     store.NulstilSalg();
+    // The head's answer lost (the number's commit passes): the receipt goes on with that head
+    // and number instead of leaving it behind.
+    const int before = dm.RunNextBonNr(0);
+    dm.trDefault.commit();
+    relay.cutNextCommitAnswer(1);
+    QVERIFY_THROWS_EXCEPTION(db::DbError, store.StartBon());
+    QVERIFY(relay.cut());
+    relay.setAccepting(true);
     const int nr = store.StartBon();
+    QCOMPARE(nr, before + 1);
+    QCOMPARE(dm.RunNextBonNr(0), nr);
+    dm.trDefault.commit();
+    QCOMPARE(scalar(dm, "Select Count(*) From BonMaster Where Bonnr=:P1", nr), 1);
     store.IndsaetBonLinie(nr, LinieType::Vare, 0, 1, 50, 0, "Vare en", "100");
 
     // The second line reaches the server, its answer does not, and the server stays out of reach.

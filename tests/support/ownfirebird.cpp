@@ -137,6 +137,7 @@ struct AnswerCutter::State {
     int listenFd = -1;
     int serverPort = 0;
     std::atomic<bool> stop{false}, armed{false}, accepting{true}, cut{false};
+    std::atomic<int> skip{0};
     std::thread thread;
     struct Pair {
         int client, server;
@@ -165,7 +166,12 @@ AnswerCutter::~AnswerCutter()
     ::close(m_s->listenFd);
 }
 
-void AnswerCutter::cutNextCommitAnswer() { m_s->armed = true; }
+void AnswerCutter::cutNextCommitAnswer(int skip)
+{
+    m_s->skip = skip;
+    m_s->cut = false;
+    m_s->armed = true;
+}
 void AnswerCutter::setAccepting(bool on) { m_s->accepting = on; }
 bool AnswerCutter::cut() const { return m_s->cut; }
 
@@ -216,7 +222,7 @@ void AnswerCutter::run()
                 // op_commit (30) with its transaction handle: eight bytes, XDR.
                 quint32 op = 0;
                 std::memcpy(&op, buf, 4);
-                if (m_s->armed && n == 8 && ntohl(op) == 30) {
+                if (m_s->armed && n == 8 && ntohl(op) == 30 && m_s->skip-- <= 0) {
                     m_s->armed = false;
                     pairs[i].cutAfterReply = true;
                 }

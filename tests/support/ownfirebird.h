@@ -42,7 +42,8 @@ public:
     explicit AnswerCutter(int serverPort);
     ~AnswerCutter();
     int port() const { return m_port; }
-    void cutNextCommitAnswer();
+    // `skip` commits pass before the one whose answer is lost.
+    void cutNextCommitAnswer(int skip = 0);
     void setAccepting(bool on);
     bool cut() const; // the answer has been cut
 
