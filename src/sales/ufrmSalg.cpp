@@ -674,6 +674,12 @@ void TsfrmSalg::TilfoejLinie()
             return;
         }
     }
+    // A card number typed after the text was left, or issued meanwhile, is checked again.
+    if (hooks.KolvaniGavekortTjek && s.Type == Ekspeditionstype::UdstedKolvaniElektronisk
+        && !hooks.KolvaniGavekortTjek(*this)) {
+        LinieGodkendt = false;
+        return;
+    }
     // 2. The gift card amount check.
     LinieGodkendt = true;
     const QString varenr = edtVarenr->text().trimmed();
