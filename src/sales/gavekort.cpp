@@ -69,6 +69,8 @@ void StartSalg(TsfrmSalg &s, ReceiptStore &store, Ekspeditionstype t)
         return;
     store.state.Type = t;
     s.VisEkspeditionstype();
+    // The fixed item number may be longer than a clerk may type.
+    s.edtVarenr->setMaxLength(std::max(25, int(o->varenr.size())));
     s.edtVarenr->setText(o->varenr);
     s.edtVarenr->setEnabled(false);
     s.edVaretekst->setText(o->varetekst);

@@ -366,6 +366,7 @@ void TsfrmSalg::FormShow()
     SaleState &s = m_store.state;
     eksplabel->setText(s.EkspNavn);
     edtVarenr->clear();
+    edtVarenr->setMaxLength(25); // a gift card sale held its longer fixed item number there
     edVaretekst->clear();
     edtKostPris->setValue(0);
     edtStkPris->setValue(0);
