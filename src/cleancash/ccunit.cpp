@@ -8,6 +8,8 @@
 #include <QLibrary>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <deque>
 #include <future>
 #include <mutex>
 #include <thread>
@@ -39,9 +41,43 @@ QString StatusText(int code)
 }
 }
 
+namespace {
+// The one thread that calls the driver, so that the UI thread can give up waiting on it.
+struct Worker {
+    std::mutex m;
+    std::condition_variable cv;
+    std::deque<std::function<void()>> jobs;
+    bool stop = false;
+    void post(std::function<void()> job)
+    {
+        {
+            std::lock_guard<std::mutex> g(m);
+            jobs.push_back(std::move(job));
+        }
+        cv.notify_one();
+    }
+    void run()
+    {
+        for (;;) {
+            std::function<void()> job;
+            {
+                std::unique_lock<std::mutex> l(m);
+                cv.wait(l, [this] { return stop || !jobs.empty(); });
+                if (jobs.empty())
+                    return;
+                job = std::move(jobs.front());
+                jobs.pop_front();
+            }
+            job();
+        }
+    }
+};
+}
+
 struct TCommunication::Impl {
     std::function<CleanCashDriverOptions()> options;
-    std::mutex lock; // the driver is called from one thread at a time
+    std::shared_ptr<Worker> worker = std::make_shared<Worker>();
+    std::thread thread;
     QLibrary lib;
     const KolvaniCleanCashDriver *drv = nullptr;
     KolvaniCleanCashUnit *unit = nullptr;
@@ -104,17 +140,14 @@ template <typename Fn> int dispatch(const std::shared_ptr<TCommunication::Impl> 
     auto promise = std::make_shared<std::promise<Outcome>>();
     std::future<Outcome> done = promise->get_future();
     d->busy = true;
-    std::thread([d, promise, fn] {
+    d->worker->post([d, promise, fn] {
         Outcome o;
-        {
-            std::lock_guard<std::mutex> g(d->lock);
-            o.status = fn(d->drv, d->unit, &o.result);
-            if (o.status != 0)
-                o.error = d->lastError();
-        }
+        o.status = fn(d->drv, d->unit, &o.result);
+        if (o.status != 0)
+            o.error = d->lastError();
         d->busy = false;
         promise->set_value(o);
-    }).detach();
+    });
     if (done.wait_for(std::chrono::milliseconds(d->timeoutMs)) != std::future_status::ready)
         throw CleanCashError(QStringLiteral("CleanCash svarer ikke (ventet %1 sekunder)").arg(d->timeoutMs / 1000.0, 0, 'f', 1));
     const Outcome o = done.get();
@@ -145,9 +178,23 @@ QString text(const std::shared_ptr<TCommunication::Impl> &d, int property)
 TCommunication::TCommunication(std::function<CleanCashDriverOptions()> options) : d(std::make_shared<Impl>())
 {
     d->options = std::move(options);
+    std::shared_ptr<Worker> w = d->worker;
+    d->thread = std::thread([w] { w->run(); });
 }
 
-TCommunication::~TCommunication() = default;
+TCommunication::~TCommunication()
+{
+    {
+        std::lock_guard<std::mutex> g(d->worker->m);
+        d->worker->stop = true;
+    }
+    d->worker->cv.notify_one();
+    // A call that never came back is left to end with the process.
+    if (d->busy)
+        d->thread.detach();
+    else
+        d->thread.join();
+}
 
 int TCommunication::Open(const QString &cs)
 {

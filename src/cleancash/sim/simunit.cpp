@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
@@ -17,7 +18,12 @@ QJsonValue arg(const char *s) { return s ? QJsonValue(QString::fromUtf8(s)) : QJ
 
 bool matches(const QString &pattern, const QString &s)
 {
-    return QRegularExpression(QRegularExpression::anchoredPattern(pattern)).match(s).hasMatch();
+    // Compiled once per thread that calls the unit.
+    thread_local QHash<QString, QRegularExpression> compiled;
+    auto it = compiled.find(pattern);
+    if (it == compiled.end())
+        it = compiled.insert(pattern, QRegularExpression(QRegularExpression::anchoredPattern(pattern)));
+    return it->match(s).hasMatch();
 }
 }
 
@@ -91,11 +97,20 @@ void SimulatedUnit::journal(const QString &op, const QJsonArray &args, const QSt
     o.insert(key, value);
     if (!controlCode.isEmpty())
         o.insert(QStringLiteral("controlCode"), controlCode);
-    QDir().mkpath(QFileInfo(m_journal).absolutePath());
-    QFile f(m_journal);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
-        throw SimRaised(QStringLiteral("Journalen ") + m_journal + QStringLiteral(" kan ikke skrives: ") + f.errorString());
-    f.write(QJsonDocument(o).toJson(QJsonDocument::Compact) + '\n');
+    // Kept open for appending; each line reaches the file before the call returns.
+    if (!m_journalFile.isOpen()) {
+        QDir().mkpath(QFileInfo(m_journal).absolutePath());
+        m_journalFile.setFileName(m_journal);
+        if (!m_journalFile.open(QIODevice::WriteOnly | QIODevice::Append))
+            throw SimRaised(QStringLiteral("Journalen ") + m_journal + QStringLiteral(" kan ikke skrives: ")
+                            + m_journalFile.errorString());
+    }
+    const QByteArray line = QJsonDocument(o).toJson(QJsonDocument::Compact) + '\n';
+    if (m_journalFile.write(line) != line.size() || !m_journalFile.flush()) {
+        const QString why = m_journalFile.errorString();
+        m_journalFile.close();
+        throw SimRaised(QStringLiteral("Journalen ") + m_journal + QStringLiteral(" kan ikke skrives: ") + why);
+    }
 }
 
 int SimulatedUnit::play(const QString &op, const QJsonArray &args)

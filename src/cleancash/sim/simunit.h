@@ -3,6 +3,7 @@
 // control code from each receipt's data, journals every call, and plays the faults of its
 // scenario file.
 #include <QDateTime>
+#include <QFile>
 #include <QJsonArray>
 #include <QString>
 #include <QStringList>
@@ -58,6 +59,7 @@ private:
                  const QString &controlCode = {});
 
     QString m_journal, m_scenario;
+    QFile m_journalFile;
     QDateTime m_scenarioStamp;
     qint64 m_scenarioSize = -1;
     QList<Fault> m_faults;
