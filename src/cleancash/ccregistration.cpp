@@ -27,7 +27,7 @@ CleanCashReceipt CleanCashReceipt::Build(const QDateTime &now, int bonnr, int ud
     r.receiptType = udskrivType == 1 ? 1 : 0;
     r.receiptTotal = Amount(total);
     r.negativeTotal = total > 0 ? QStringLiteral("0,00") : Amount(-total);
-    const double moms = medMoms && momssats != -100 ? total * momssats / (100 + momssats) : 0;
+    const double moms = medMoms && momssats > -100 ? total * momssats / (100 + momssats) : 0;
     r.vat1 = Amount(momssats) + QLatin1Char(';') + Amount(moms);
     r.vat2 = r.vat3 = r.vat4 = QStringLiteral("0,00;0,00");
     return r;

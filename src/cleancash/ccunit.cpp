@@ -12,6 +12,7 @@
 #include <deque>
 #include <future>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace CleanCash {
@@ -98,13 +99,10 @@ struct TCommunication::Impl {
         return QString::fromUtf8(buf);
     }
 
-    // Loads the driver and makes its unit, at every call until that has worked.
-    void ensureLoaded()
+    // Loads the driver and makes its unit; on the driver's thread, as a driver may take its
+    // time to find its unit.
+    void load(const CleanCashDriverOptions &o)
     {
-        if (unit)
-            return;
-        const CleanCashDriverOptions o = options ? options() : CleanCashDriverOptions{};
-        timeoutMs = o.timeoutMs > 0 ? o.timeoutMs : 20000;
         if (!drv) {
             const QString path = o.library.isEmpty() ? TCommunication::DefaultLibrary() : o.library;
             lib.setFileName(path);
@@ -131,7 +129,12 @@ template <typename Fn> int dispatch(const std::shared_ptr<TCommunication::Impl> 
 {
     if (d->busy)
         throw CleanCashError(QStringLiteral("CleanCash svarer ikke: et tidligere kald er ikke afsluttet"));
-    d->ensureLoaded();
+    // No call runs now: the unit is read safely here. Loading is tried at every call until it works.
+    std::optional<CleanCashDriverOptions> load;
+    if (!d->unit) {
+        load = d->options ? d->options() : CleanCashDriverOptions{};
+        d->timeoutMs = load->timeoutMs > 0 ? load->timeoutMs : 20000;
+    }
     struct Outcome {
         int status = 0;
         int result = 0;
@@ -140,11 +143,18 @@ template <typename Fn> int dispatch(const std::shared_ptr<TCommunication::Impl> 
     auto promise = std::make_shared<std::promise<Outcome>>();
     std::future<Outcome> done = promise->get_future();
     d->busy = true;
-    d->worker->post([d, promise, fn] {
+    d->worker->post([d, promise, fn, load] {
         Outcome o;
-        o.status = fn(d->drv, d->unit, &o.result);
-        if (o.status != 0)
-            o.error = d->lastError();
+        try {
+            if (load)
+                d->load(*load);
+            o.status = fn(d->drv, d->unit, &o.result);
+            if (o.status != 0)
+                o.error = d->lastError();
+        } catch (const CleanCashError &e) {
+            o.status = -1;
+            o.error = e.message();
+        }
         d->busy = false;
         promise->set_value(o);
     });
