@@ -13,8 +13,22 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+// The text of the wait window each time it is shown.
+struct WaitTexts : QObject {
+    TfrmVent &vent;
+    QStringList shown;
+    explicit WaitTexts(TfrmVent &v) : vent(v) { v.installEventFilter(this); }
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::Show)
+            shown << vent.TekstTilVisning;
+        return false;
+    }
+};
+
 struct CCFixture : SaleFixture {
     TfrmVent vent;
+    WaitTexts waits{vent};
     TCommunication unit{[this] { return CleanCashOptions(ctx); }};
     CleanCashRegistration reg{ctx, unit};
     QStringList messages;

@@ -15,21 +15,6 @@
 #include <QTimer>
 
 namespace {
-// Clicks after the handler has returned, so that a dialog the click opens gets the next handler.
-ModalHandler::Fn clickLater(const QString &button)
-{
-    return [button](QWidget *w) {
-        for (QAbstractButton *b : w->findChildren<QAbstractButton *>()) {
-            QString t = b->text();
-            if (t.remove('&') == QString(button).remove('&') && b->isVisible()) {
-                QTimer::singleShot(0, b, [b] { b->click(); });
-                return;
-            }
-        }
-        QFAIL(qPrintable("no button " + button + " in " + w->windowTitle()));
-    };
-}
-
 // The sale screen with its own receipt printout, both wired to the unit as the program wires them.
 struct Till {
     CCFixture &f;
@@ -49,7 +34,7 @@ struct Till {
             return 0;
         pressEnter(s.w.edtVarenr);
         s.settle();
-        h.arm(clickLater("Kontant [&1]"));
+        h.arm(clickButtonLater("Kontant [&1]"));
         pressEnter(s.w.edtModtaget);
         return bonnr;
     }
@@ -197,6 +182,10 @@ void TestCleanCash::aCleanDay()
     QCOMPARE(f.ccRows(), (QStringList{"100 0 CleanCash Ready", "100 0 CleanCash Ready",
                                       QString("1 %1 %2").arg(bonnr).arg(codes[0]),
                                       QString("2 %1 %2").arg(bonnr).arg(codes[1]), "101 0 CleanCash Closed"}));
+    QCOMPARE(f.waits.shown, (QStringList{"Vent. Aktiverer CleanCash.. .. ..", "Vent. Kontrollerer CleanCash modul...",
+                                        "Starting on CleanCash receipt", "Starting on CleanCash receipt",
+                                        "Vent. Lukker CleanCash.. .. .."}));
+    QVERIFY(!f.vent.isVisible());
     QCOMPARE(f.ctx.CC_UnitID, QString("CCSIM0000000001"));
     // Receipt, drawer, copy: each with its own control code and the unit.
     QCOMPARE(f.mem->jobs.size(), 3);
@@ -278,14 +267,14 @@ void TestCleanCash::unitNotReadyRefusesTheSale()
     QString message, info1, info2;
     h.armSequence({[&](QWidget *w) {
                        message = dialogText(w);
-                       clickLater("OK")(w);
+                       clickButtonLater("OK")(w);
                    },
                    [&](QWidget *w) {
                        auto *box = qobject_cast<TfrmInfoOK *>(w);
                        QVERIFY(box);
                        info1 = box->lLinie1->text();
                        info2 = box->lLinie2->text();
-                       clickLater("OK")(w);
+                       clickButtonLater("OK")(w);
                    }});
     Till t(f);
     t.s.line("4711", "Krus", "100,00", "1");
@@ -378,7 +367,7 @@ void TestCleanCash::testConsoleButtons()
     QString refused;
     h.arm([&](QWidget *w) {
         refused = dialogText(w);
-        clickLater("OK")(w);
+        clickButtonLater("OK")(w);
     });
     QTest::mouseClick(dlg.btnRegisterPos, Qt::LeftButton);
     QVERIFY(h.done());

@@ -11,20 +11,6 @@
 #include <QTimer>
 
 namespace {
-ModalHandler::Fn clickLater(const QString &button)
-{
-    return [button](QWidget *w) {
-        for (QAbstractButton *b : w->findChildren<QAbstractButton *>()) {
-            QString t = b->text();
-            if (t.remove('&') == QString(button).remove('&') && b->isVisible()) {
-                QTimer::singleShot(0, b, [b] { b->click(); });
-                return;
-            }
-        }
-        QFAIL(qPrintable("no button " + button + " in " + w->windowTitle()));
-    };
-}
-
 // An information window: its caption, heading and lines, then the button.
 ModalHandler::Fn readInfo(QStringList &seen, const QString &button = "Fortsæt")
 {
@@ -32,7 +18,7 @@ ModalHandler::Fn readInfo(QStringList &seen, const QString &button = "Fortsæt")
         auto *i = qobject_cast<TfrmInfo *>(w);
         QVERIFY2(i, qPrintable("not an information window: " + w->windowTitle()));
         seen << i->windowTitle() << i->pnlOverskrift->text() << i->Memo1->toPlainText().split('\n');
-        clickLater(button)(w);
+        clickButtonLater(button)(w);
     };
 }
 
@@ -196,7 +182,7 @@ void TestGiftCards::issueAmountOutsideTheRangeIsQuestioned()
     QString question;
     h.arm([&](QWidget *w) {
         question = w->windowTitle() + ": " + dialogText(w);
-        clickLater("Nej")(w);
+        clickButtonLater("Nej")(w);
     });
     t.amount(amount);
     QVERIFY(h.done());
@@ -280,7 +266,7 @@ void TestGiftCards::kolvaniCardIssuedWithItsWebshopCode()
     QCOMPARE(w.edtModtaget->value(), 250.0);
     QVERIFY(!w.edVaretekst->isEnabled() && !w.edtStkPris->isEnabled());
     ModalHandler h;
-    h.arm(clickLater("Kontant [&1]"));
+    h.arm(clickButtonLater("Kontant [&1]"));
     pressEnter(w.edtModtaget);
     QTRY_VERIFY(!w.isVisible());
     const QStringList rows = trans(f);
@@ -310,7 +296,7 @@ void TestGiftCards::transferPaysTheAmountOut()
     t.amount("100");
     QCOMPARE(w.edtBelob->value(), -100.0);
     QCOMPARE(t.s.focus(), static_cast<QWidget *>(w.edtModtaget));
-    h.arm(clickLater("Kontant [&1]")); // the change dialog pays it out
+    h.arm(clickButtonLater("Kontant [&1]")); // the change dialog pays it out
     pressEnter(w.edtModtaget);
     QTRY_VERIFY(!w.isVisible());
     QCOMPARE(trans(f), (QStringList{"99|EGV Overførsel|0|0|0|||", "0|EGV Overførsel|0|-100|-1||EGV Overførsel|",
@@ -330,7 +316,7 @@ void TestGiftCards::issuedCardRemindsOfTheTransfer()
     ModalHandler h;
     QStringList reminder;
     bool visibleThen = false;
-    h.armSequence({clickLater("Kontant [&1]"), [&](QWidget *d) {
+    h.armSequence({clickButtonLater("Kontant [&1]"), [&](QWidget *d) {
                        visibleThen = w.isVisible();
                        readInfo(reminder)(d);
                    }});
