@@ -93,7 +93,10 @@ void CleanCashRegistration::fail(const QString &shownLead, const QString &logPre
     if (showMessage) {
         showMessage(shown);
     } else {
-        QWidget *p = m_parent ? m_parent() : nullptr;
+        // Over the sale screen while it prints, over the main window at start and end.
+        QWidget *p = QApplication::activeModalWidget();
+        if (!p && m_parent)
+            p = m_parent();
         QMessageBox box(QMessageBox::NoIcon, QApplication::applicationDisplayName(), shown, QMessageBox::Ok,
                         p ? p : QApplication::activeWindow());
         box.exec();

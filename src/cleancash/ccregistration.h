@@ -29,7 +29,7 @@ struct CleanCashReceipt {
 
 class CleanCashRegistration {
 public:
-    // parent: where messages are shown (the active window when it returns null).
+    // parent: where messages are shown when no modal window is open (the active window when empty).
     CleanCashRegistration(AppContext &ctx, ICommunication &unit, std::function<QWidget *()> parent = {});
     ~CleanCashRegistration();
 

@@ -213,6 +213,10 @@ void TestCleanCash::failingRegistrations_data()
     QTest::newRow("raises an error mid-receipt")
         << QByteArray(R"({"faults": [{"op": "SendReceipt", "raise": "Forbindelsen til enheden er afbrudt", "times": 1}]})")
         << QStringList{"FEJL (2)!   Forbindelsen til enheden er afbrudt"} << 1;
+    const QString longText = "Enheden svarede: " + QString(250, 'x');
+    QTest::newRow("a long error, cut in its row")
+        << (R"({"faults": [{"op": "StartReceipt", "raise": ")" + longText.toUtf8() + R"(", "times": 1}]})")
+        << QStringList{"FEJL (1)!   " + longText} << 1;
     QTest::newRow("invalid parameter")
         << QByteArray(R"({"faults": [{"op": "SendReceipt", "result": 6, "extendedError": 4}]})")
         << QStringList{"FEJL (2)!   Resultcode: 6  Invalid Parameter\r\n  Parameter: 4"} << 0;
@@ -242,7 +246,7 @@ void TestCleanCash::failingRegistrations()
     QCOMPARE(rows.size(), want.size() + codesSent);
     for (int i = 0; i < want.size(); ++i) {
         const QString prefix = want[i].startsWith("FEJL (1)") ? "Start Receipt - Fejl " : "Send Receipt - Fejl ";
-        QCOMPARE(rows[i], "255 0 " + prefix + want[i]);
+        QCOMPARE(rows[i], "255 0 " + (prefix + want[i]).left(200));
     }
     const QByteArray printed = f.mem->jobs.value(0).bytes;
     if (codesSent) {

@@ -156,6 +156,17 @@ void TestGiftCards::menuFollowsTheSettings()
     QVERIFY(!s.w.actUdstedEGV->isVisible() && !s.w.actOverfoerEGV->isVisible());
     QVERIFY(s.w.actUdstedKolvaniEGV->isVisible() && s.w.actUdstedKolvaniEGV->isEnabled());
     QVERIFY(!s.w.actUdstedAlmGavekort->isVisible());
+    // Without a mouse: Alt to the menu bar, over to "Gavekort", open it, take its entry.
+    for (Qt::Key k : {Qt::Key_Alt, Qt::Key_Right, Qt::Key_Down, Qt::Key_Return}) {
+        QWidget *to = QApplication::activePopupWidget() ? QApplication::activePopupWidget() : QApplication::focusWidget();
+        QTest::keyClick(to, k);
+        s.settle();
+    }
+    QTRY_COMPARE(s.w.lbleksptyp2->text(), QString("UDSTEDELSE AF KOLVANI ELEKTRONISK GAVEKORT"));
+    QCOMPARE(s.focus(), static_cast<QWidget *>(s.w.edVaretekst));
+    s.w.hide();
+    s.w.show();
+    s.settle();
     // Once the receipt has started, and until a payment is taken, the gift card entries rest.
     s.line("4711", "Krus", "49,95", "1");
     QVERIFY(!s.w.actUdstedKolvaniEGV->isEnabled());
