@@ -10,6 +10,7 @@ passed=0 failed=0
 work=$(mktemp -d /tmp/kolvani-package.XXXXXX)
 home="$work/home"
 cfg="$home/.config/$PKG" # where the menu entry looks
+export XDG_RUNTIME_DIR="$work"
 
 installed() { dpkg-query -W -f='${Status}' "$PKG" 2>/dev/null | grep -q "install ok installed"; }
 cleanup() {
@@ -45,12 +46,14 @@ test_install() {
   desktop-file-validate "$desktop" || fail "desktop entry"
   [ -f "/usr/share/icons/hicolor/scalable/apps/$PKG.svg" ] || fail "no icon"
 
-  # The menu entry's command for a user whose configuration folder is a fresh demo.
+  # The menu entry's command for a user whose configuration folder is a fresh demo (an
+  # instance key of its own: a till already running on this machine is left alone).
   mkdir -p "$home"
   (cd "$work" && kolvani-initdb --demo "$cfg") || fail "kolvani-initdb --demo"
   local exec; exec=$(sed -n 's/^Exec=//p' "$desktop")
   (cd "$work" && exec env -u XDG_CONFIG_HOME -u KOLVANI_CONFIG_DIR HOME="$home" QT_QPA_PLATFORM=offscreen \
-    XDG_RUNTIME_DIR="$work" QT_LOGGING_RULES="kolvani.main.debug=true" $exec) 2>"$work/till.log" &
+    XDG_RUNTIME_DIR="$work" KOLVANI_INSTANCE_KEY="kolvani-package-test-$$" QT_LOGGING_RULES="kolvani.main.debug=true" \
+    $exec) 2>"$work/till.log" &
   local till=$!
   echo "$till" >"$work/till.pid"
   local i
