@@ -172,26 +172,40 @@ void TestCleanCash::aCleanDay()
         QTRY_VERIFY(!t.s.w.isVisible());
         QCOMPARE(t.s.w.result(), 1);
     }
+    // A cancelled receipt, printed, is registered as a receipt after its own check (Escape cancels).
+    f.ctx.settings.UdskrivAnnuleretBon = true;
+    int cancelled = 0;
+    {
+        Till t(f);
+        t.s.line("4712", "Fad", "50,00", "1");
+        cancelled = f.store.state.AktuelBonNr;
+        h.arm(clickButtonLater("Godkend"));
+        QTest::keyClick(t.s.w.edtVarenr, Qt::Key_Escape);
+        QTRY_VERIFY(!t.s.w.isVisible());
+    }
     f.reg.Close();
     QCOMPARE(f.messages, QStringList());
     const QStringList codes = f.controlCodes();
-    QCOMPARE(codes.size(), 2);
+    QCOMPARE(codes.size(), 3);
     QCOMPARE(f.journal(), (QStringList{"Open COM31:9600,DTR = 0", "RegisterPos 1234567890|3 = 0", "CheckStatus = 0",
                                        "CheckStatus = 0", "StartReceipt = 0", send(bonnr, 0), "StartReceipt = 0",
-                                       send(bonnr, 1), "Close = 0"}));
+                                       send(bonnr, 1), "CheckStatus = 0", "StartReceipt = 0",
+                                       send(cancelled, 0, "50,00", "25,00;10,00"), "Close = 0"}));
     QCOMPARE(f.ccRows(), (QStringList{"100 0 CleanCash Ready", "100 0 CleanCash Ready",
                                       QString("1 %1 %2").arg(bonnr).arg(codes[0]),
-                                      QString("2 %1 %2").arg(bonnr).arg(codes[1]), "101 0 CleanCash Closed"}));
+                                      QString("2 %1 %2").arg(bonnr).arg(codes[1]), "100 0 CleanCash Ready",
+                                      QString("1 %1 %2").arg(cancelled).arg(codes[2]), "101 0 CleanCash Closed"}));
     QCOMPARE(f.waits.shown, (QStringList{"Vent. Aktiverer CleanCash.. .. ..", "Vent. Kontrollerer CleanCash modul...",
                                         "Starting on CleanCash receipt", "Starting on CleanCash receipt",
+                                        "Vent. Kontrollerer CleanCash modul...", "Starting on CleanCash receipt",
                                         "Vent. Lukker CleanCash.. .. .."}));
     QVERIFY(!f.vent.isVisible());
     QCOMPARE(f.ctx.CC_UnitID, QString("CCSIM0000000001"));
     // Receipt, drawer, copy: each with its own control code and the unit.
-    QCOMPARE(f.mem->jobs.size(), 3);
-    for (int j : {0, 2}) {
+    QCOMPARE(f.mem->jobs.size(), 4);
+    for (int j : {0, 2, 3}) {
         const QByteArray &b = f.mem->jobs[j].bytes;
-        const QString code = codes[j / 2];
+        const QString code = codes[j == 0 ? 0 : j - 1];
         QVERIFY(b.contains(code.left(40).toLatin1() + "\r\n"));
         QVERIFY(b.contains(code.mid(40).toLatin1() + "\r\n"));
         QVERIFY(b.contains("Kontrolenhed:") && b.contains("CCSIM0000000001"));
