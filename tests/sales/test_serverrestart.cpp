@@ -163,6 +163,17 @@ void TestServerRestart::committedLineWhoseAnswerWasLostIsNotWrittenTwice()
     QCOMPARE(scalar(dm, "Select Count(*) From BonDetail Where Bonnr=:P1", nr), 0);
     QVERIFY(store.RegistrerBon(QString::number(nr)));
     QCOMPARE(scalar(dm, "Select Count(*) From BonTrans Where Bonnr=:P1", nr), 1 + 4);
+
+    // So is a cancellation: one marker row and one drawer row, however often it is tried.
+    store.NulstilSalg();
+    const int annulleret = store.StartBon();
+    store.IndsaetBonLinie(annulleret, LinieType::Vare, 0, 1, 50, 0, "Vare en", "100");
+    relay.cutNextCommitAnswer();
+    QVERIFY(!store.AnnullerBon(annulleret));
+    relay.setAccepting(true);
+    QVERIFY(store.AnnullerBon(annulleret));
+    QCOMPARE(scalar(dm, "Select Count(*) From BonTrans Where Bonnr=:P1", annulleret), 1);
+    QCOMPARE(scalar(dm, "Select Count(*) From LogPengeSkuffe Where LogType='Annullerer Bon :' || :P1", annulleret), 1);
 }
 
 QTEST_MAIN(TestServerRestart)
