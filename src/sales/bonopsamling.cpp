@@ -1,4 +1,5 @@
 #include "bonopsamling.h"
+#include "danish.h"
 
 namespace {
 QString enLinie(QString t) { return t.replace(QStringLiteral("\r\n"), QStringLiteral(" | ")); }
@@ -29,6 +30,25 @@ int AfslutUafsluttedeBonner(ReceiptStore &store, const BonOpsamlingHooks &hooks)
         // The registration and the cancellation work on the receipt in progress.
         store.GenoptagBon(b);
         if (b.Betalt()) {
+            // Killed in the change dialog: the customer still has the change to come. It is
+            // booked as cash paid back, as the change dialog's first choice would have, so that
+            // the drawer and the books agree once the clerk hands it out.
+            const double total = dk::roundTo(b.Indhold.SumPris(), 2);
+            const double tilbage = dk::roundTo(b.Indhold.BetaltIalt() - b.Indhold.ReturIalt() - total, 2);
+            QString byttepenge;
+            if (total > 0 && tilbage > 0) {
+                try {
+                    store.RegistrerBetaling(KortFlag::Andet, BonArt::Retur, QStringLiteral("Kontant"), tilbage);
+                    byttepenge = QStringLiteral("\r\n\r\nKunden skal have %1 kr. tilbage kontant.")
+                                     .arg(dk::formatAmount(tilbage));
+                    ctx.WriteDumpFil(QStringLiteral("Bon %1: byttepenge %2 kontant bogført")
+                                         .arg(nr, dk::formatAmount(tilbage)));
+                } catch (const std::exception &e) {
+                    ctx.WriteDumpFil(QStringLiteral("Bon %1: byttepenge kunne ikke bogføres: %2")
+                                         .arg(nr, QString::fromUtf8(e.what())));
+                    continue; // left for the next start rather than registered without its change
+                }
+            }
             const bool ok = store.RegistrerBon(nr);
             ctx.WriteDumpFil(ok ? QStringLiteral("Bon %1 var betalt og er registreret").arg(nr)
                                 : QStringLiteral("Bon %1 var betalt, men kunne ikke registreres; den ligger til "
@@ -36,7 +56,7 @@ int AfslutUafsluttedeBonner(ReceiptStore &store, const BonOpsamlingHooks &hooks)
             if (ok)
                 fortael(QStringLiteral("En bon blev ikke afsluttet, da programmet stoppede. Den var betalt og er nu "
                                        "registreret:\r\n\r\n") +
-                        b.Beskrivelse());
+                        b.Beskrivelse() + byttepenge);
             continue;
         }
         const bool genoptag = hooks.spoergGenoptag && hooks.spoergGenoptag(b);

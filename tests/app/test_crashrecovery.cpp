@@ -47,11 +47,13 @@ void TestCrashRecovery::killedSaleIsSettledAtTheNextStart_data()
     QTest::addColumn<QString>("answer"); // the clerk's choice for an unpaid receipt; "" when paid
     QTest::addColumn<int>("art");         // the head row it ends with in BONTRANS
     QTest::addColumn<int>("payments");    // its payment rows there
-    QTest::newRow("two lines, cancelled") << "foer-betaling" << "&Annuller bon" << 255 << 0;
-    QTest::newRow("two lines, resumed and paid") << "foer-betaling" << "&Genoptag" << 99 << 1;
-    QTest::newRow("payment dialog, cancelled") << "betalingsdialog" << "&Annuller bon" << 255 << 0;
-    QTest::newRow("change dialog: paid") << "byttepengedialog" << "" << 99 << 1;
-    QTest::newRow("printed, drawer open: paid") << "efter-udskrift" << "" << 99 << 1;
+    QTest::addColumn<int>("change");      // its change rows there
+    QTest::newRow("two lines, cancelled") << "foer-betaling" << "&Annuller bon" << 255 << 0 << 0;
+    QTest::newRow("two lines, resumed and paid") << "foer-betaling" << "&Genoptag" << 99 << 1 << 0;
+    QTest::newRow("payment dialog, cancelled") << "betalingsdialog" << "&Annuller bon" << 255 << 0 << 0;
+    // 100 paid on 75: the 25 still owed is booked as cash paid back, and the clerk told.
+    QTest::newRow("change dialog: paid") << "byttepengedialog" << "" << 99 << 1 << 1;
+    QTest::newRow("printed, drawer open: paid") << "efter-udskrift" << "" << 99 << 1 << 0;
 }
 
 void TestCrashRecovery::killedSaleIsSettledAtTheNextStart()
@@ -60,6 +62,7 @@ void TestCrashRecovery::killedSaleIsSettledAtTheNextStart()
     QFETCH(QString, answer);
     QFETCH(int, art);
     QFETCH(int, payments);
+    QFETCH(int, change);
     const QString driver = QStringLiteral(KOLVANI_KILL_DRIVER);
     if (driver.isEmpty() || !QFile::exists(driver))
         QFAIL("kolvani_kill_driver not built");
@@ -137,6 +140,9 @@ void TestCrashRecovery::killedSaleIsSettledAtTheNextStart()
     QCOMPARE(scalar(*dm, "Select Art From BonTrans Where Art In (99, 255) And Bonnr=:P1", bonnr), art);
     QCOMPARE(scalar(*dm, "Select Count(*) From BonTrans Where Art=0 And Bonnr=:P1", bonnr), art == 99 ? 2 : 0);
     QCOMPARE(scalar(*dm, "Select Count(*) From BonTrans Where Art=16 And Bonnr=:P1", bonnr), payments);
+    QCOMPARE(scalar(*dm, "Select Count(*) From BonTrans Where Art=20 And Bonnr=:P1", bonnr), change);
+    if (change)
+        QVERIFY2(told.contains("Kunden skal have 25,00 kr. tilbage kontant."), qPrintable(told));
     if (art == 255)
         QCOMPARE(scalar(*dm, "Select Count(*) From LogPengeSkuffe Where LogType=:P1",
                         "Annullerer Bon :" + QString::number(bonnr)), 1);
