@@ -3,7 +3,8 @@
 // receipt has its lines and "AT <point>" when it stands there; then it waits to be killed.
 // Points: foer-betaling (two lines rung up), betalingsdialog (payment dialog open),
 // byttepengedialog (paid 100 on 75, change dialog open), efter-udskrift (receipt printed and
-// drawer opened, before the registration).
+// drawer opened, before the registration), kortbetaling (the Point terminal opened, the card
+// payment of 75,00 sent to the driver and waiting for its answer).
 #include "application.h"
 #include "printerstate.h"
 #include "program.h"
@@ -14,6 +15,7 @@
 #include "numberedit.h"
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
@@ -77,6 +79,8 @@ void poll(KolvaniProgram *p)
     case 0:
         if (w.isVisible() && w.GrEksp->hasFocus() && !modal) {
             g_step = 1;
+            if (g_point == "kortbetaling")
+                w.btnAabenPoint->click(); // the driver reports the terminal open: no command
             QTest::keyClicks(w.GrEksp, QStringLiteral("1"));
             QTest::keyClick(w.GrEksp, Qt::Key_Return);
         }
@@ -110,6 +114,11 @@ void poll(KolvaniProgram *p)
                 g_step = 99;
                 break;
             }
+            if (g_point == "kortbetaling") {
+                g_step = 5;
+                modal->findChild<QPushButton *>(QStringLiteral("btnTerminal"))->click();
+                break;
+            }
             g_step = 4;
             QTest::keyClick(modal, Qt::Key_1); // Kontant
         }
@@ -117,6 +126,19 @@ void poll(KolvaniProgram *p)
     case 4:
         if (modal && modal->objectName() == "frmBetvej" && g_point == "byttepengedialog") {
             at("byttepengedialog");
+            g_step = 99;
+        }
+        break;
+    case 5:
+        if (modal && modal->objectName() == "frmPointBet") {
+            g_step = 6;
+            modal->findChild<QPushButton *>(QStringLiteral("btnOverfor"))->click(); // the answer loop runs
+        }
+        break;
+    case 6:
+        if (modal && modal->objectName() == "frmPointBet"
+            && !modal->findChild<QPushButton *>(QStringLiteral("btnOverfor"))->isEnabled()) {
+            at("kortbetaling");
             g_step = 99;
         }
         break;
