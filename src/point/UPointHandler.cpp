@@ -22,7 +22,7 @@
 namespace {
 const QString kPoint = QStringLiteral("POINT");
 const QString kLocked = QStringLiteral("Terminalen er låst. Udfør funktionen \"Lås Terminal op (INGEN KVITTERING)\".");
-constexpr int kPollMs = 5; // between reads of KOMM2.P: the wait never spins a core
+constexpr int kPollMs = 2; // between reads of KOMM2.P: the wait never spins a core
 constexpr int kDefaultVenteTid = 45;
 }
 
