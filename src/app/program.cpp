@@ -1,14 +1,20 @@
 #include "program.h"
+#include "bonopsamling.h"
+#include "ccregistration.h"
+#include "ccunit.h"
+#include "gavekort.h"
 #include "clerks.h"
 #include "printerstate.h"
 #include "receiptstore.h"
 #include "UPointHandler.h"
 #include "ufrmBekreft2.h"
+#include "ufrmBekreftUnderskrift.h"
 #include "ufrmBonDirekte.h"
 #include "ufrmEksporter.h"
 #include "ufrmPrintSales.h"
 #include "ufrmSettings.h"
 #include "ufrmSporgPaaBon.h"
+#include "ufrmTestCleanCash.h"
 #include "ufrmVent.h"
 #include "ufrmMain.h"
 #include "ufrmSalg.h"
@@ -16,11 +22,17 @@
 
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 
 KolvaniProgram::KolvaniProgram(const QStringList &arguments)
     : m_dm(std::make_unique<TDMOffline>()), m_ctx(std::make_unique<AppContext>(*m_dm))
 {
     m_store = std::make_unique<ReceiptStore>(*m_ctx);
+    AppContext &ctx = *m_ctx;
+    m_ccCom = std::make_unique<TCommunication>([&ctx] { return CleanCashOptions(ctx); });
+    m_cleanCash = std::make_unique<CleanCashRegistration>(ctx, *m_ccCom, [this]() -> QWidget * {
+        return m_main.get();
+    });
     m_main = std::make_unique<TsfrmMain>(*m_ctx, makeActions(), arguments);
     if (m_main->quitRequested())
         return;
@@ -29,19 +41,34 @@ KolvaniProgram::KolvaniProgram(const QStringList &arguments)
     m_salg = std::make_unique<TsfrmSalg>(*m_ctx, *m_store, m_main.get());
     m_bonDirekte = std::make_unique<TfrmBonDirekte>(*m_ctx, m_main.get());
     m_salg->BonDirekte = m_bonDirekte.get();
+    m_bonDirekte->RandomText = [](int n) { return TilfaeldigTekst(n); };
+    m_cleanCash->Attach(*m_salg, *m_bonDirekte);
+    Gavekort::Attach(*m_salg, *m_store);
     m_settings = std::make_unique<TfrmSettings>(*m_ctx, m_main.get());
+    m_settings->openCleanCashTest = [this](QWidget *parent) {
+        // The console tries what the CleanCash tab holds now, saved or not.
+        TestCleanCashDefaults d{m_settings->edCOMport->text(),  m_settings->edBAUDRate->text(),
+                                m_settings->edFlow->text(),     m_settings->edOptions->text(),
+                                m_settings->edRegNumber->text(), m_settings->edUnderAfdeling->text()};
+        TfrmTestCleanCash dlg(*m_ccCom, d, parent);
+        dlg.exec();
+    };
     m_vent = std::make_unique<TfrmVent>(m_main.get());
     m_ctx->frmVent = m_vent.get();
     m_point = std::make_unique<TfrmPointHandler2>(*m_ctx, m_bonDirekte.get(), m_main.get());
     m_bekreft2 = std::make_unique<TfrmBekreft2>(m_main.get());
     m_ctx->frmBekreft2 = m_bekreft2.get();
+    m_bekreftUnderskrift = std::make_unique<TfrmBekreftUnderskrift>(m_main.get());
+    m_ctx->frmBekreftUnderskrift = m_bekreftUnderskrift.get();
 }
 
 KolvaniProgram::~KolvaniProgram()
 {
     m_ctx->frmVent = nullptr;
     m_ctx->frmBekreft2 = nullptr;
+    m_ctx->frmBekreftUnderskrift = nullptr;
     // Children of the main window go before it; the window closes the run's devices itself.
+    m_bekreftUnderskrift.reset();
     m_bekreft2.reset();
     m_point.reset();
     m_vent.reset();
@@ -49,6 +76,8 @@ KolvaniProgram::~KolvaniProgram()
     m_salg.reset();
     m_bonDirekte.reset();
     m_main.reset();
+    m_cleanCash.reset();
+    m_ccCom.reset();
 }
 
 bool KolvaniProgram::quitRequested() const { return m_main->quitRequested(); }
@@ -92,6 +121,15 @@ MainActions KolvaniProgram::makeActions()
         TfrmPrintSales dlg(ctx, w);
         dlg.exec();
     };
+    a.settleUnfinishedReceipts = [this](QWidget *w) { settleUnfinishedReceipts(w); };
+    a.openCleanCash = [this] {
+        if (m_cleanCash)
+            m_cleanCash->Open();
+    };
+    a.closeCleanCash = [this] {
+        if (m_cleanCash)
+            m_cleanCash->Close();
+    };
     a.receiptLookup = [&ctx](QWidget *w) {
         TfrmSporgPaaBon dlg(ctx, w);
         dlg.exec();
@@ -111,4 +149,53 @@ MainActions KolvaniProgram::makeActions()
     };
     a.pointAaben = [this] { return m_point && m_point->PointAaben; };
     return a;
+}
+
+void KolvaniProgram::settleUnfinishedReceipts(QWidget *w)
+{
+    if (!m_salg)
+        return;
+    BonOpsamlingHooks h;
+    h.fortael = [w](const QString &text) { QMessageBox::information(w, QStringLiteral("Uafsluttet bon"), text); };
+    h.spoergGenoptag = [w](const UafsluttetBon &b) {
+        QMessageBox box(QMessageBox::Question, QStringLiteral("Uafsluttet bon"),
+                        QStringLiteral("En bon blev ikke afsluttet, da programmet stoppede:\r\n\r\n") +
+                            b.Beskrivelse() + QStringLiteral("\r\n\r\nSkal bonen genoptages eller annulleres?"),
+                        QMessageBox::NoButton, w);
+        box.setObjectName(QStringLiteral("frmUafsluttetBon"));
+        QPushButton *genoptag = box.addButton(QStringLiteral("&Genoptag"), QMessageBox::AcceptRole);
+        box.addButton(QStringLiteral("&Annuller bon"), QMessageBox::DestructiveRole);
+        box.setDefaultButton(genoptag);
+        // Escape loses nothing: the sale screen opens, where the receipt can still be cancelled.
+        box.setEscapeButton(genoptag);
+        box.exec();
+        return box.clickedButton() == genoptag;
+    };
+    h.genoptag = [this](const UafsluttetBon &b) {
+        // The receipt's own clerk; one deleted since keeps the receipt's number and name.
+        const QString nummer = b.Indhold.Hoved ? b.Indhold.Hoved->Ekspedient : QString();
+        QString navn = b.Indhold.Hoved ? b.Indhold.Hoved->EkspedientNavn : QString();
+        int id = 0;
+        if (const auto row = m_main->FindClerkByNumber(nummer)) {
+            id = row->ID;
+            navn = row->NAVN;
+        }
+        m_salg->GenoptagVedAabning(b);
+        m_main->StartSale(nummer, QString::number(id), navn);
+    };
+    h.udskrivAnnulleret = [this, w](const UafsluttetBon &b) {
+        if (!m_bonDirekte)
+            return;
+        m_bonDirekte->Bonnr = b.BonNr;
+        m_bonDirekte->UdskrivType = 2;
+        m_bonDirekte->MedMoms = m_store->state.MedMoms;
+        m_bonDirekte->SaleMode = EkspeditionstypeTekst(m_store->state.Type);
+        m_bonDirekte->Belob = b.Indhold.SumPris();
+        try {
+            m_bonDirekte->SkrivBONDirekte2();
+        } catch (const std::exception &e) {
+            QMessageBox::warning(w, QString(), QString::fromUtf8(e.what()));
+        }
+    };
+    AfslutUafsluttedeBonner(*m_store, h);
 }

@@ -11,9 +11,12 @@ class ReceiptStore;
 class TfrmBonDirekte;
 class TfrmSettings;
 class TfrmBekreft2;
+class TfrmBekreftUnderskrift;
 class TfrmVent;
 class TfrmPointHandler2;
 struct MainActions;
+class TCommunication;
+class CleanCashRegistration;
 
 class KolvaniProgram {
 public:
@@ -33,13 +36,18 @@ public:
     TfrmSettings *salesSettings() { return m_settings.get(); }
     ReceiptStore &store() { return *m_store; }
     TfrmPointHandler2 *pointHandler() { return m_point.get(); }
+    // The control unit object (CCCom) and its registration, shared by the sale and the test console.
+    TCommunication &cleanCashUnit() { return *m_ccCom; }
 
 private:
     MainActions makeActions();
+    void settleUnfinishedReceipts(QWidget *w);
 
     std::unique_ptr<TDMOffline> m_dm;
     std::unique_ptr<AppContext> m_ctx;
     std::unique_ptr<ReceiptStore> m_store;
+    std::unique_ptr<TCommunication> m_ccCom;
+    std::unique_ptr<CleanCashRegistration> m_cleanCash;
     std::unique_ptr<TsfrmMain> m_main;
     std::unique_ptr<TsfrmSalg> m_salg;
     std::unique_ptr<TfrmBonDirekte> m_bonDirekte;
@@ -47,4 +55,5 @@ private:
     std::unique_ptr<TfrmVent> m_vent;
     std::unique_ptr<TfrmPointHandler2> m_point;
     std::unique_ptr<TfrmBekreft2> m_bekreft2;
+    std::unique_ptr<TfrmBekreftUnderskrift> m_bekreftUnderskrift;
 };

@@ -21,6 +21,7 @@ class TfrmBetvej;
 class TfrmBonDirekte;
 class TfrmGetVariants;
 class TfrmExtraBontext;
+struct UafsluttetBon;
 
 // What a Point terminal payment (TfrmPointBet) reports back.
 struct PointOutcome {
@@ -55,8 +56,9 @@ struct SaleHooks {
     // The gift card sale types (saleType: an Ekspeditionstype); while empty the "Gavekort"
     // entries stay unavailable.
     std::function<void(TsfrmSalg &, int saleType)> StartGavekortSalg;
-    // Leaving the item text in a Kolvani electronic gift card sale: the card number check.
-    std::function<void(TsfrmSalg &)> KolvaniGavekortTjek;
+    // The card number check of a Kolvani electronic gift card sale, when the item text is left
+    // and again when the line is added; false: refused (the hook has said why).
+    std::function<bool(TsfrmSalg &)> KolvaniGavekortTjek;
     // After a finished electronic gift card issue, before the screen closes.
     std::function<void(TsfrmSalg &)> GavekortPaamindelse;
 };
@@ -132,6 +134,9 @@ public:
     void AngivDebitor();
     // FormCloseQuery: true when the screen may close (nothing started, or cancelled).
     bool FormCloseQuery();
+    // The next opening goes on with `bon`, a receipt a till that died left in the work
+    // tables: same number, clerk, lines and payments.
+    void GenoptagVedAabning(const UafsluttetBon &bon);
 
     // "EGV Betaling", "EGV Overførsel", "Elektronisk gavekortsbetaling".
     static bool ErGavekortVarenr(const QString &varenr);
