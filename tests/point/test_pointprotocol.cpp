@@ -23,6 +23,7 @@ private slots:
     void silentDriverEndsAtTheBound();
     void garbageIsNoValidAnswer();
     void explanationForEachExtendedCode();
+    void badScenarioIsRefused();
 };
 
 static QByteArray field(const QByteArray &b) { return b + QByteArray(qMax<qsizetype>(0, 20 - b.size()), ' '); }
@@ -251,6 +252,18 @@ void TestPointProtocol::explanationForEachExtendedCode()
         QCOMPARE(l.value(4 + extra.size()), QString(" "));
         QCOMPARE(l.value(5 + extra.size()), QString("For at løse problemet, anbefales følgende fremgangsmåde: "));
         QCOMPARE(l.size(), 3 + 1 + extra.size() + 16);
+    }
+}
+
+void TestPointProtocol::badScenarioIsRefused()
+{
+    for (const QByteArray &bad : {QByteArray("[Init.p]\nwrite x 1\n"), QByteArray("[Init.p]\nbogus 1\n"),
+                                  QByteArray("answer 0\n"), QByteArray("[driver]\nrunning\n")}) {
+        PointSim sim;
+        QVERIFY(!sim.start(bad));
+        sim.process().waitForFinished(3000);
+        QCOMPARE(sim.process().state(), QProcess::NotRunning);
+        QCOMPARE(sim.process().exitCode(), 2);
     }
 }
 
