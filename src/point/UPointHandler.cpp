@@ -8,6 +8,7 @@
 #include "waitloop.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -77,6 +78,8 @@ QString PointFolderSetting(AppContext &ctx)
     QString m = ctx.KolvaniOffLineIni.readString(kPoint, QStringLiteral("Mappe"), def).trimmed();
     if (m.isEmpty())
         m = def;
+    else if (QDir::isRelativePath(m) && !ctx.ConfigFolder.isEmpty())
+        m = QDir(ctx.ConfigFolder).filePath(m); // like the other paths of the configuration
     if (!m.endsWith(QLatin1Char('/')))
         m += QLatin1Char('/');
     return m;
