@@ -61,9 +61,9 @@ void LoadStartupKeys(AppContext &ctx)
     k.AdminPassword = ini.readString(GENERAL, "DataBaseAdminPwd", QString());
     if (k.AdminPassword.isEmpty())
         k.AdminPassword = QStringLiteral("quillomar");
-    k.ExportPasswordHash = ini.readString(EKSPORT, "EksportPwdHash", QString());
-    if (k.ExportPasswordHash.isEmpty())
-        k.ExportPasswordHash = PasswordHash::make(kDefaultExportPassword);
+    const QString exportHash = ini.readString(EKSPORT, "EksportPwdHash", QString());
+    k.ExportPasswordHash = exportHash.isEmpty() ? PasswordHash::Setting::ofDefault(kDefaultExportPassword)
+                                                : PasswordHash::Setting(exportHash);
 
     ctx.dm.DataBaseUser = k.DataBaseUser;
     ctx.dm.DataBasePwd = k.DataBasePwd;

@@ -53,7 +53,7 @@ public:
     void connect();            // throws DbError; no-op when connected
     void disconnect() noexcept; // rolls back open transactions
     bool connected() const { return m_att != nullptr; }
-    // Connects when not connected (the first statement after TestConnection does this).
+    // Connects when not connected (the first statement after a disconnect does this).
     void ensureConnected();
 
     Firebird::IAttachment *attachment() const { return m_att; }

@@ -200,7 +200,8 @@ void TestData::testConnectionFailsForMissingFile()
     TestDb t;
     auto dm = t.module();
     QVERIFY(dm->TestConnection(t.path));
-    QVERIFY(!dm->Database1.connected());
+    QVERIFY(dm->Database1.connected()); // the run goes on with the attachment it tested
+    QCOMPARE(dm->Database1.user(), QString("Offline"));
     QVERIFY(!dm->TestConnection(t.folder() + "/missing.fdb"));
     QVERIFY(!dm->TestConnection("127.0.0.1/1:" + t.path)); // nothing listens there
 }
