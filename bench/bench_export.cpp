@@ -261,6 +261,12 @@ int main(int argc, char **argv)
         BufferSink sink;
         SalesReportLayout(printerState(ctx).profile).Print(in, sink);
         const qint64 layoutNs = rt.nsecsElapsed();
+        // BENCH_REPORT_DUMP=file keeps the report's bytes, to compare two builds.
+        if (const QString dump = qEnvironmentVariable("BENCH_REPORT_DUMP"); !dump.isEmpty()) {
+            QFile f(dump);
+            if (f.open(QIODevice::WriteOnly))
+                f.write(sink.bytes);
+        }
         rt.restart();
         TfrmPrintSalesRep(ctx).SkrivBONDirekte2();
         const qint64 wholeNs = rt.nsecsElapsed();

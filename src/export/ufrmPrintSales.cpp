@@ -17,12 +17,13 @@
 #include <QShowEvent>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <optional>
 
 namespace {
-QString dateText(const db::Field &f)
-{
-    return f.isNull() ? QString() : f.asDateTime().toString(QStringLiteral("dd-MM-yyyy HH:mm:ss"));
-}
+QString dateText(const QDateTime &d) { return d.toString(QStringLiteral("dd-MM-yyyy HH:mm:ss")); }
+
+QString dateText(const db::Field &f) { return f.isNull() ? QString() : dateText(f.asDateTime()); }
 
 QString errorText(std::exception_ptr p)
 {
@@ -45,29 +46,39 @@ ReportInput TfrmPrintSalesRep::ReadReport(AppContext &ctx)
     TDMOffline &dm = ctx.dm;
     ReportInput in;
     dm.trDefault.startIfInactive();
-    auto minMax = [&](db::Query &q, QString &bon, QString &date) {
-        q.open();
-        if (!q.eof()) {
-            bon = q.field(0).asString();
-            date = dateText(q.field(1));
-        }
-        q.close();
-    };
-    minMax(dm.QGetMinBonPrint, in.minBon, in.minDate);
-    minMax(dm.QGetMaxBonPrint, in.maxBon, in.maxDate);
 
+    // The first and last receipt number and time are those of the heads read here, as
+    // QGetMinBonPrint and QGetMaxBonPrint would give them, without two more passes over the table.
+    std::optional<qint64> minBon, maxBon;
+    std::optional<QDateTime> minDate, maxDate;
     db::Query &m = dm.QGetBonTransMaster;
     QList<int> headIds;
     for (m.open(); !m.eof(); m.next()) {
         ReportReceipt r;
         r.art = m.field(QStringLiteral("ART")).asInteger();
-        r.bonnr = m.field(QStringLiteral("BONNR")).asString();
-        r.dato = dateText(m.field(QStringLiteral("DATO")));
+        const db::Field bonnr = m.field(QStringLiteral("BONNR"));
+        const db::Field dato = m.field(QStringLiteral("DATO"));
+        r.bonnr = bonnr.asString();
+        r.dato = dateText(dato);
         r.ekspedient = m.field(QStringLiteral("EKSPEDIENT")).asString();
         in.receipts << r;
         headIds << m.field(QStringLiteral("ID")).asInteger();
+        if (!bonnr.isNull()) {
+            minBon = std::min(minBon.value_or(bonnr.asInt64()), bonnr.asInt64());
+            maxBon = std::max(maxBon.value_or(bonnr.asInt64()), bonnr.asInt64());
+        }
+        if (!dato.isNull()) {
+            minDate = std::min(minDate.value_or(dato.asDateTime()), dato.asDateTime());
+            maxDate = std::max(maxDate.value_or(dato.asDateTime()), dato.asDateTime());
+        }
     }
     m.close();
+    auto text = [](const std::optional<qint64> &n) { return n ? QString::number(*n) : QString(); };
+    auto when = [](const std::optional<QDateTime> &d) { return d ? dateText(*d) : QString(); };
+    in.minBon = text(minBon);
+    in.maxBon = text(maxBon);
+    in.minDate = when(minDate);
+    in.maxDate = when(maxDate);
 
     // The lines come ordered by their head's ID, as the heads do: one merge pass. Lines of a
     // head registered after the heads were read belong to no listed receipt and are skipped.

@@ -396,7 +396,7 @@ void TestReport::reportReadsTheLinesOfEveryUnpostedReceipt()
     addSale(dm, kT1, 1); // posted below: not in the report
     // Two receipts whose rows were registered interleaved, and a cancelled one between them.
     addTrans(dm, kT2, {99, 2});
-    addTrans(dm, kT2, {99, 3}, "8");
+    addTrans(dm, kT2.addSecs(-3600), {99, 3}, "8"); // the earliest time is not the lowest number's
     addTrans(dm, kT2, {0, 3, "30", 1, 30, 1, 6, {}, "Tredje"});
     addTrans(dm, kT2, {0, 2, "21", 2, 21, 1, 4.2, {}, "Første"});
     addTrans(dm, kT2, {255, 4, {}, 0, 0, 0, 0, {}, {}, "Bon Annulleret"});
@@ -412,6 +412,8 @@ void TestReport::reportReadsTheLinesOfEveryUnpostedReceipt()
     dm.trDefault.commitIfActive();
     QCOMPARE(in.minBon, QString("2"));
     QCOMPARE(in.maxBon, QString("4"));
+    QCOMPARE(in.minDate, QString("18-12-2026 10:00:00"));
+    QCOMPARE(in.maxDate, QString("18-12-2026 11:00:00"));
     QCOMPARE(in.receipts.size(), 3);
     const ReportReceipt &r2 = in.receipts[0], &r3 = in.receipts[1], &r4 = in.receipts[2];
     QCOMPARE(r2.bonnr, QString("2"));
