@@ -27,7 +27,7 @@ static double floorRun(QApplication &app, const QString &path)
     db::Connection c;
     c.setParams(path, QStringLiteral("Offline"), QStringLiteral("Kasseno"));
     c.connect();
-    db::Transaction tr(c);
+    db::Transaction tr(c, true); // read-only, the cheapest way to run a select
     db::Query q(c, &tr, QStringLiteral("Select * From Ekspedienter Order By Nummer"));
     QMainWindow w;
     w.setMinimumSize(700, 570);

@@ -15,6 +15,7 @@ const char *kCleanCashInsert =
 TDMOffline::TDMOffline()
     : trDefault(Database1),
       trCleanCash(Database1),
+      trRead(Database1, true),
       Qtemp(Database1, &trDefault),
       OpdatBonTrans(Database1, trDefault),
       OpdatCC(Database1, trCleanCash),
@@ -165,13 +166,12 @@ bool TDMOffline::CreateOfflineUser(const QString &databaseString)
 void TDMOffline::EnsureOverfortColumn()
 {
     try {
-        trDefault.startIfInactive();
         Qtemp.setSql(QStringLiteral("select RDB$FIELD_NAME from RDB$RELATION_FIELDS where "
                                     "RDB$RELATION_NAME='BONTRANS' and RDB$FIELD_NAME='OVERFORT';"));
-        Qtemp.open();
+        Qtemp.open(&trRead);
         const bool present = !Qtemp.eof();
         Qtemp.close();
-        trDefault.commitIfActive();
+        trRead.commit();
         if (present)
             return;
 
@@ -190,6 +190,8 @@ void TDMOffline::EnsureOverfortColumn()
         Database1.connect();
         trDefault.commitIfActive();
     } catch (const KError &e) {
+        Qtemp.close();
+        trRead.rollbackQuietly();
         trDefault.rollbackQuietly();
         // Never leave the connection on the administrator's credentials.
         if (Database1.user() != DataBaseUser) {
@@ -204,14 +206,13 @@ void TDMOffline::EnsureOverfortColumn()
 void TDMOffline::EnsureCleanCashTable()
 {
     try {
-        trCleanCash.startIfInactive();
-        db::Query probe(Database1, &trCleanCash, QStringLiteral("Select ID from CLEANCASH where ID=0"));
+        db::Query probe(Database1, &trRead, QStringLiteral("Select ID from CLEANCASH where ID=0"));
         probe.open();
         probe.close();
-        trCleanCash.commit();
+        trRead.commit();
         return;
     } catch (const db::DbError &) {
-        trCleanCash.rollbackQuietly();
+        trRead.rollbackQuietly();
     }
     try {
         trCleanCash.start();

@@ -36,6 +36,8 @@ public:
     db::Connection Database1;
     db::Transaction trDefault;
     db::Transaction trCleanCash;
+    // Read-only, for reads that change nothing (the start-up's): it starts at no cost to the disk.
+    db::Transaction trRead;
 
     db::Query Qtemp;
     ScriptRunner OpdatBonTrans;

@@ -84,10 +84,11 @@ private:
     QVector<Transaction *> m_transactions;
 };
 
-// Read-committed transaction on a connection.
+// Read-committed transaction on a connection. A read-only one starts without writing to the
+// database file (a read-write start writes the header page, synchronously with forced writes).
 class Transaction {
 public:
-    explicit Transaction(Connection &c);
+    explicit Transaction(Connection &c, bool readOnly = false);
     ~Transaction();
     Transaction(const Transaction &) = delete;
     Transaction &operator=(const Transaction &) = delete;
@@ -108,6 +109,7 @@ private:
     void dropHandle() noexcept;
     Connection &m_conn;
     Firebird::ITransaction *m_tr = nullptr;
+    bool m_readOnly = false;
 };
 
 // One field value read from a row. A null integer or amount reads 0, a null text empty.
