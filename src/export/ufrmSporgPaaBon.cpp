@@ -203,11 +203,10 @@ bool TfrmSporgPaaBon::FetchMoreBons()
     const int limit = PageSize + int(m_idsAtBound.size());
     int read = 0;
     try {
-        dm.trDefault.startIfInactive();
         db::Query &q = dm.QGetBons;
         q.setParam(QStringLiteral("P1"), m_boundBonnr);
         q.setParam(QStringLiteral("P2"), limit);
-        q.open();
+        q.open(&dm.trRead);
         const QStringList names = q.fieldNames();
         const int cId = int(names.indexOf(QStringLiteral("ID")));
         const int cBonnr = int(names.indexOf(QStringLiteral("BONNR")));
@@ -228,11 +227,11 @@ bool TfrmSporgPaaBon::FetchMoreBons()
                          dk::formatAmount(q.field(cTot).asDouble())});
         }
         q.close();
-        dm.trDefault.commitIfActive();
+        dm.trRead.commit();
         m_allListed = read < limit;
     } catch (const KError &e) {
         dm.QGetBons.close();
-        dm.trDefault.rollbackQuietly();
+        dm.trRead.rollbackQuietly();
         // The list stays as it is; scrolling to its end tries again.
         if (showMessage)
             showMessage(e.message());
