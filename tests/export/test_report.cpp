@@ -594,13 +594,25 @@ void TestReport::lookupPagesReachEveryReceiptByKeyboard()
     QCOMPARE(cellText(dlg.GrBetalRetur, 0, 2), QString("1,00"));
     QCOMPARE(dlg.edBonNr->text(), QString("8")); // still the highest number
 
-    // Page Down and Page Up over the whole list, and a receipt chosen on a later page.
+    // A receipt chosen on a later page shows its own lines; Ctrl+Home goes back to the top.
     dlg.GrBons->setCurrentCell(5, 0);
     QCOMPARE(dlg.ShownBonNr(), 2);
     QCOMPARE(gridRows(dlg.GrBonDetail), (QList<QStringList>{{"Vare 2", "1,00", "2,00"}}));
     QTest::keyClick(dlg.GrBons, Qt::Key_Home, Qt::ControlModifier);
     QCOMPARE(dlg.ShownBonNr(), 8);
     QCOMPARE(dlg.GrBons->rowCount(), 7);
+
+    // Page Down alone gets there too.
+    TfrmSporgPaaBon paged(w.ctx);
+    paged.PageSize = 3;
+    paged.GrBons->setFixedHeight(90);
+    paged.show();
+    paged.GrBons->setFocus();
+    for (int i = 0; i < 10; ++i)
+        QTest::keyClick(paged.GrBons, Qt::Key_PageDown);
+    QCOMPARE(column(paged.GrBons, 0), (QStringList{"8", "7", "5", "5", "5", "2", "1"}));
+    QCOMPARE(paged.GrBons->currentRow(), 6);
+    QCOMPARE(paged.ShownBonNr(), 1);
 }
 
 void TestReport::lookupReadsOnAtTheEndOfTheList()
