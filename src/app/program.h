@@ -12,6 +12,7 @@ class TfrmBonDirekte;
 class TfrmSettings;
 class TfrmBekreft2;
 class TfrmVent;
+class VimIntegration;
 struct MainActions;
 
 class KolvaniProgram {
@@ -31,6 +32,7 @@ public:
     TfrmBonDirekte *receiptPrintout() { return m_bonDirekte.get(); }
     TfrmSettings *salesSettings() { return m_settings.get(); }
     ReceiptStore &store() { return *m_store; }
+    VimIntegration *vim() { return m_vim.get(); }
 
 private:
     MainActions makeActions();
@@ -44,4 +46,5 @@ private:
     std::unique_ptr<TfrmSettings> m_settings;
     std::unique_ptr<TfrmVent> m_vent;
     std::unique_ptr<TfrmBekreft2> m_bekreft2;
+    std::unique_ptr<VimIntegration> m_vim;
 };
