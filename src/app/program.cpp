@@ -3,6 +3,7 @@
 #include "printerstate.h"
 #include "receiptstore.h"
 #include "ufrmBekreft2.h"
+#include "ufrmBekreftUnderskrift.h"
 #include "ufrmBonDirekte.h"
 #include "ufrmEksporter.h"
 #include "ufrmPrintSales.h"
@@ -37,13 +38,17 @@ KolvaniProgram::KolvaniProgram(const QStringList &arguments)
     m_vim = std::make_unique<VimIntegration>(*m_ctx, *m_store, [this] { return m_bonDirekte.get(); }, m_main.get());
     m_salg->hooks.VimTerminalConnected = [this] { return m_vim->connected(); };
     m_salg->hooks.RunVim = [this](double amount, int bonnr) { return m_vim->pay(amount, bonnr); };
+    m_bekreftUnderskrift = std::make_unique<TfrmBekreftUnderskrift>(m_main.get());
+    m_ctx->frmBekreftUnderskrift = m_bekreftUnderskrift.get();
 }
 
 KolvaniProgram::~KolvaniProgram()
 {
     m_ctx->frmVent = nullptr;
     m_ctx->frmBekreft2 = nullptr;
+    m_ctx->frmBekreftUnderskrift = nullptr;
     // Children of the main window go before it; the window closes the run's devices itself.
+    m_bekreftUnderskrift.reset();
     m_vim.reset();
     m_bekreft2.reset();
     m_vent.reset();

@@ -7,6 +7,7 @@
 #include "errors.h"
 #include "receiptstore.h"
 #include "ufrmBekreft2.h"
+#include "ufrmBekreftUnderskrift.h"
 #include "ufrmBonDirekte.h"
 #include "ufrmIndtastAutKode.h"
 #include "ufrmInfo.h"
@@ -31,6 +32,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <utility>
 
 namespace {
 const QString kSection = QStringLiteral("VIM Integration");
@@ -925,7 +927,7 @@ bool TfrmVerifoneVIMIntegration::answerInput(bool *printSeen)
     if (!left.isEmpty() && left.contains(QLatin1String("signatur"), Qt::CaseInsensitive)) {
         printAndFile();
         Q_UNUSED(printSeen);
-        const int answer = askSignature ? askSignature() : 2;
+        const int answer = askSignature ? askSignature() : confirmSignature();
         const QString word = answer == 1 ? QStringLiteral("CMD_SIGNATUR_OK") : QStringLiteral("CMD_SIGNATUR_AFVIS");
         DoArchiveResults(word, false);
         DoSendCommand(word);
@@ -933,6 +935,31 @@ bool TfrmVerifoneVIMIntegration::answerInput(bool *printSeen)
     }
     lblStatus->setText(QStringLiteral("Some other input.  ") + first);
     return false;
+}
+
+int TfrmVerifoneVIMIntegration::confirmSignature()
+{
+    std::unique_ptr<TfrmBekreftUnderskrift> own;
+    TfrmBekreftUnderskrift *b = m_ctx.frmBekreftUnderskrift;
+    if (!b) {
+        own = std::make_unique<TfrmBekreftUnderskrift>(this);
+        b = own.get();
+    }
+    // The VIM program cannot decline on its own, and the time-out always answers "&Nej"; the
+    // shared dialog's hooks are given back afterwards.
+    const auto read = std::exchange(b->readAnswerCode, {});
+    const auto declined = std::exchange(b->terminalDeclined, {});
+    const auto applies = std::exchange(b->timeOutApplies, {});
+    b->setWindowTitle(QStringLiteral("Bekræft underskrift !"));
+    b->pnlBekreft->setText(QStringLiteral("Er underskriften OK (JA=GODKEND og NEJ=AFVIS) ?"));
+    b->setQuestionColour(Qt::red);
+    b->BtnJaNej = true;
+    b->TimeOut = 240000;
+    const int r = b->exec();
+    b->readAnswerCode = read;
+    b->terminalDeclined = declined;
+    b->timeOutApplies = applies;
+    return r;
 }
 
 void TfrmVerifoneVIMIntegration::runTransaction(Variant variant)

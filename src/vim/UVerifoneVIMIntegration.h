@@ -90,7 +90,7 @@ public:
 
     // Messages shown in message boxes go here when set (tests), else to a message box.
     std::function<void(const QString &)> showMessage;
-    // The signature question; 1 = "&Ja". Empty: the signature confirmation of the run.
+    // The signature question; 1 = "&Ja". Empty: the run's signature confirmation.
     std::function<int()> askSignature;
 
     // Controls (member name = objectName).
@@ -132,6 +132,7 @@ private:
     void message(const QString &text);
     void terminalInfo(const QString &caption, const QString &heading, const QStringList &lines, int textSize);
     bool answerInput(bool *printSeen);
+    int confirmSignature();
     void hideClicked();
     void offlineModeClicked();
     void showSettingsClicked();
