@@ -155,12 +155,12 @@ bool isUkendt(const QString &s) { return s.compare(kUkendt, Qt::CaseInsensitive)
 bool patternMatches(const QString &pattern, const QString &number)
 {
     const QString p = pattern.toUpper();
-    for (int i = 0; i < p.size(); ++i) {
-        if (p[i] == 'X')
-            continue;
-        if (i >= number.size() || number[i] != p[i])
+    // Every position of the pattern needs a character of the number: 4571XXXX wants 8 or more.
+    if (number.size() < p.size())
+        return false;
+    for (int i = 0; i < p.size(); ++i)
+        if (p[i] != 'X' && number[i] != p[i])
             return false;
-    }
     return true;
 }
 } // namespace
