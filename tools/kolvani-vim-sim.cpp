@@ -77,6 +77,35 @@ struct Sim {
         return c;
     }
 
+    static QStringList configOrder()
+    {
+        return {"terminal_id", "firmanavn", "cvr_nummer", "cvr_snr_nummer", "tid_snr_nummer", "password",
+                "ddb_ecrid", "ddb_ecridsnr", "from_pos_map", "from_pos_file", "to_pos_map", "to_pos_file_us",
+                "to_pos_file_ms", "to_pos_file_status", "nota_arkiv_map", "vim_log_arkiv_map", "color_frame",
+                "color_back", "color_text", "top", "left", "delay_msek", "commandlineSplit", "kvitteringFormat"};
+    }
+
+    // A JSON object with its members in the given order first (the program's own file order),
+    // then the others; QJsonDocument alone would sort them.
+    static QString orderedJson(const QJsonObject &o, const QStringList &order)
+    {
+        QStringList keys;
+        for (const QString &k : order)
+            if (o.contains(k))
+                keys << k;
+        for (const QString &k : o.keys())
+            if (!keys.contains(k))
+                keys << k;
+        QStringList parts;
+        for (const QString &k : keys) {
+            QByteArray v = QJsonDocument(QJsonArray{o.value(k)}).toJson(QJsonDocument::Compact);
+            v = v.mid(1, v.size() - 2);
+            const QByteArray name = QJsonDocument(QJsonArray{k}).toJson(QJsonDocument::Compact);
+            parts << "    " + QString::fromUtf8(name.mid(1, name.size() - 2)) + ": " + QString::fromUtf8(v);
+        }
+        return "{\r\n" + parts.join(",\r\n") + "\r\n}\r\n";
+    }
+
     void writeConfig() const
     {
         QFile f(folder + "/DDB2VIM_INTG.json");
@@ -85,7 +114,7 @@ struct Sim {
         if (scenario.contains("configRaw"))
             f.write(cp::toCp1252(scenario.value("configRaw").toString()));
         else
-            f.write(cp::toCp1252(QString::fromUtf8(QJsonDocument(configObject()).toJson(QJsonDocument::Indented))));
+            f.write(cp::toCp1252(orderedJson(configObject(), configOrder())));
     }
 
     static QByteArray encode(const QString &text, const QString &encoding)

@@ -525,15 +525,17 @@ void TfrmVerifoneVIMIntegration::showEvent(QShowEvent *e)
     btnOfflineMode->setText(DDB_SystemInOfflineMode ? QStringLiteral("Sæt transaktioner\ntil online")
                                                     : QStringLiteral("Sæt transaktioner\ntil offline"));
     lblOffline->setVisible(DDB_SystemInOfflineMode);
-    DoEnableButtons();
     DoShowCaption();
-    // The placement pauses; it runs once the window is on screen.
+    // The placement pauses, so it runs once the window is on screen; until it is done the
+    // buttons stay off, so that no command of the clerk's is replaced by the position.
+    DoDisableButtons();
     QTimer::singleShot(0, this, [this] {
-        if (!isVisible())
-            return;
-        placeOnShow();
-        DoArchiveResults(kOld, true);
-        if (DDB_PaymentMethod == 1 && DDB_DoTimer)
+        if (isVisible()) {
+            placeOnShow();
+            DoArchiveResults(kOld, true);
+        }
+        DoEnableButtons();
+        if (isVisible() && DDB_PaymentMethod == 1 && DDB_DoTimer)
             tiStart->start(timing.autoStartMs);
     });
 }
