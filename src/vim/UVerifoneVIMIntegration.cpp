@@ -79,12 +79,12 @@ TfrmVerifoneVIMIntegration::TfrmVerifoneVIMIntegration(AppContext &ctx, ReceiptS
         if (!config.error.isEmpty())
             QTimer::singleShot(0, this, [this] {
                 message(QStringLiteral("Filen DDB2VIM_INTG.json kunne ikke læses (") + config.error
-                        + QStringLiteral("). Dens værdier er tomme."));
+                        + QStringLiteral("). Dens værdier læses som tomme."));
             });
         else if (!config.missing.isEmpty())
             QTimer::singleShot(0, this, [this] {
                 message(QStringLiteral("Filen DDB2VIM_INTG.json mangler: ") + config.missing.join(QStringLiteral(", "))
-                        + QStringLiteral(". De mangler er tomme."));
+                        + QStringLiteral(". De læses som tomme."));
             });
     }
     for (QLabel *l : {lblResult, lblStatus, lblCommand})

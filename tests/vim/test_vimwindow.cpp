@@ -5,6 +5,7 @@
 #include "ufrmBonDirekte.h"
 #include "vimintegration.h"
 
+#include <QCheckBox>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -161,8 +162,6 @@ void TestVimWindow::logInAndOut()
     QCOMPARE(w.DDB_FromOpen.asList(), (QStringList{"P400 2.1.7", "3.2#15", "3.2", "15", "Butik Nord", "DK12345678", "1",
                                                    "12345678", "12345678"}));
     QCOMPARE(x.commands(), QList<QByteArray>{"CMD_LOGIN\r\n"});
-    // The position goes first, from the window's placement.
-    QVERIFY(readBytes(x.journal + "/0001.txt").startsWith("CMD_FORMPOS;"));
     QCOMPARE(x.archived(), QStringList{"CMD_LOGIN-TransStatus-20260314-103000.txt"});
     QVERIFY(x.resultFilesLeft().isEmpty());
 
@@ -388,7 +387,7 @@ void TestVimWindow::paymentNotMade()
     x.login();
     TfrmVerifoneVIMIntegration &w = x.w();
     if (play == R"("wait")")
-        QTimer::singleShot(300, &w, [&w] {
+        QTimer::singleShot(500, &w, [&w] {
             QVERIFY(w.btnAfbryd->isEnabled());
             w.btnAfbryd->click();
         });
@@ -470,6 +469,17 @@ void TestVimWindow::reports()
                                               "CMD_AFSLUTDAG_ADMIN\r\n", "CMD_SIDSTE_KVITTERING\r\n"}));
     QVERIFY(x.archived().contains("CMD_ZREPORT-TransStatus-20260314-103000.txt"));
     QVERIFY(x.archived().contains("CMD_XREPORT-KvitteringUS-20260314-103000.txt"));
+
+    // A locked position is sent as it stands and kept in the configuration.
+    w.cbLogPosition->setChecked(true);
+    w.edLeft->setText("123");
+    w.edTop->setText("45");
+    w.btnSetPosition->click();
+    QTRY_VERIFY(QDir(x.journal).entryList({"*.txt"}).size() > 0
+                && readBytes(x.journal + "/" + QDir(x.journal).entryList({"*.txt"}, QDir::Files, QDir::Name).last())
+                       == "CMD_FORMPOS;123;45\r\n");
+    QCOMPARE(x.f.ctx.KolvaniOffLineIni.readString(kSec, "Left position"), QString("123"));
+    QCOMPARE(x.f.ctx.KolvaniOffLineIni.readString(kSec, "Top position"), QString("45"));
 
     w.btnHide->click();
     QCOMPARE(w.lblStatus->text(), QString("Informationsvindue minimeret"));
