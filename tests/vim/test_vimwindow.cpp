@@ -1,6 +1,7 @@
 // The VIM window against the VIM program simulator, run as a separate process in a
 // temporary communication folder.
 #include "UVerifoneVIMIntegration.h"
+#include "UVerifoneVIMIntegrationSettings.h"
 #include "salescreen_helpers.h"
 #include "ufrmBonDirekte.h"
 #include "vimintegration.h"
@@ -33,6 +34,7 @@ private slots:
     void passwordIsNeverShownOrLogged();
     void windowClosesWithEnterButNotDuringAnExchange();
     void saleScreenBooksTheCardPayment();
+    void settingsDialog();
 };
 
 namespace {
@@ -590,6 +592,48 @@ void TestVimWindow::saleScreenBooksTheCardPayment()
     QCOMPARE(rows[0]["VARETEKST"].toString(), QString("DANKORT"));
     QCOMPARE(rows[0]["SALGSPRIS"].toDouble(), 150.0);
     QVERIFY(QFileInfo::exists(x.folder + "/Offline bonner/P" + QString::number(bonnr) + ".Bon"));
+}
+
+void TestVimWindow::settingsDialog()
+{
+    VimFixture x;
+    x.startSim();
+    TfrmVerifoneVIMIntegration &w = x.w();
+    w.show();
+    QTRY_VERIFY(w.mayClose());
+    const QString other = x.tmp.path() + "/andet";
+    ModalHandler h;
+    QString heading;
+    bool startedWithTheSettings = false;
+    h.armSequence({[&](QWidget *d) {
+                       auto *s = qobject_cast<TfrmVerifoneVIMIntegrationSettings *>(d);
+                       QVERIFY(s);
+                       startedWithTheSettings = s->edFolder->text() == x.folder && s->cbAlwaysPrint->isChecked()
+                                                && s->edFolder->hasFocus();
+                       s->pickFolder = [&](const QString &start) { return start == x.folder ? other : QString(); };
+                       QTest::keyClick(s->btnFolder, Qt::Key_Space);
+                       QTest::keyClick(s->cbAlwaysPrint, Qt::Key_Space);
+                       QTimer::singleShot(0, s->btnVisKortnavne, [s] { s->btnVisKortnavne->click(); });
+                   },
+                   [&](QWidget *d) {
+                       heading = d->findChild<QLabel *>("pnlOverskrift")->text();
+                       QVERIFY(!d->findChild<QPushButton *>("btnFortryd")->isVisible());
+                       QTest::keyClick(d, Qt::Key_Return);
+                       QTimer::singleShot(0, [] {
+                           if (auto *s = qobject_cast<TfrmVerifoneVIMIntegrationSettings *>(QApplication::activeModalWidget()))
+                               QTest::keyClick(s->btnGodkend, Qt::Key_Return);
+                       });
+                   }});
+    w.btnIndstillinger->click();
+    QVERIFY(h.done());
+    QVERIFY(startedWithTheSettings);
+    QCOMPARE(heading, QString("Kortnavne og numre"));
+    QCOMPARE(x.f.ctx.KolvaniOffLineIni.readString(kSec, "Communicationfolder"), other);
+    QVERIFY(!x.f.ctx.KolvaniOffLineIni.readBool(kSec, "Always print reciept", true));
+    QCOMPARE(w.DDB_Folder, other + "/");
+    // The configuration file is read when the window is made, not again.
+    QCOMPARE(w.DDB_commandlineSplit, QString(";"));
+    w.reject();
 }
 
 QTEST_MAIN(TestVimWindow)
