@@ -20,6 +20,7 @@ namespace {
 
 const char *kUsage =
     "Usage: kolvani-vim-sim --folder FOLDER [--scenario FILE] [--journal DIR] [--write-config] [--poll-ms N]\n"
+    "       kolvani-vim-sim --help | --version\n"
     "\n"
     "Plays the VIM integration program in FOLDER (the till's \"VIM Integration\" \"Communicationfolder\").\n"
     "  --write-config  write DDB2VIM_INTG.json (defaults, or the scenario's \"config\") and go on\n"
@@ -385,6 +386,9 @@ int main(int argc, char **argv)
         const QString &a = args[i];
         if (a == "--help" || a == "-h") {
             std::fputs(kUsage, stdout);
+            return 0;
+        } else if (a == "--version" || a == "-v") {
+            std::fputs("kolvani-vim-sim " KOLVANI_VERSION "\n", stdout);
             return 0;
         } else if (a == "--folder" && i + 1 < args.size()) {
             sim.folder = args[++i];

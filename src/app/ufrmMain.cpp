@@ -11,6 +11,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLoggingCategory>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
@@ -20,7 +21,10 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+// Start-up progress for a maintainer (and the package test), off unless asked for:
+// QT_LOGGING_RULES="kolvani.main.debug=true".
 namespace {
+Q_LOGGING_CATEGORY(lcMain, "kolvani.main", QtInfoMsg)
 const QString kCaption = QStringLiteral("Kolvani Offline Kasse");
 }
 
@@ -391,7 +395,9 @@ void TsfrmMain::formShow()
         if (m_actions.openCleanCash)
             m_actions.openCleanCash();
         GrEksp->setFocus();
+        qCDebug(lcMain) << "clerk list shown";
     } else {
+        qCDebug(lcMain).noquote() << "start-up failed:" << StartupErrors.trimmed();
         CloseTImer->start();
     }
 }
