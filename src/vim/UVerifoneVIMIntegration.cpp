@@ -222,7 +222,7 @@ void TfrmVerifoneVIMIntegration::buildUi()
         return [this, fn] {
             (this->*fn)();
             if (DDB_DoTimer && m_mayClose)
-                QDialog::done(1);
+                done(1);
         };
     };
     connect(btnPayment, &QPushButton::clicked, this, closeAfter(&TfrmVerifoneVIMIntegration::DoPayment));
@@ -550,7 +550,7 @@ void TfrmVerifoneVIMIntegration::closeEvent(QCloseEvent *e)
     QDialog::closeEvent(e);
 }
 
-void TfrmVerifoneVIMIntegration::reject()
+void TfrmVerifoneVIMIntegration::done(int r)
 {
     if (!m_mayClose) {
         lblStatus->setText(QStringLiteral("Kan ikke lukke vinduet. Kommunikation i gang."));
@@ -558,13 +558,13 @@ void TfrmVerifoneVIMIntegration::reject()
     }
     saveWindowKeys();
     tiStart->stop();
-    QDialog::reject();
+    QDialog::done(r);
 }
 
 void TfrmVerifoneVIMIntegration::keyPressEvent(QKeyEvent *e)
 {
     if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
-        reject();
+        done(0);
         return;
     }
     QDialog::keyPressEvent(e);
@@ -1014,6 +1014,7 @@ void TfrmVerifoneVIMIntegration::runTransaction(Variant variant)
     QElapsedTimer waited;
     waited.start();
     bool timedOut = false;
+    QString failure;
     for (;;) {
         pumpFor(timing.pollMs);
         if (!ResultReady()) {
@@ -1028,7 +1029,12 @@ void TfrmVerifoneVIMIntegration::runTransaction(Variant variant)
         if (first == QLatin1String("TRANSAKTION_BAXIPRINT")) {
             if (!mmoReceiptWithoutCodes->toPlainText().isEmpty())
                 printAndFile();
-            io.deleteResults(5000);
+            if (!io.deleteResults(5000)) {
+                // The same print request would be read and printed again and again.
+                failure = QStringLiteral("Svarfilerne i ") + io.DDB_Folder + io.DDB_ToPOSFolder
+                          + QStringLiteral(" kan ikke slettes.\r\nBetalingen er ikke gennemført. Kontroller terminalen.");
+                break;
+            }
             DDB_LastTransStatusFirstLine = QStringLiteral("Baxi printed");
             printSeen = true;
             waited.restart();
@@ -1048,15 +1054,17 @@ void TfrmVerifoneVIMIntegration::runTransaction(Variant variant)
     }
     tiAfbryd->stop();
 
-    if (timedOut) {
+    if (timedOut || !failure.isEmpty()) {
         // The program is told to give up; a late answer is archived by the next exchange.
         DoSendCommand(QStringLiteral("CMD_AFBRYD_TRANS"));
         clearPaymentResults();
-        lblStatus->setText(kTimeout);
+        lblStatus->setText(timedOut ? kTimeout : failure);
         setResultRed(true);
-        message(QStringLiteral("Intet svar fra VIM-programmet inden for %1 sekunder.\r\nBetalingen er ikke gennemført. "
-                               "Kontroller terminalen.")
-                    .arg(answerTimeoutMs() / 1000));
+        if (timedOut)
+            failure = QStringLiteral("Intet svar fra VIM-programmet inden for %1 sekunder.\r\nBetalingen er ikke "
+                                     "gennemført. Kontroller terminalen.")
+                          .arg(answerTimeoutMs() / 1000);
+        message(failure);
         DoArchiveResults(word, false);
         DoEnableButtons();
         return;

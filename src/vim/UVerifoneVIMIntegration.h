@@ -116,7 +116,7 @@ protected:
     void resizeEvent(QResizeEvent *e) override;
 
 public slots:
-    void reject() override;
+    void done(int r) override;
 
 private:
     enum class Variant { Online, Offline, Refund };
