@@ -29,6 +29,9 @@ private slots:
     void printRequestCodeAndSignature();
     void paymentNotMade_data();
     void paymentNotMade();
+    void finalAnswerInPiecesOrAnotherEncoding_data();
+    void finalAnswerInPiecesOrAnotherEncoding();
+    void configurationWithoutAMember();
     void lateAnswerIsArchivedByTheNextExchange();
     void reports();
     void passwordIsNeverShownOrLogged();
@@ -402,6 +405,40 @@ void TestVimWindow::paymentNotMade()
         want << "CMD_AFBRYD_TRANS\r\n";
     QTRY_COMPARE(x.commands(), want);
     QCOMPARE(x.printed().size(), prints);
+}
+
+void TestVimWindow::finalAnswerInPiecesOrAnotherEncoding_data()
+{
+    QTest::addColumn<QByteArray>("play");
+    QTest::newRow("two pieces") << QByteArray(R"({"split": true, "splitMs": 400})");
+    QTest::newRow("UTF-8 with mark") << QByteArray(R"({"encoding": "utf8bom"})");
+    QTest::newRow("UTF-16 BE") << QByteArray(R"({"encoding": "utf16be"})");
+    QTest::newRow("late but in time") << QByteArray(R"({"delayMs": 700})");
+}
+
+void TestVimWindow::finalAnswerInPiecesOrAnotherEncoding()
+{
+    QFETCH(QByteArray, play);
+    VimFixture x;
+    x.startSim(R"({"answers": {"CMD_BETAL": [)" + play + "]}}");
+    x.login();
+    x.pay(99.95, 45);
+    QVERIFY2(x.w().DDB_PaymentDoneOK, qPrintable(x.messages.join(" | ")));
+    QCOMPARE(x.w().DDB_CardnameUsed, QString("Dankort"));
+    QVERIFY(x.printed().value(0).contains("DKK 99,95"));
+    QCOMPARE(readBytes(x.folder + "/Offline bonner/P45.Bon").mid(0, 12), QByteArray("Butik Nord\r\n"));
+}
+
+void TestVimWindow::configurationWithoutAMember()
+{
+    VimFixture x;
+    x.startSim(R"({"configOmit": ["password"]})");
+    x.login();
+    QCOMPARE(x.messages, QStringList{"Filen DDB2VIM_INTG.json mangler: password. De læses som tomme."});
+    x.messages.clear();
+    x.pay(-100, 42);
+    QVERIFY(x.w().DDB_PaymentDoneOK);
+    QCOMPARE(x.commands().last(), QByteArray("CMD_UDBETAL;100,00;42;\r\n"));
 }
 
 void TestVimWindow::lateAnswerIsArchivedByTheNextExchange()
