@@ -5,6 +5,7 @@
 #include "codepage.h"
 #include "danish.h"
 #include "errors.h"
+#include "focushighlight.h"
 #include "receiptstore.h"
 #include "ufrmBekreft2.h"
 #include "ufrmBekreftUnderskrift.h"
@@ -249,6 +250,7 @@ void TfrmVerifoneVIMIntegration::buildUi()
     connect(btnUdskriv, &QPushButton::clicked, this, &TfrmVerifoneVIMIntegration::DoPrintReceipt);
     connect(btnAfbryd, &QPushButton::clicked, this, &TfrmVerifoneVIMIntegration::afbrydClicked);
     connect(btnHide, &QPushButton::clicked, this, &TfrmVerifoneVIMIntegration::hideClicked);
+    FocusHighlighter::install(this);
 }
 
 void TfrmVerifoneVIMIntegration::readFolder()
