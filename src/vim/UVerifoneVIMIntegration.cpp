@@ -307,7 +307,6 @@ bool TfrmVerifoneVIMIntegration::DoSendCommand(const QString &line, const QStrin
         lblStatus->setText(QStringLiteral("Kunne ikke skrive kommandofilen ") + io.commandPath() + QStringLiteral(": ") + err);
         return false;
     }
-    ++m_sent;
     return true;
 }
 
@@ -909,7 +908,7 @@ void TfrmVerifoneVIMIntegration::DoPayment() { runTransaction(Variant::Online); 
 void TfrmVerifoneVIMIntegration::DoPaymentOffline() { runTransaction(Variant::Offline); }
 void TfrmVerifoneVIMIntegration::DoRefund() { runTransaction(Variant::Refund); }
 
-bool TfrmVerifoneVIMIntegration::answerInput(bool *printSeen)
+bool TfrmVerifoneVIMIntegration::answerInput()
 {
     const QString left = mmoReceiptWithoutCodes->toPlainText();
     const QString first = firstLine(left);
@@ -930,7 +929,6 @@ bool TfrmVerifoneVIMIntegration::answerInput(bool *printSeen)
     }
     if (!left.isEmpty() && left.contains(QLatin1String("signatur"), Qt::CaseInsensitive)) {
         printAndFile();
-        Q_UNUSED(printSeen);
         const int answer = askSignature ? askSignature() : confirmSignature();
         const QString word = answer == 1 ? QStringLiteral("CMD_SIGNATUR_OK") : QStringLiteral("CMD_SIGNATUR_AFVIS");
         DoArchiveResults(word, false);
@@ -1041,7 +1039,7 @@ void TfrmVerifoneVIMIntegration::runTransaction(Variant variant)
             printSeen = true;
             waited.restart();
         } else if (first == QLatin1String("TRANSAKTION_INPUT")) {
-            if (answerInput(&printSeen))
+            if (answerInput())
                 waited.restart();
             else if (waited.elapsed() >= answerTimeoutMs()) {
                 timedOut = true;

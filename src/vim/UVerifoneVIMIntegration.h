@@ -131,7 +131,7 @@ private:
     void printAndFile();
     void message(const QString &text);
     void terminalInfo(const QString &caption, const QString &heading, const QStringList &lines, int textSize);
-    bool answerInput(bool *printSeen);
+    bool answerInput();
     int confirmSignature();
     void hideClicked();
     void offlineModeClicked();
@@ -143,7 +143,6 @@ private:
     void saveWindowKeys();
     void positionChanged();
     bool alwaysPrint() const;
-    int sentCommands() const { return m_sent; }
 
     AppContext &m_ctx;
     ReceiptStore *m_store;
@@ -152,7 +151,6 @@ private:
     bool m_mayClose = true;
     bool m_timedOut = false;
     bool m_placing = false;
-    int m_sent = 0;
     QString m_lastFormPos;
     QTimer *m_posTimer = nullptr;
 };
