@@ -361,12 +361,13 @@ bool TfrmVerifoneVIMIntegration::waitForStatus(int timeoutMs, bool *timedOut)
     WaitOptions o;
     o.pollMs = timing.pollMs;
     o.timeoutMs = timeoutMs;
-    const WaitResult r = waitUntil([this] { return ResultReady(); }, o);
-    *timedOut = r == WaitResult::TimedOut;
+    m_cancelled.invalidate();
+    const WaitResult r = waitUntil([this] { return ResultReady() || cancelExpired(); }, o);
+    *timedOut = r == WaitResult::TimedOut || !ResultReady();
     m_timedOut = *timedOut;
     if (*timedOut)
         lblStatus->setText(kTimeout);
-    return r == WaitResult::Done;
+    return !*timedOut;
 }
 
 void TfrmVerifoneVIMIntegration::setResultRed(bool red)
@@ -806,6 +807,8 @@ void TfrmVerifoneVIMIntegration::hideClicked()
 
 void TfrmVerifoneVIMIntegration::afbrydClicked()
 {
+    // A program that has stopped answering must not keep the clerk waiting the whole bound.
+    m_cancelled.start();
     DoSendCommand(QStringLiteral("CMD_AFBRYD_TRANS"));
     lblStatus->setText(QStringLiteral("Ekspedient afbrydelse..."));
 }
@@ -1015,9 +1018,15 @@ void TfrmVerifoneVIMIntegration::runTransaction(Variant variant)
     waited.start();
     bool timedOut = false;
     QString failure;
+    m_cancelled.invalidate();
     for (;;) {
         pumpFor(timing.pollMs);
         if (!ResultReady()) {
+            if (cancelExpired()) {
+                failure = QStringLiteral("Intet svar fra VIM-programmet efter afbrydelsen.\r\nBetalingen er ikke "
+                                         "gennemført. Kontroller terminalen.");
+                break;
+            }
             if (waited.elapsed() >= answerTimeoutMs()) {
                 timedOut = true;
                 break;

@@ -6,6 +6,7 @@
 #include "vimexchange.h"
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <functional>
 
 struct AppContext;
@@ -29,6 +30,7 @@ struct VimTiming {
     int countdownStepMs = 1000;   // "fortsætter om n sekunder"
     int rereadMs = 2000;          // a result file still being written is read again this long
     int receiptWaitMs = 10000;    // the receipt text after a declined printed payment
+    int cancelWaitMs = 30000;     // the answer after "Afbryd", before the wait gives up
 };
 
 class TfrmVerifoneVIMIntegration : public QDialog {
@@ -151,6 +153,8 @@ private:
     bool m_mayClose = true;
     bool m_timedOut = false;
     bool m_placing = false;
+    QElapsedTimer m_cancelled;   // since "Afbryd" in the running exchange
+    bool cancelExpired() const { return m_cancelled.isValid() && m_cancelled.elapsed() >= timing.cancelWaitMs; }
     QString m_lastFormPos;
     QTimer *m_posTimer = nullptr;
 };

@@ -77,6 +77,7 @@ struct VimFixture {
             t.countdownStepMs = 5;
             t.rereadMs = 1500;
             t.receiptWaitMs = 2000;
+            t.cancelWaitMs = 400;
             w.showMessage = [this](const QString &m) { messages << m; };
         };
     }
@@ -350,48 +351,55 @@ void TestVimWindow::printRequestCodeAndSignature()
 void TestVimWindow::paymentNotMade_data()
 {
     QTest::addColumn<QByteArray>("play");
+    QTest::addColumn<bool>("clerkCancels"); // "Afbryd" while the payment waits
     QTest::addColumn<QString>("message");
-    QTest::addColumn<bool>("cancelSent");
+    QTest::addColumn<int>("cancelsSent");
     QTest::addColumn<int>("prints");
     const QString declined = "TERMINALS INFORMATION\n \nTransaktion afvist eller afbrudt\n \n%1\n \nTryk på en tast for "
                              "at fortsætte. ";
-    QTest::newRow("declined") << QByteArray(R"("decline")") << declined.arg("AFVIST -  Status: 105 - Afvist (Declined)")
-                              << false << 1;
-    QTest::newRow("error") << QByteArray(R"("error")")
-                           << declined.arg("FEJL -  Status: E17 - Kommunikationsfejl (Communication error)") << false << 0;
-    QTest::newRow("declined after a print request") << QByteArray(R"("printdecline")")
-                                                    << "Transaktion afvist eller afbrudt" << false << 2;
-    QTest::newRow("an earlier receipt") << QByteArray(R"("stale")")
+    QTest::newRow("declined") << QByteArray(R"("decline")") << false
+                              << declined.arg("AFVIST -  Status: 105 - Afvist (Declined)") << 0 << 1;
+    QTest::newRow("error") << QByteArray(R"("error")") << false
+                           << declined.arg("FEJL -  Status: E17 - Kommunikationsfejl (Communication error)") << 0 << 0;
+    QTest::newRow("declined after a print request") << QByteArray(R"("printdecline")") << false
+                                                    << "Transaktion afvist eller afbrudt" << 0 << 2;
+    QTest::newRow("an earlier receipt") << QByteArray(R"("stale")") << false
                                         << "FEJL. Beløb afsendt: 250,00 beløb modtaget: 250,00\r\nKvitteringsnummer "
                                            "afsendt: 43 kvitteringsnummer modtaget: 42\r\nTryk OK"
-                                        << false << 1;
-    QTest::newRow("amounts differ") << QByteArray(R"({"set": {"BELOB_SENDT": "25,00"}})")
+                                        << 0 << 1;
+    QTest::newRow("amounts differ") << QByteArray(R"({"set": {"BELOB_SENDT": "25,00"}})") << false
                                     << "FEJL. Beløb afsendt: 250,00 beløb modtaget: 25,00\r\nKvitteringsnummer "
                                        "afsendt: 43 kvitteringsnummer modtaget: 43\r\nTryk OK"
-                                    << false << 1;
-    QTest::newRow("member missing") << QByteArray(R"({"omit": ["KORTNUMMER"]})")
-                                    << "UKENDT FEJL. Feltet \"KORTNUMMER\" mangler i svaret" << false << 1;
+                                    << 0 << 1;
+    QTest::newRow("member missing") << QByteArray(R"({"omit": ["KORTNUMMER"]})") << false
+                                    << "UKENDT FEJL. Feltet \"KORTNUMMER\" mangler i svaret" << 0 << 1;
     const QString timeout = "Intet svar fra VIM-programmet inden for 1 sekunder.\r\nBetalingen er ikke gennemført. "
                             "Kontroller terminalen.";
-    QTest::newRow("no answer") << QByteArray(R"({"none": true})") << timeout << true << 0;
-    QTest::newRow("garbage") << QByteArray(R"({"garbage": true})") << timeout << true << 0;
-    QTest::newRow("cancelled by the clerk") << QByteArray(R"("wait")")
+    QTest::newRow("no answer") << QByteArray(R"({"none": true})") << false << timeout << 1 << 0;
+    QTest::newRow("garbage") << QByteArray(R"({"garbage": true})") << false << timeout << 1 << 0;
+    QTest::newRow("cancelled by the clerk") << QByteArray(R"("wait")") << true
                                             << declined.arg("AFVIST -  Status: 112 - Afbrudt af ekspedient (Cancelled by "
                                                             "clerk)")
-                                            << true << 1;
+                                            << 1 << 1;
+    // The clerk need not wait the whole bound for a program that has stopped answering.
+    QTest::newRow("cancelled, no answer") << QByteArray(R"({"none": true})") << true
+                                          << "Intet svar fra VIM-programmet efter afbrydelsen.\r\nBetalingen er ikke "
+                                             "gennemført. Kontroller terminalen."
+                                          << 2 << 0;
 }
 
 void TestVimWindow::paymentNotMade()
 {
     QFETCH(QByteArray, play);
+    QFETCH(bool, clerkCancels);
     QFETCH(QString, message);
-    QFETCH(bool, cancelSent);
+    QFETCH(int, cancelsSent);
     QFETCH(int, prints);
-    VimFixture x(1000);
+    VimFixture x(clerkCancels ? 60000 : 1000);
     x.startSim(R"({"answers": {"CMD_BETAL": [)" + play + "]}}");
     x.login();
     TfrmVerifoneVIMIntegration &w = x.w();
-    if (play == R"("wait")")
+    if (clerkCancels)
         QTimer::singleShot(500, &w, [&w] {
             QVERIFY(w.btnAfbryd->isEnabled());
             w.btnAfbryd->click();
@@ -401,7 +409,7 @@ void TestVimWindow::paymentNotMade()
     QVERIFY(w.DDB_CardnameUsed.isEmpty() && w.DDB_CardNumber.isEmpty());
     QCOMPARE(x.messages, QStringList{message});
     QList<QByteArray> want{"CMD_LOGIN\r\n", "CMD_BETAL;250,00;43\r\n"};
-    if (cancelSent)
+    for (int i = 0; i < cancelsSent; ++i)
         want << "CMD_AFBRYD_TRANS\r\n";
     QTRY_COMPARE(x.commands(), want);
     QCOMPARE(x.printed().size(), prints);
