@@ -15,6 +15,8 @@ class TfrmBekreftUnderskrift;
 class TfrmVent;
 class VimIntegration;
 struct MainActions;
+class TCommunication;
+class CleanCashRegistration;
 
 class KolvaniProgram {
 public:
@@ -34,6 +36,8 @@ public:
     TfrmSettings *salesSettings() { return m_settings.get(); }
     ReceiptStore &store() { return *m_store; }
     VimIntegration *vim() { return m_vim.get(); }
+    // The control unit object (CCCom) and its registration, shared by the sale and the test console.
+    TCommunication &cleanCashUnit() { return *m_ccCom; }
 
 private:
     MainActions makeActions();
@@ -41,6 +45,8 @@ private:
     std::unique_ptr<TDMOffline> m_dm;
     std::unique_ptr<AppContext> m_ctx;
     std::unique_ptr<ReceiptStore> m_store;
+    std::unique_ptr<TCommunication> m_ccCom;
+    std::unique_ptr<CleanCashRegistration> m_cleanCash;
     std::unique_ptr<TsfrmMain> m_main;
     std::unique_ptr<TsfrmSalg> m_salg;
     std::unique_ptr<TfrmBonDirekte> m_bonDirekte;
