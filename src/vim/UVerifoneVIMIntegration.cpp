@@ -209,7 +209,10 @@ void TfrmVerifoneVIMIntegration::buildUi()
     tiAfbryd = new QTimer(this);
     tiAfbryd->setObjectName(QStringLiteral("tiAfbryd"));
     tiAfbryd->setSingleShot(true);
-    connect(tiAfbryd, &QTimer::timeout, this, [this] { btnAfbryd->setEnabled(true); });
+    connect(tiAfbryd, &QTimer::timeout, this, [this] {
+        btnAfbryd->setEnabled(true);
+        btnAfbryd->setFocus(Qt::OtherFocusReason);
+    });
     tiStart = new QTimer(this);
     tiStart->setObjectName(QStringLiteral("tiStart"));
     tiStart->setSingleShot(true);
@@ -567,6 +570,12 @@ void TfrmVerifoneVIMIntegration::keyPressEvent(QKeyEvent *e)
 {
     if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
         done(0);
+        return;
+    }
+    // While an exchange runs the window stays open; Escape then cancels it, as "Afbryd" does.
+    if (e->key() == Qt::Key_Escape && !m_mayClose) {
+        if (btnAfbryd->isEnabled())
+            btnAfbryd->click();
         return;
     }
     QDialog::keyPressEvent(e);

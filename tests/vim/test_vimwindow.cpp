@@ -399,10 +399,12 @@ void TestVimWindow::paymentNotMade()
     x.startSim(R"({"answers": {"CMD_BETAL": [)" + play + "]}}");
     x.login();
     TfrmVerifoneVIMIntegration &w = x.w();
-    if (clerkCancels)
+    if (clerkCancels) // by keyboard: Escape while the payment waits
         QTimer::singleShot(500, &w, [&w] {
-            QVERIFY(w.btnAfbryd->isEnabled());
-            w.btnAfbryd->click();
+            QVERIFY(w.btnAfbryd->isEnabled() && w.focusWidget() == w.btnAfbryd);
+            QTest::keyClick(&w, Qt::Key_Escape);
+            QVERIFY(w.isVisible());
+            QCOMPARE(w.lblStatus->text(), QString("Ekspedient afbrydelse..."));
         });
     x.pay(250, 43);
     QVERIFY(!w.DDB_PaymentDoneOK);
