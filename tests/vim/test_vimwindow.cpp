@@ -415,6 +415,11 @@ void TestVimWindow::paymentNotMade()
         want << "CMD_AFBRYD_TRANS\r\n";
     QTRY_COMPARE(x.commands(), want);
     QCOMPARE(x.printed().size(), prints);
+    // A receipt printed with the final answer of a payment not made ends with the red countdown.
+    if (prints == 1) {
+        QCOMPARE(w.lblResult->text(), QString("Tjek den udskrevne bon - fortsætter om 1 sekunder"));
+        QVERIFY(w.lblResult->styleSheet().contains("red"));
+    }
 }
 
 void TestVimWindow::finalAnswerInPiecesOrAnotherEncoding_data()
