@@ -41,6 +41,7 @@ public:
 
 private:
     MainActions makeActions();
+    void settleUnfinishedReceipts(QWidget *w);
 
     std::unique_ptr<TDMOffline> m_dm;
     std::unique_ptr<AppContext> m_ctx;
