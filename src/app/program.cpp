@@ -18,6 +18,7 @@
 #include "ufrmMain.h"
 #include "ufrmSalg.h"
 #include "ufrmgeteksp.h"
+#include "vimintegration.h"
 
 #include <QLineEdit>
 #include <QMessageBox>
@@ -56,6 +57,9 @@ KolvaniProgram::KolvaniProgram(const QStringList &arguments)
     m_ctx->frmVent = m_vent.get();
     m_bekreft2 = std::make_unique<TfrmBekreft2>(m_main.get());
     m_ctx->frmBekreft2 = m_bekreft2.get();
+    m_vim = std::make_unique<VimIntegration>(*m_ctx, *m_store, [this] { return m_bonDirekte.get(); }, m_main.get());
+    m_salg->hooks.VimTerminalConnected = [this] { return m_vim->connected(); };
+    m_salg->hooks.RunVim = [this](double amount, int bonnr) { return m_vim->pay(amount, bonnr); };
     m_bekreftUnderskrift = std::make_unique<TfrmBekreftUnderskrift>(m_main.get());
     m_ctx->frmBekreftUnderskrift = m_bekreftUnderskrift.get();
 }
@@ -67,6 +71,7 @@ KolvaniProgram::~KolvaniProgram()
     m_ctx->frmBekreftUnderskrift = nullptr;
     // Children of the main window go before it; the window closes the run's devices itself.
     m_bekreftUnderskrift.reset();
+    m_vim.reset();
     m_bekreft2.reset();
     m_vent.reset();
     m_settings.reset();
@@ -130,6 +135,27 @@ MainActions KolvaniProgram::makeActions()
     a.receiptLookup = [&ctx](QWidget *w) {
         TfrmSporgPaaBon dlg(ctx, w);
         dlg.exec();
+    };
+    // The VIM terminal (TerminalMode 2); the window exists only after a successful start-up.
+    a.createVimWindow = [this] {
+        if (m_vim)
+            m_vim->create();
+    };
+    a.releaseVimWindow = [this] {
+        if (m_vim)
+            m_vim->release();
+    };
+    a.vimAdministration = [this](QWidget *) {
+        if (m_vim)
+            m_vim->administration();
+    };
+    a.terminalOpen = [this, &ctx](QWidget *) {
+        if (ctx.TerminalMode == 2 && m_vim)
+            m_vim->open();
+    };
+    a.terminalClose = [this, &ctx](QWidget *) {
+        if (ctx.TerminalMode == 2 && m_vim)
+            m_vim->close();
     };
     return a;
 }

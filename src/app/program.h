@@ -13,6 +13,7 @@ class TfrmSettings;
 class TfrmBekreft2;
 class TfrmBekreftUnderskrift;
 class TfrmVent;
+class VimIntegration;
 struct MainActions;
 class TCommunication;
 class CleanCashRegistration;
@@ -34,6 +35,7 @@ public:
     TfrmBonDirekte *receiptPrintout() { return m_bonDirekte.get(); }
     TfrmSettings *salesSettings() { return m_settings.get(); }
     ReceiptStore &store() { return *m_store; }
+    VimIntegration *vim() { return m_vim.get(); }
     // The control unit object (CCCom) and its registration, shared by the sale and the test console.
     TCommunication &cleanCashUnit() { return *m_ccCom; }
 
@@ -52,5 +54,6 @@ private:
     std::unique_ptr<TfrmSettings> m_settings;
     std::unique_ptr<TfrmVent> m_vent;
     std::unique_ptr<TfrmBekreft2> m_bekreft2;
+    std::unique_ptr<VimIntegration> m_vim;
     std::unique_ptr<TfrmBekreftUnderskrift> m_bekreftUnderskrift;
 };
