@@ -1,6 +1,6 @@
 // The export of 100,000 BONTRANS rows against a plain client-API select of the same rows
-// written by a minimal loop; the report bytes for 1,000 unposted receipts; opening the
-// receipt lookup with 100,000 receipts registered. Prints the ratios of one run.
+// written by a minimal loop, and the report of 1,000 unposted receipts against a plain select
+// of their rows. Prints the ratios of one run (the receipt lookup: bench_lookup).
 #include "../tests/export/exportfixture.h"
 #include "appcontext.h"
 #include "clock.h"
@@ -10,13 +10,13 @@
 #include "testdb.h"
 #include "transexporter.h"
 #include "ufrmPrintSales.h"
-#include "ufrmSporgPaaBon.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QTableWidget>
+#include <algorithm>
 #include <cstdio>
 #include <firebird/Interface.h>
 #include <vector>
@@ -169,57 +169,60 @@ int main(int argc, char **argv)
     const QString out = t.folder() + "/ud";
     QDir().mkpath(out);
     qint64 rows = 0;
-    plainSelectToFile(*dm, "select * from BONTRANS where overfort=0 order by ID", out + "/warm.txt", &rows);
-    const qint64 plain = plainSelectToFile(*dm, "select * from BONTRANS where overfort=0 order by ID",
-                                           out + "/plain.txt", &rows);
+    // BENCH_REPORT_ONLY skips the export; BENCH_EXPORT_ONLY skips the report.
+    if (!qEnvironmentVariableIsSet("BENCH_REPORT_ONLY")) {
+        plainSelectToFile(*dm, "select * from BONTRANS where overfort=0 order by ID", out + "/warm.txt", &rows);
+        const qint64 plain = plainSelectToFile(*dm, "select * from BONTRANS where overfort=0 order by ID",
+                                               out + "/plain.txt", &rows);
 
-    TransExporter ex(*dm);
-    QElapsedTimer et;
-    qint64 txtDone = 0, ccDone = 0, markDone = 0;
-    ex.afterStep = [&](const char *s) {
-        if (qstrcmp(s, "txt") == 0)
-            txtDone = et.nsecsElapsed();
-        else if (qstrcmp(s, "cc") == 0)
-            ccDone = et.nsecsElapsed();
-        else
-            markDone = et.nsecsElapsed();
-    };
-    et.start();
-    const auto r = ex.run(ExportSelection{}, out, "7", "Bench");
-    const qint64 exportNs = et.nsecsElapsed();
-    if (r.outcome != TransExporter::Outcome::Exported) {
-        std::fprintf(stderr, "export failed: %s\n", qPrintable(r.message));
-        return 1;
-    }
-    std::printf("export: %d rows; plain select+write %.1f ms (%lld rows); transaction file %.1f ms; "
-                "whole export (both files, OVERFORT, commit) %.1f ms\n",
-                r.written, ms(plain), rows, ms(txtDone), ms(exportNs));
-    std::printf("  steps: CleanCash file %.1f ms, OVERFORT update %.1f ms, rename and commit %.1f ms\n",
-                ms(ccDone - txtDone), ms(markDone - ccDone), ms(exportNs - markDone));
-    std::printf("ratio export transaction file / plain select: %.2f (goal <= 1.5)\n", double(txtDone) / double(plain));
-    std::printf("ratio whole export / plain select: %.2f\n", double(exportNs) / double(plain));
-    {
-        // What the database must do anyway, on a second database filled the same way: the same
-        // select written by the minimal loop, then the same update of OVERFORT and the commit.
-        TestDb tb;
-        auto db2 = moduleWithCleanCash(tb);
-        addStore(*db2);
-        fillSales(*db2, 100000);
-        qint64 rows2 = 0;
-        plainSelectToFile(*db2, "select * from BONTRANS where overfort=0 order by ID", out + "/warm2.txt", &rows2);
-        const qint64 sel2 = plainSelectToFile(*db2, "select * from BONTRANS where overfort=0 order by ID",
-                                              out + "/plain2.txt", &rows2);
-        QElapsedTimer ut;
-        ut.start();
-        db2->trDefault.startIfInactive();
-        db2->Database1.executeImmediate(QStringLiteral("update BONTRANS set OVERFORT=OVERFORT+1 where OVERFORT=0"),
-                                        db2->trDefault);
-        db2->trDefault.commit();
-        const qint64 upd = ut.nsecsElapsed();
-        std::printf("second database: plain select+write %.1f ms, plain update of OVERFORT and commit %.1f ms\n",
-                    ms(sel2), ms(upd));
-        std::printf("ratio whole export / (plain select+write + plain update): %.2f (goal <= 1.5)\n",
-                    double(exportNs) / double(sel2 + upd));
+        TransExporter ex(*dm);
+        QElapsedTimer et;
+        qint64 txtDone = 0, ccDone = 0, markDone = 0;
+        ex.afterStep = [&](const char *s) {
+            if (qstrcmp(s, "txt") == 0)
+                txtDone = et.nsecsElapsed();
+            else if (qstrcmp(s, "cc") == 0)
+                ccDone = et.nsecsElapsed();
+            else
+                markDone = et.nsecsElapsed();
+        };
+        et.start();
+        const auto r = ex.run(ExportSelection{}, out, "7", "Bench");
+        const qint64 exportNs = et.nsecsElapsed();
+        if (r.outcome != TransExporter::Outcome::Exported) {
+            std::fprintf(stderr, "export failed: %s\n", qPrintable(r.message));
+            return 1;
+        }
+        std::printf("export: %d rows; plain select+write %.1f ms (%lld rows); transaction file %.1f ms; "
+                    "whole export (both files, OVERFORT, commit) %.1f ms\n",
+                    r.written, ms(plain), rows, ms(txtDone), ms(exportNs));
+        std::printf("  steps: CleanCash file %.1f ms, OVERFORT update %.1f ms, rename and commit %.1f ms\n",
+                    ms(ccDone - txtDone), ms(markDone - ccDone), ms(exportNs - markDone));
+        std::printf("ratio export transaction file / plain select: %.2f (goal <= 1.5)\n", double(txtDone) / double(plain));
+        std::printf("ratio whole export / plain select: %.2f\n", double(exportNs) / double(plain));
+        {
+            // What the database must do anyway, on a second database filled the same way: the same
+            // select written by the minimal loop, then the same update of OVERFORT and the commit.
+            TestDb tb;
+            auto db2 = moduleWithCleanCash(tb);
+            addStore(*db2);
+            fillSales(*db2, 100000);
+            qint64 rows2 = 0;
+            plainSelectToFile(*db2, "select * from BONTRANS where overfort=0 order by ID", out + "/warm2.txt", &rows2);
+            const qint64 sel2 = plainSelectToFile(*db2, "select * from BONTRANS where overfort=0 order by ID",
+                                                  out + "/plain2.txt", &rows2);
+            QElapsedTimer ut;
+            ut.start();
+            db2->trDefault.startIfInactive();
+            db2->Database1.executeImmediate(QStringLiteral("update BONTRANS set OVERFORT=OVERFORT+1 where OVERFORT=0"),
+                                            db2->trDefault);
+            db2->trDefault.commit();
+            const qint64 upd = ut.nsecsElapsed();
+            std::printf("second database: plain select+write %.1f ms, plain update of OVERFORT and commit %.1f ms\n",
+                        ms(sel2), ms(upd));
+            std::printf("ratio whole export / (plain select+write + plain update): %.2f (goal <= 1.5)\n",
+                        double(exportNs) / double(sel2 + upd));
+        }
     }
     if (qEnvironmentVariableIsSet("BENCH_EXPORT_ONLY"))
         return 0;
@@ -236,77 +239,46 @@ int main(int argc, char **argv)
         auto printer = installPrintBackend(ctx, std::make_shared<MemoryPrintBackend>());
         printerState(ctx).BonprinterNavn = "Bonprinter 1";
         PrinterProfile::ApplyBuiltIn("Epson Thermo TM-88", printerState(ctx).profile);
+        const QByteArray sqlRows = "select * from BONTRANS where BONNR>" + QByteArray::number(receipts - 1000) + " order by ID";
         TfrmPrintSalesRep::ReadReport(ctx); // warm
+        dm->trDefault.commitIfActive();
+        plainSelectToFile(*dm, sqlRows.constData(), out + "/plainrep.txt", &rows);
+        // Medians of alternating runs: a single run of some 30 ms is at the mercy of the machine.
+        std::vector<qint64> reads, plains;
+        ReportInput in;
         QElapsedTimer rt;
-        rt.start();
-        const ReportInput in = TfrmPrintSalesRep::ReadReport(ctx);
-        const qint64 readNs = rt.nsecsElapsed();
+        for (int i = 0; i < 7; ++i) {
+            rt.restart();
+            in = TfrmPrintSalesRep::ReadReport(ctx);
+            reads.push_back(rt.nsecsElapsed());
+            dm->trDefault.commitIfActive();
+            plains.push_back(plainSelectToFile(*dm, sqlRows.constData(), out + "/plainrep.txt", &rows));
+        }
+        std::sort(reads.begin(), reads.end());
+        std::sort(plains.begin(), plains.end());
+        const qint64 readNs = reads[reads.size() / 2], plainRep = plains[plains.size() / 2];
         rt.restart();
         BufferSink sink;
         SalesReportLayout(printerState(ctx).profile).Print(in, sink);
         const qint64 layoutNs = rt.nsecsElapsed();
+        // BENCH_REPORT_DUMP=file keeps the report's bytes, to compare two builds.
+        if (const QString dump = qEnvironmentVariable("BENCH_REPORT_DUMP"); !dump.isEmpty()) {
+            QFile f(dump);
+            if (f.open(QIODevice::WriteOnly))
+                f.write(sink.bytes);
+        }
         rt.restart();
         TfrmPrintSalesRep(ctx).SkrivBONDirekte2();
         const qint64 wholeNs = rt.nsecsElapsed();
         dm->trDefault.commitIfActive();
-        const QByteArray sqlRows = "select * from BONTRANS where BONNR>" + QByteArray::number(receipts - 1000) + " order by ID";
-        const qint64 plainRep = plainSelectToFile(*dm, sqlRows.constData(), out + "/plainrep.txt", &rows);
         std::printf("report: %d receipts, %lld bytes; read %.1f ms, layout %.1f ms, whole printout %.1f ms; "
                     "plain select of their %lld rows %.1f ms\n",
                     int(in.receipts.size()), (long long)sink.bytes.size(), ms(readNs), ms(layoutNs), ms(wholeNs),
                     rows, ms(plainRep));
+        std::printf("ratio report read / plain select of the same rows: %.2f (goal <= 1.5)\n",
+                    double(readNs) / double(plainRep));
         std::printf("ratio report printout / plain select of the same rows: %.2f\n", double(wholeNs) / double(plainRep));
         std::printf("ratio report layout alone / plain select: %.2f\n", double(layoutNs) / double(plainRep));
-    }
-    dm.reset();
-
-    // ---- the lookup with 100,000 receipts (head, item, payment each)
-    {
-        TestDb t2;
-        auto dm2 = t2.module();
-        dm2->trDefault.startIfInactive();
-        QElapsedTimer ft;
-        ft.start();
-        dm2->Database1.executeImmediate(QStringLiteral(
-            "EXECUTE BLOCK AS DECLARE i INTEGER = 1; BEGIN WHILE (i <= 100000) DO BEGIN "
-            "INSERT INTO BONTRANS (DATO, ART, BONNR, EKSPEDIENT, DEBITORNUMMER, EKSTRABONTEKST, SALGSPRIS, MOMSBON) "
-            "VALUES (DATEADD(:i SECOND TO TIMESTAMP '2026-12-01 09:00:00'), IIF(MOD(:i, 30) = 0, 255, 99), :i, '7', '0', '', 0, 0); "
-            "INSERT INTO BONTRANS (DATO, ART, BONNR, VARENUMMER, SALGSPRIS, ANTAL, MOMS, VARETEKST) "
-            "VALUES (DATEADD(:i SECOND TO TIMESTAMP '2026-12-01 09:00:00'), 0, :i, '1234', 19.95, 1, 3.99, 'Vare'); "
-            "INSERT INTO BONTRANS (DATO, ART, BONNR, SALGSPRIS, BETVEJ) "
-            "VALUES (DATEADD(:i SECOND TO TIMESTAMP '2026-12-01 09:00:00'), 16, :i, 19.95, 'Kontant'); "
-            "i = i + 1; END END"),
-            dm2->trDefault);
-        dm2->trDefault.commit();
-        std::printf("lookup fixture: 100000 receipts, 300000 rows (%.0f ms)\n", double(ft.elapsed()));
-        AppContext ctx(*dm2);
-        {
-            TfrmSporgPaaBon warm(ctx);
-            warm.LoadBons();
-        }
-        const QByteArray getBons = dm2->QGetBons.sql().toUtf8();
-        const qint64 plainQ = plainSelectToFile(*dm2, getBons.constData(), t2.folder() + "/bons.txt", &rows);
-        QElapsedTimer lt;
-        lt.start();
-        TfrmSporgPaaBon dlg(ctx);
-        dlg.show();
-        const qint64 openNs = lt.nsecsElapsed();
-        std::printf("lookup: %d receipts listed; window open %.1f ms; QGetBons through the client API alone "
-                    "%.1f ms (%lld rows)\n",
-                    dlg.GrBons->rowCount(), ms(openNs), ms(plainQ), rows);
-        std::printf("ratio lookup window open / QGetBons alone: %.2f\n", double(openNs) / double(plainQ));
-        try {
-            IMaster *master = fb_get_master_interface();
-            ThrowStatusWrapper st(master->getStatus());
-            dm2->trDefault.startIfInactive();
-            IStatement *stmt = dm2->Database1.attachment()->prepare(&st, dm2->trDefault.handle(), 0, getBons.constData(),
-                                                                   3, IStatement::PREPARE_PREFETCH_LEGACY_PLAN);
-            std::printf("QGetBons plan:%s\n", stmt->getPlan(&st, false));
-            stmt->free(&st);
-            dm2->trDefault.commit();
-        } catch (const FbException &) {
-            std::printf("QGetBons plan: not available\n");
-        }
     }
     return 0;
 }

@@ -61,9 +61,9 @@ void LoadStartupKeys(AppContext &ctx)
     k.AdminPassword = ini.readString(GENERAL, "DataBaseAdminPwd", QString());
     if (k.AdminPassword.isEmpty())
         k.AdminPassword = QStringLiteral("quillomar");
-    k.ExportPasswordHash = ini.readString(EKSPORT, "EksportPwdHash", QString());
-    if (k.ExportPasswordHash.isEmpty())
-        k.ExportPasswordHash = PasswordHash::make(kDefaultExportPassword);
+    const QString exportHash = ini.readString(EKSPORT, "EksportPwdHash", QString());
+    k.ExportPasswordHash = exportHash.isEmpty() ? PasswordHash::Setting::ofDefault(kDefaultExportPassword)
+                                                : PasswordHash::Setting(exportHash);
 
     ctx.dm.DataBaseUser = k.DataBaseUser;
     ctx.dm.DataBasePwd = k.DataBasePwd;
@@ -95,11 +95,10 @@ bool LoadSalesSettings(AppContext &ctx)
 {
     TDMOffline &dm = ctx.dm;
     try {
-        dm.trDefault.startIfInactive();
-        dm.QGetSettings.open();
+        dm.QGetSettings.open(&dm.trRead);
         if (dm.QGetSettings.eof()) {
             dm.QGetSettings.close();
-            dm.trDefault.commitIfActive();
+            dm.trRead.commit();
             return false;
         }
         SalesSettings &s = ctx.settings;
@@ -109,10 +108,11 @@ bool LoadSalesSettings(AppContext &ctx)
         s.MOMSSATS = dm.QGetSettings.field("MOMSSATS").asDouble();
         s.StdBonText = dm.QGetSettings.field("STDBONTEXT").asString();
         dm.QGetSettings.close();
-        dm.trDefault.commitIfActive();
+        dm.trRead.commit();
         return true;
     } catch (const KError &) {
-        dm.trDefault.rollbackQuietly();
+        dm.QGetSettings.close();
+        dm.trRead.rollbackQuietly();
         return false;
     }
 }

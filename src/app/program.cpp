@@ -21,6 +21,7 @@
 #include "ufrmMain.h"
 #include "ufrmSalg.h"
 #include "ufrmgeteksp.h"
+#include "vimintegration.h"
 
 #include <QLineEdit>
 #include <QMessageBox>
@@ -65,6 +66,9 @@ KolvaniProgram::KolvaniProgram(const QStringList &arguments)
     };
     m_bekreft2 = std::make_unique<TfrmBekreft2>(m_main.get());
     m_ctx->frmBekreft2 = m_bekreft2.get();
+    m_vim = std::make_unique<VimIntegration>(*m_ctx, *m_store, [this] { return m_bonDirekte.get(); }, m_main.get());
+    m_salg->hooks.VimTerminalConnected = [this] { return m_vim->connected(); };
+    m_salg->hooks.RunVim = [this](double amount, int bonnr) { return m_vim->pay(amount, bonnr); };
     m_bekreftUnderskrift = std::make_unique<TfrmBekreftUnderskrift>(m_main.get());
     m_ctx->frmBekreftUnderskrift = m_bekreftUnderskrift.get();
 }
@@ -76,6 +80,7 @@ KolvaniProgram::~KolvaniProgram()
     m_ctx->frmBekreftUnderskrift = nullptr;
     // Children of the main window go before it; the window closes the run's devices itself.
     m_bekreftUnderskrift.reset();
+    m_vim.reset();
     m_bekreft2.reset();
     m_point.reset();
     m_vent.reset();
@@ -141,17 +146,34 @@ MainActions KolvaniProgram::makeActions()
         TfrmSporgPaaBon dlg(ctx, w);
         dlg.exec();
     };
-    // The Point terminal (mode 1); the handler exists once the start-up succeeded.
-    a.terminalOpen = [this](QWidget *w) {
-        if (m_point && m_ctx->TerminalMode == 1)
+    // The VIM terminal (TerminalMode 2); the window exists only after a successful start-up.
+    a.createVimWindow = [this] {
+        if (m_vim)
+            m_vim->create();
+    };
+    a.releaseVimWindow = [this] {
+        if (m_vim)
+            m_vim->release();
+    };
+    a.vimAdministration = [this](QWidget *) {
+        if (m_vim)
+            m_vim->administration();
+    };
+    // The buttons serve the terminal in use: the Point handler (mode 1) or the VIM window (mode 2).
+    a.terminalOpen = [this, &ctx](QWidget *w) {
+        if (ctx.TerminalMode == 1 && m_point)
             m_point->OpenTerminal(w);
+        else if (ctx.TerminalMode == 2 && m_vim)
+            m_vim->open();
     };
-    a.terminalClose = [this](QWidget *w) {
-        if (m_point && m_ctx->TerminalMode == 1)
+    a.terminalClose = [this, &ctx](QWidget *w) {
+        if (ctx.TerminalMode == 1 && m_point)
             m_point->CloseTerminal(w);
+        else if (ctx.TerminalMode == 2 && m_vim)
+            m_vim->close();
     };
-    a.terminalHandling = [this](QWidget *w) {
-        if (m_point && m_ctx->TerminalMode == 1) {
+    a.terminalHandling = [this, &ctx](QWidget *w) {
+        if (ctx.TerminalMode == 1 && m_point) {
             PointRecovery::CheckBeforeHandling(*m_point, w);
             m_point->ShowHandling(w);
         }

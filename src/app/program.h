@@ -14,6 +14,7 @@ class TfrmBekreft2;
 class TfrmBekreftUnderskrift;
 class TfrmVent;
 class TfrmPointHandler2;
+class VimIntegration;
 struct MainActions;
 class TCommunication;
 class CleanCashRegistration;
@@ -36,6 +37,7 @@ public:
     TfrmSettings *salesSettings() { return m_settings.get(); }
     ReceiptStore &store() { return *m_store; }
     TfrmPointHandler2 *pointHandler() { return m_point.get(); }
+    VimIntegration *vim() { return m_vim.get(); }
     // The control unit object (CCCom) and its registration, shared by the sale and the test console.
     TCommunication &cleanCashUnit() { return *m_ccCom; }
 
@@ -55,5 +57,6 @@ private:
     std::unique_ptr<TfrmVent> m_vent;
     std::unique_ptr<TfrmPointHandler2> m_point;
     std::unique_ptr<TfrmBekreft2> m_bekreft2;
+    std::unique_ptr<VimIntegration> m_vim;
     std::unique_ptr<TfrmBekreftUnderskrift> m_bekreftUnderskrift;
 };

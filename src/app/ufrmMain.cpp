@@ -299,14 +299,14 @@ bool TsfrmMain::EnsureStartupData()
 {
     auto clerkCount = [this]() -> int {
         try {
-            m_ctx.dm.trDefault.startIfInactive();
-            m_ctx.dm.QCountEksp.open();
+            m_ctx.dm.QCountEksp.open(&m_ctx.dm.trRead);
             const int n = m_ctx.dm.QCountEksp.field(0).asInteger();
             m_ctx.dm.QCountEksp.close();
-            m_ctx.dm.trDefault.commitIfActive();
+            m_ctx.dm.trRead.commit();
             return n;
         } catch (const KError &) {
-            m_ctx.dm.trDefault.rollbackQuietly();
+            m_ctx.dm.QCountEksp.close();
+            m_ctx.dm.trRead.rollbackQuietly();
             return -1;
         }
     };
@@ -440,7 +440,6 @@ void TsfrmMain::ReloadClerkList()
     constexpr int kNummerWidth = 5;
     if (SearchPrefix.size() <= kNummerWidth) {
         try {
-            dm.trDefault.startIfInactive();
             if (SearchPrefix.isEmpty()) {
                 dm.QGetEkspedienter.setSql(QStringLiteral("Select * From Ekspedienter Order By Nummer"));
             } else {
@@ -448,14 +447,15 @@ void TsfrmMain::ReloadClerkList()
                 dm.QGetEkspedienter.setParam(QStringLiteral("P1"),
                                              SearchPrefix.size() == kNummerWidth ? SearchPrefix : SearchPrefix + "%");
             }
-            for (dm.QGetEkspedienter.open(); !dm.QGetEkspedienter.eof(); dm.QGetEkspedienter.next())
+            for (dm.QGetEkspedienter.open(&dm.trRead); !dm.QGetEkspedienter.eof(); dm.QGetEkspedienter.next())
                 rows.push_back({dm.QGetEkspedienter.field("NUMMER").asString(),
                                 dm.QGetEkspedienter.field("ID").asInteger(),
                                 dm.QGetEkspedienter.field("NAVN").asString()});
             dm.QGetEkspedienter.close();
-            dm.trDefault.commitIfActive();
+            dm.trRead.commit();
         } catch (const KError &e) {
-            dm.trDefault.rollbackQuietly();
+            dm.QGetEkspedienter.close();
+            dm.trRead.rollbackQuietly();
             QMessageBox::warning(this, QString(),
                                  QStringLiteral("Fejl under indlæsning af ekspedienter\r\n") + e.message());
         }

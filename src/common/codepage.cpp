@@ -72,4 +72,23 @@ QString decodeText(const QByteArray &b)
     return fromCp1252(body);
 }
 
+QString decodeBomOrCp1252(const QByteArray &b)
+{
+    if (b.startsWith("\xEF\xBB\xBF"))
+        return QString::fromUtf8(b.mid(3));
+    const bool le = b.startsWith("\xFF\xFE"), be = b.startsWith("\xFE\xFF");
+    if (le || be) {
+        QString out;
+        out.reserve((b.size() - 2) / 2);
+        // An odd last byte (a file still being written) is left out.
+        for (int i = 2; i + 1 < b.size(); i += 2) {
+            const auto lo = static_cast<unsigned char>(b[le ? i : i + 1]);
+            const auto hi = static_cast<unsigned char>(b[le ? i + 1 : i]);
+            out.append(QChar(char16_t(lo | (hi << 8))));
+        }
+        return out;
+    }
+    return fromCp1252(b);
+}
+
 } // namespace cp

@@ -11,4 +11,7 @@ QString fromCp1252(const QByteArray &b);
 bool isValidUtf8(const QByteArray &b);
 // Reads a text file's bytes as UTF-8 when they are valid UTF-8 (BOM skipped), else as Windows-1252.
 QString decodeText(const QByteArray &b);
+// Reads a text file's bytes the Windows way: a byte-order mark selects UTF-8 or UTF-16 (LE/BE),
+// otherwise the bytes are Windows-1252 (valid UTF-8 without a mark included).
+QString decodeBomOrCp1252(const QByteArray &b);
 }

@@ -15,6 +15,7 @@ const char *kCleanCashInsert =
 TDMOffline::TDMOffline()
     : trDefault(Database1),
       trCleanCash(Database1),
+      trRead(Database1, true),
       Qtemp(Database1, &trDefault),
       OpdatBonTrans(Database1, trDefault),
       OpdatCC(Database1, trCleanCash),
@@ -72,17 +73,22 @@ TDMOffline::TDMOffline()
                         ":P3, :P4, :P5, :P6, :P7, :P8, :P9, :P10, :P11, :P12, :P13, :P14)"),
       QGetBonTransMaster(Database1, &trDefault,
                          "Select * From BonTrans Where ((Art=99) or (Art=255)) And BONPRINTET=0 Order By ID"),
-      QGetBonTransVarelinier(Database1, &trDefault, "Select * From BonTrans Where Art=0 And Bonnr=:P1"),
-      QGetBonTransBetalinger(Database1, &trDefault, "Select * From BonTrans Where Art=16 And Bonnr=:P1"),
-      QGetBonTransRetur(Database1, &trDefault, "Select * From BonTrans Where Art=20 And Bonnr=:P1"),
+      // Every line of every unposted receipt in one ordered pass: head ID, then line ID.
+      QGetBonTransLinier(Database1, &trDefault,
+                         "Select H.ID As HID, L.ART, L.VARENUMMER, L.VARETEKST, L.SALGSPRIS, L.KOSTPRIS, L.ANTAL, "
+                         "L.MOMS, L.BETVEJ From BonTrans H Join BonTrans L On L.Bonnr = H.Bonnr Where ((H.Art=99) "
+                         "or (H.Art=255)) And H.BONPRINTET=0 And L.Art In (0, 16, 20) Order By H.ID, L.ID"),
       QGetMinBon(Database1, &trDefault,
                  "SELECT MIN(BONNR), MIN(DATO) FROM BONTRANS WHERE ART=99 And (BONPRINTET=0)"),
       CmdUpdateBonReg(Database1, &trDefault,
                       "Update BonTrans Set BONPRINTET=1 Where BONPRINTET=0 And ((Art=99) Or (Art=255))"),
+      // One page of the lookup's list: at most P2 heads with a receipt number of P1 or less, highest
+      // first. The descending BONNR index serves the order and the bound, so a page costs the same
+      // at any table size; ART+0 keeps the optimizer from also scanning the ART index for every head.
       QGetBons(Database1, &trDefault,
-               "SELECT Dato, Art, Bonnr, EKSPEDIENT, EKSTRABONTEKST, DEBITORNUMMER, MOMSBON, (Select "
+               "SELECT FIRST (:P2) ID, Dato, Art, Bonnr, EKSPEDIENT, EKSTRABONTEKST, DEBITORNUMMER, MOMSBON, (Select "
                "Sum(SalgsPris) From BonTrans Where Art=0 And Bonnr = A.Bonnr) As TotSalg From BONTRANS A WHERE "
-               "((ART=99) Or (Art=255)) Order By Bonnr Desc"),
+               "((ART+0=99) Or (Art+0=255)) And (Bonnr <= :P1) Order By Bonnr Desc"),
       QGetBons_Detail(Database1, &trDefault, "SELECT * From BONTRANS A WHERE (ART=0) And (Bonnr=:P1) Order By ID"),
       QGetBons_Detail_Payment(Database1, &trDefault,
                               "SELECT * From BONTRANS A WHERE (Art=16) And (Bonnr=:P1) Order By ID"),
@@ -135,8 +141,9 @@ bool TDMOffline::TestConnection(const QString &databaseString)
     LastConnectFailure = db::DbFailure::Other;
     LastConnectError.clear();
     try {
+        // The attachment that proves the connection is the one the run goes on with: attaching
+        // an embedded database again would open the whole file a second time.
         Database1.connect();
-        Database1.disconnect();
         return true;
     } catch (const db::DbError &e) {
         Database1.disconnect();
@@ -168,13 +175,12 @@ bool TDMOffline::CreateOfflineUser(const QString &databaseString)
 void TDMOffline::EnsureOverfortColumn()
 {
     try {
-        trDefault.startIfInactive();
         Qtemp.setSql(QStringLiteral("select RDB$FIELD_NAME from RDB$RELATION_FIELDS where "
                                     "RDB$RELATION_NAME='BONTRANS' and RDB$FIELD_NAME='OVERFORT';"));
-        Qtemp.open();
+        Qtemp.open(&trRead);
         const bool present = !Qtemp.eof();
         Qtemp.close();
-        trDefault.commitIfActive();
+        trRead.commit();
         if (present)
             return;
 
@@ -193,6 +199,8 @@ void TDMOffline::EnsureOverfortColumn()
         Database1.connect();
         trDefault.commitIfActive();
     } catch (const KError &e) {
+        Qtemp.close();
+        trRead.rollbackQuietly();
         trDefault.rollbackQuietly();
         // Never leave the connection on the administrator's credentials.
         if (Database1.user() != DataBaseUser) {
@@ -207,14 +215,13 @@ void TDMOffline::EnsureOverfortColumn()
 void TDMOffline::EnsureCleanCashTable()
 {
     try {
-        trCleanCash.startIfInactive();
-        db::Query probe(Database1, &trCleanCash, QStringLiteral("Select ID from CLEANCASH where ID=0"));
+        db::Query probe(Database1, &trRead, QStringLiteral("Select ID from CLEANCASH where ID=0"));
         probe.open();
         probe.close();
-        trCleanCash.commit();
+        trRead.commit();
         return;
     } catch (const db::DbError &) {
-        trCleanCash.rollbackQuietly();
+        trRead.rollbackQuietly();
     }
     try {
         trCleanCash.start();

@@ -36,6 +36,8 @@ public:
     db::Connection Database1;
     db::Transaction trDefault;
     db::Transaction trCleanCash;
+    // Read-only, for reads that change nothing (the start-up's): it starts at no cost to the disk.
+    db::Transaction trRead;
 
     db::Query Qtemp;
     ScriptRunner OpdatBonTrans;
@@ -71,12 +73,10 @@ public:
     db::Query QBon_Detail; // text set per use, e.g. SqlBon_Detail
     db::Query CmdInsertBontrans;
     db::Query QGetBonTransMaster;
-    db::Query QGetBonTransVarelinier;
-    db::Query QGetBonTransBetalinger;
-    db::Query QGetBonTransRetur;
+    db::Query QGetBonTransLinier; // the lines of all unposted receipts at once, for the report
     db::Query QGetMinBon;
     db::Query CmdUpdateBonReg;
-    db::Query QGetBons;
+    db::Query QGetBons; // one page: P1 highest receipt number, P2 most rows
     db::Query QGetBons_Detail;
     db::Query QGetBons_Detail_Payment;
     db::Query QGetBons_Detail_Retur;
@@ -109,7 +109,7 @@ public:
     static constexpr const char *SqlBonTrans_Master = "SELECT * FROM BONTRANS WHERE BONNR = :PBONNR And Art=99";
     static constexpr const char *SqlBonTrans_Detail = "SELECT * FROM BONTRANS WHERE BONNR = :PBONNR AND ART<>99 Order By ID";
 
-    // True when connect and disconnect both succeed with DataBaseUser/DataBasePwd.
+    // True when the connection opens with DataBaseUser/DataBasePwd; it then stays open.
     // On false, LastConnectFailure tells a refused log-in from a server that cannot be reached.
     bool TestConnection(const QString &databaseString);
     db::DbFailure LastConnectFailure = db::DbFailure::Other;

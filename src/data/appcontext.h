@@ -4,6 +4,7 @@
 #include "TDMOffline.h"
 #include "debuglog.h"
 #include "inifile.h"
+#include "passwordhash.h"
 #include "ufrmMessage.h"
 
 #include <QString>
@@ -22,7 +23,7 @@ struct StartupKeys {
     QString DatabaseAliasA;
     // Built-in secrets kept as settings ("GENERAL" "DataBaseAdminPwd", "EKSPORT" "EksportPwdHash").
     QString AdminPassword = QStringLiteral("quillomar");
-    QString ExportPasswordHash; // PasswordHash format; verify with PasswordHash::verify
+    PasswordHash::Setting ExportPasswordHash; // verify with PasswordHash::verify
 };
 
 // Option keys read after the database connection works.

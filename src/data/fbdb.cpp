@@ -297,7 +297,10 @@ void Connection::deleteUser(const QString &serverHost, const QString &adminUser,
 
 // ---------------------------------------------------------------- Transaction
 
-Transaction::Transaction(Connection &c) : m_conn(c) { m_conn.m_transactions.push_back(this); }
+Transaction::Transaction(Connection &c, bool readOnly) : m_conn(c), m_readOnly(readOnly)
+{
+    m_conn.m_transactions.push_back(this);
+}
 
 Transaction::~Transaction()
 {
@@ -328,7 +331,7 @@ void Transaction::startHandle()
     try {
         Status s;
         IXpbBuilder *tpb = master()->getUtilInterface()->getXpbBuilder(&s.st, IXpbBuilder::TPB, nullptr, 0);
-        tpb->insertTag(&s.st, isc_tpb_write);
+        tpb->insertTag(&s.st, m_readOnly ? isc_tpb_read : isc_tpb_write);
         tpb->insertTag(&s.st, isc_tpb_read_committed);
         tpb->insertTag(&s.st, isc_tpb_rec_version);
         tpb->insertTag(&s.st, isc_tpb_wait);

@@ -77,7 +77,7 @@ public:
     // dropped with its transactions and statements, so that the next statement connects again.
     void noteError(const DbError &e) noexcept;
     bool connected() const { return m_att != nullptr; }
-    // Connects when not connected (the first statement after TestConnection does this).
+    // Connects when not connected (the first statement after a disconnect does this).
     void ensureConnected();
 
     Firebird::IAttachment *attachment() const { return m_att; }
@@ -108,10 +108,11 @@ private:
     QVector<Transaction *> m_transactions;
 };
 
-// Read-committed transaction on a connection.
+// Read-committed transaction on a connection. A read-only one starts without writing to the
+// database file (a read-write start writes the header page, synchronously with forced writes).
 class Transaction {
 public:
-    explicit Transaction(Connection &c);
+    explicit Transaction(Connection &c, bool readOnly = false);
     ~Transaction();
     Transaction(const Transaction &) = delete;
     Transaction &operator=(const Transaction &) = delete;
@@ -138,6 +139,7 @@ private:
     Connection &m_conn;
     Firebird::ITransaction *m_tr = nullptr;
     bool m_fresh = false;
+    bool m_readOnly = false;
 };
 
 // One field value read from a row. A null integer or amount reads 0, a null text empty.

@@ -17,12 +17,13 @@
 #include <QShowEvent>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <optional>
 
 namespace {
-QString dateText(const db::Field &f)
-{
-    return f.isNull() ? QString() : f.asDateTime().toString(QStringLiteral("dd-MM-yyyy HH:mm:ss"));
-}
+QString dateText(const QDateTime &d) { return d.toString(QStringLiteral("dd-MM-yyyy HH:mm:ss")); }
+
+QString dateText(const db::Field &f) { return f.isNull() ? QString() : dateText(f.asDateTime()); }
 
 QString errorText(std::exception_ptr p)
 {
@@ -45,52 +46,76 @@ ReportInput TfrmPrintSalesRep::ReadReport(AppContext &ctx)
     TDMOffline &dm = ctx.dm;
     ReportInput in;
     dm.trDefault.startIfInactive();
-    auto minMax = [&](db::Query &q, QString &bon, QString &date) {
-        q.open();
-        if (!q.eof()) {
-            bon = q.field(0).asString();
-            date = dateText(q.field(1));
-        }
-        q.close();
-    };
-    minMax(dm.QGetMinBonPrint, in.minBon, in.minDate);
-    minMax(dm.QGetMaxBonPrint, in.maxBon, in.maxDate);
 
+    // The first and last receipt number and time are those of the heads read here, as
+    // QGetMinBonPrint and QGetMaxBonPrint would give them, without two more passes over the table.
+    std::optional<qint64> minBon, maxBon;
+    std::optional<QDateTime> minDate, maxDate;
     db::Query &m = dm.QGetBonTransMaster;
+    QList<int> headIds;
     for (m.open(); !m.eof(); m.next()) {
         ReportReceipt r;
         r.art = m.field(QStringLiteral("ART")).asInteger();
-        r.bonnr = m.field(QStringLiteral("BONNR")).asString();
-        r.dato = dateText(m.field(QStringLiteral("DATO")));
+        const db::Field bonnr = m.field(QStringLiteral("BONNR"));
+        const db::Field dato = m.field(QStringLiteral("DATO"));
+        r.bonnr = bonnr.asString();
+        r.dato = dateText(dato);
         r.ekspedient = m.field(QStringLiteral("EKSPEDIENT")).asString();
         in.receipts << r;
+        headIds << m.field(QStringLiteral("ID")).asInteger();
+        if (!bonnr.isNull()) {
+            minBon = std::min(minBon.value_or(bonnr.asInt64()), bonnr.asInt64());
+            maxBon = std::max(maxBon.value_or(bonnr.asInt64()), bonnr.asInt64());
+        }
+        if (!dato.isNull()) {
+            minDate = std::min(minDate.value_or(dato.asDateTime()), dato.asDateTime());
+            maxDate = std::max(maxDate.value_or(dato.asDateTime()), dato.asDateTime());
+        }
     }
     m.close();
+    auto text = [](const std::optional<qint64> &n) { return n ? QString::number(*n) : QString(); };
+    auto when = [](const std::optional<QDateTime> &d) { return d ? dateText(*d) : QString(); };
+    in.minBon = text(minBon);
+    in.maxBon = text(maxBon);
+    in.minDate = when(minDate);
+    in.maxDate = when(maxDate);
 
-    for (ReportReceipt &r : in.receipts) {
-        db::Query &v = dm.QGetBonTransVarelinier;
-        v.setParam(QStringLiteral("P1"), r.bonnr);
-        for (v.open(); !v.eof(); v.next()) {
-            ReportItem it;
-            it.varenummer = v.field(QStringLiteral("VARENUMMER")).asString();
-            it.varetekst = v.field(QStringLiteral("VARETEKST")).asString();
-            it.salgspris = v.field(QStringLiteral("SALGSPRIS")).asDouble();
-            it.kostpris = v.field(QStringLiteral("KOSTPRIS")).asDouble();
-            it.antal = v.field(QStringLiteral("ANTAL")).asDouble();
-            it.moms = v.field(QStringLiteral("MOMS")).asDouble();
-            r.items << it;
+    // The lines come ordered by their head's ID, as the heads do: one merge pass. Lines of a
+    // head registered after the heads were read belong to no listed receipt and are skipped.
+    db::Query &l = dm.QGetBonTransLinier;
+    l.setRawRows(true);
+    try {
+        enum { cHid, cArt, cVarenr, cTekst, cSalg, cKost, cAntal, cMoms, cBetvej };
+        auto text = [&l](int c) { return l.rawIsNull(c) ? QString() : QString::fromUtf8(l.rawText(c)); };
+        int h = 0;
+        for (l.open(); !l.eof() && h < headIds.size(); l.next()) {
+            const qint64 hid = l.rawInt(cHid);
+            while (h < headIds.size() && headIds[h] < hid)
+                ++h;
+            if (h == headIds.size() || headIds[h] != hid)
+                continue;
+            ReportReceipt &r = in.receipts[h];
+            const qint64 art = l.rawInt(cArt);
+            if (art == 0) {
+                ReportItem it;
+                it.varenummer = text(cVarenr);
+                it.varetekst = text(cTekst);
+                it.salgspris = l.rawDouble(cSalg);
+                it.kostpris = l.rawDouble(cKost);
+                it.antal = l.rawDouble(cAntal);
+                it.moms = l.rawDouble(cMoms);
+                r.items << it;
+            } else {
+                (art == 16 ? r.payments : r.changes) << ReportPayment{text(cBetvej), l.rawDouble(cSalg)};
+            }
         }
-        v.close();
-        auto payments = [&](db::Query &q, QList<ReportPayment> &to) {
-            q.setParam(QStringLiteral("P1"), r.bonnr);
-            for (q.open(); !q.eof(); q.next())
-                to << ReportPayment{q.field(QStringLiteral("BETVEJ")).asString(),
-                                    q.field(QStringLiteral("SALGSPRIS")).asDouble()};
-            q.close();
-        };
-        payments(dm.QGetBonTransBetalinger, r.payments);
-        payments(dm.QGetBonTransRetur, r.changes);
+    } catch (...) {
+        l.close();
+        l.setRawRows(false);
+        throw;
     }
+    l.close();
+    l.setRawRows(false);
     return in;
 }
 

@@ -16,10 +16,12 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QShowEvent>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <array>
+#include <limits>
 
 namespace {
 QTableWidget *grid(QWidget *parent, const char *name, const QStringList &headers)
@@ -132,7 +134,18 @@ TfrmSporgPaaBon::TfrmSporgPaaBon(AppContext &ctx, QWidget *parent) : QDialog(par
         int bonnr = 0;
         if (it && wholeNumber(it->text(), &bonnr))
             ShowBon(bonnr);
+        // Down, Page Down or Ctrl+End onto the last listed row brings the next page, so the
+        // keyboard reaches every receipt.
+        if (row == GrBons->rowCount() - 1)
+            FetchMoreBons();
     });
+    // The mouse: a list scrolled to its end reads on; one too short to scroll at all is filled.
+    QScrollBar *bar = GrBons->verticalScrollBar();
+    connect(bar, &QScrollBar::valueChanged, this, [this, bar](int value) {
+        if (!m_loading && !m_allListed && GrBons->isVisible() && value >= bar->maximum())
+            FetchMoreBons();
+    });
+    GrBons->viewport()->installEventFilter(this);
 
     showMessage = [this](const QString &t) { QMessageBox::information(this, windowTitle(), t); };
     reprint = [this](int bonnr) {
@@ -154,44 +167,84 @@ void TfrmSporgPaaBon::showEvent(QShowEvent *e)
 
 void TfrmSporgPaaBon::LoadBons()
 {
-    TDMOffline &dm = m_ctx.dm;
     m_loading = true;
-    GrBons->setUpdatesEnabled(false);
     GrBons->setRowCount(0);
-    const QString dateFormat = QLocale::system().dateFormat(QLocale::ShortFormat) + QStringLiteral(" HH:mm:ss");
-    QList<std::array<QString, 3>> rows;
-    try {
-        dm.trDefault.startIfInactive();
-        db::Query &q = dm.QGetBons;
-        q.open();
-        const int cBonnr = int(q.fieldNames().indexOf(QStringLiteral("BONNR")));
-        const int cDato = int(q.fieldNames().indexOf(QStringLiteral("DATO")));
-        const int cTot = int(q.fieldNames().indexOf(QStringLiteral("TOTSALG")));
-        for (; !q.eof(); q.next())
-            rows.append({q.field(cBonnr).asString(), q.field(cDato).asDateTime().toString(dateFormat),
-                         dk::formatAmount(q.field(cTot).asDouble())});
-        q.close();
-        dm.trDefault.commitIfActive();
-    } catch (const KError &e) {
-        dm.QGetBons.close();
-        dm.trDefault.rollbackQuietly();
-        if (showMessage)
-            showMessage(e.message());
-    }
-    GrBons->setRowCount(int(rows.size()));
-    for (int r = 0; r < rows.size(); ++r) {
-        GrBons->setItem(r, 0, cell(rows[r][0]));
-        GrBons->setItem(r, 1, cell(rows[r][1]));
-        GrBons->setItem(r, 2, cell(rows[r][2], true));
-    }
-    GrBons->setUpdatesEnabled(true);
-    if (!rows.isEmpty()) {
-        m_maxBonNrText = rows.first()[0];
+    m_dateFormat = QLocale::system().dateFormat(QLocale::ShortFormat) + QStringLiteral(" HH:mm:ss");
+    m_boundBonnr = std::numeric_limits<int>::max();
+    m_idsAtBound.clear();
+    m_allListed = false;
+    m_maxBonNr = 0;
+    m_maxBonNrText.clear();
+    FetchMoreBons();
+    fillView();
+    if (GrBons->rowCount() > 0) {
+        m_maxBonNrText = GrBons->item(0, 0)->text();
         wholeNumber(m_maxBonNrText, &m_maxBonNr);
         GrBons->setCurrentCell(0, 0);
     }
     edBonNr->setText(m_maxBonNrText);
     m_loading = false;
+}
+
+void TfrmSporgPaaBon::fillView()
+{
+    while (!m_allListed && GrBons->isVisible()
+           && GrBons->verticalHeader()->length() <= GrBons->viewport()->height() && FetchMoreBons()) {
+    }
+}
+
+bool TfrmSporgPaaBon::FetchMoreBons()
+{
+    if (m_allListed)
+        return false;
+    TDMOffline &dm = m_ctx.dm;
+    QList<std::array<QString, 3>> rows;
+    // Asking for the already listed heads of the bound number as well leaves room for a full page.
+    const int limit = PageSize + int(m_idsAtBound.size());
+    int read = 0;
+    try {
+        db::Query &q = dm.QGetBons;
+        q.setParam(QStringLiteral("P1"), m_boundBonnr);
+        q.setParam(QStringLiteral("P2"), limit);
+        q.open(&dm.trRead);
+        const QStringList names = q.fieldNames();
+        const int cId = int(names.indexOf(QStringLiteral("ID")));
+        const int cBonnr = int(names.indexOf(QStringLiteral("BONNR")));
+        const int cDato = int(names.indexOf(QStringLiteral("DATO")));
+        const int cTot = int(names.indexOf(QStringLiteral("TOTSALG")));
+        for (; !q.eof(); q.next()) {
+            ++read;
+            const int id = q.field(cId).asInteger();
+            const int bonnr = q.field(cBonnr).asInteger();
+            if (bonnr == m_boundBonnr && m_idsAtBound.contains(id))
+                continue;
+            if (bonnr != m_boundBonnr) {
+                m_boundBonnr = bonnr;
+                m_idsAtBound.clear();
+            }
+            m_idsAtBound.insert(id);
+            rows.append({q.field(cBonnr).asString(), q.field(cDato).asDateTime().toString(m_dateFormat),
+                         dk::formatAmount(q.field(cTot).asDouble())});
+        }
+        q.close();
+        dm.trRead.commit();
+        m_allListed = read < limit;
+    } catch (const KError &e) {
+        dm.QGetBons.close();
+        dm.trRead.rollbackQuietly();
+        // The list stays as it is; scrolling to its end tries again.
+        if (showMessage)
+            showMessage(e.message());
+        return false;
+    }
+    const int first = GrBons->rowCount();
+    GrBons->setRowCount(first + int(rows.size()));
+    for (int r = 0; r < rows.size(); ++r) {
+        GrBons->setItem(first + r, 0, cell(rows[r][0]));
+        GrBons->setItem(first + r, 1, cell(rows[r][1]));
+        GrBons->setItem(first + r, 2, cell(rows[r][2], true));
+    }
+    return !rows.isEmpty();
 }
 
 void TfrmSporgPaaBon::ShowBon(int bonnr)
@@ -258,6 +311,8 @@ void TfrmSporgPaaBon::ShowBon(int bonnr)
 
 bool TfrmSporgPaaBon::eventFilter(QObject *o, QEvent *e)
 {
+    if (o == GrBons->viewport() && e->type() == QEvent::Resize)
+        QMetaObject::invokeMethod(this, &TfrmSporgPaaBon::fillView, Qt::QueuedConnection);
     if (o == edBonNr) {
         int n = 0;
         if (e->type() == QEvent::KeyPress) {

@@ -2,6 +2,7 @@
 // The receipt lookup "Spørg på Bon": every registered and cancelled receipt, its lines,
 // totals, payments and refunds, and the reprint.
 #include <QDialog>
+#include <QSet>
 #include <functional>
 
 struct AppContext;
@@ -39,8 +40,14 @@ public:
     // The receipt shown last; 0 before any was shown.
     int ShownBonNr() const { return m_shownBonNr; }
 
-    // Fills the list from QGetBons; the first row is selected, no receipt is shown yet.
+    // Fills the list with the first page of QGetBons; the first row is selected, no receipt is
+    // shown yet. Further pages follow as the list is scrolled to its end, by mouse or keyboard.
     void LoadBons();
+    // Appends the next page; false when every receipt is listed already (or on an error).
+    bool FetchMoreBons();
+    bool AllBonsListed() const { return m_allListed; }
+    // Receipts read per page: enough to fill a tall list, few enough to open at once at any size.
+    int PageSize = 200;
     void ShowBon(int bonnr);
 
 public slots:
@@ -51,9 +58,17 @@ protected:
     bool eventFilter(QObject *o, QEvent *e) override;
 
 private:
+    // Reads on while the listed rows do not fill the list (no scroll bar to reach the end with).
+    void fillView();
     AppContext &m_ctx;
     int m_maxBonNr = 0;
     QString m_maxBonNrText;
     int m_shownBonNr = 0;
     bool m_loading = false;
+    // Where the next page starts: receipt numbers up to m_boundBonnr, skipping the heads already
+    // listed with that very number (a number given twice must not hide or repeat a receipt).
+    bool m_allListed = true;
+    int m_boundBonnr = 0;
+    QSet<int> m_idsAtBound;
+    QString m_dateFormat;
 };

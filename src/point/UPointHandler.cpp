@@ -8,6 +8,7 @@
 #include "waitloop.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -22,7 +23,7 @@
 namespace {
 const QString kPoint = QStringLiteral("POINT");
 const QString kLocked = QStringLiteral("Terminalen er låst. Udfør funktionen \"Lås Terminal op (INGEN KVITTERING)\".");
-constexpr int kPollMs = 5; // between reads of KOMM2.P: the wait never spins a core
+constexpr int kPollMs = 2; // between reads of KOMM2.P: the wait never spins a core
 constexpr int kDefaultVenteTid = 45;
 }
 
@@ -77,6 +78,8 @@ QString PointFolderSetting(AppContext &ctx)
     QString m = ctx.KolvaniOffLineIni.readString(kPoint, QStringLiteral("Mappe"), def).trimmed();
     if (m.isEmpty())
         m = def;
+    else if (QDir::isRelativePath(m) && !ctx.ConfigFolder.isEmpty())
+        m = QDir(ctx.ConfigFolder).filePath(m); // like the other paths of the configuration
     if (!m.endsWith(QLatin1Char('/')))
         m += QLatin1Char('/');
     return m;

@@ -12,7 +12,7 @@
 
 struct PointWait {
     int timeoutMs = 30000;
-    int pollMs = 5;
+    int pollMs = 2;
     const bool *cancel = nullptr;
     // Answer the driver's keep-alive at offset 44 ("1" -> "0"); each one restarts the time-out.
     bool keepAlive = false;

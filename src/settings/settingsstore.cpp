@@ -42,17 +42,17 @@ bool LoadAllSettings(AppContext &ctx, QString *error)
     SalesSettings s = ctx.settings;
     try {
         // The first row is the store row; it also carries the settings.
-        dm.QGetSettings.open();
+        dm.QGetSettings.open(&dm.trRead);
         const bool found = !dm.QGetSettings.eof();
         if (found)
             ReadSettingsRow(dm.QGetSettings, s);
         dm.QGetSettings.close();
-        dm.trDefault.commitIfActive();
+        dm.trRead.commit();
         if (!found)
             return false;
     } catch (const KError &e) {
         dm.QGetSettings.close();
-        dm.trDefault.rollbackQuietly();
+        dm.trRead.rollbackQuietly();
         if (error)
             *error = e.message();
         return false;

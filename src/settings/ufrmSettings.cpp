@@ -268,7 +268,8 @@ void TfrmSettings::FormCreate()
         return;
     }
     refillFromMemory();
-    readNextBonNr();
+    // The next receipt number is read when the dialog is shown, the only time it is seen or
+    // checked; reading it here as well cost every start a transaction and the procedure's load.
     const OptionKeys &o = m_ctx.options;
     cbStopiKode->setChecked(o.StopIKode == 1);
     cbStregKoderIBonData->setChecked(o.StregKoderIBonData == 1);

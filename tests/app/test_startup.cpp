@@ -140,7 +140,9 @@ void TestStartup::startupKeysAreReadAndWrittenBack()
     QCOMPARE(ctx.KolvaniOffLineIni.readString("GENERAL", "DataBaseUser"), QString("Offline"));
     QCOMPARE(ctx.KolvaniOffLineIni.readString("EKSPORT", "Eksportsti"), fx.folder());
     QCOMPARE(ctx.startup.AdminPassword, QString("quillomar"));
+    QVERIFY(!ctx.startup.ExportPasswordHash.isMade()); // hashed when the export dialog first compares it
     QVERIFY(PasswordHash::verify(ctx.startup.ExportPasswordHash, "Vastrunol"));
+    QVERIFY(ctx.startup.ExportPasswordHash.isMade());
     QVERIFY(!PasswordHash::verify(ctx.startup.ExportPasswordHash, "vastrunol"));
 
     // Option keys: defaults for missing keys, and "Offline trans" written as false.

@@ -11,6 +11,7 @@ private slots:
     void cleanCashTableIsCreatedOnceAndCodesAreCut();
     void overfortColumnIsAddedToAnOldDatabase();
     void testConnectionFailsForMissingFile();
+    void readOnlyTransactionSeesCommittedRowsAndWritesNothing();
     void scriptSplitterHonoursSetTerm();
 };
 
@@ -200,9 +201,38 @@ void TestData::testConnectionFailsForMissingFile()
     TestDb t;
     auto dm = t.module();
     QVERIFY(dm->TestConnection(t.path));
-    QVERIFY(!dm->Database1.connected());
+    QVERIFY(dm->Database1.connected()); // the run goes on with the attachment it tested
+    QCOMPARE(dm->Database1.user(), QString("Offline"));
     QVERIFY(!dm->TestConnection(t.folder() + "/missing.fdb"));
     QVERIFY(!dm->TestConnection("127.0.0.1/1:" + t.path)); // nothing listens there
+}
+
+void TestData::readOnlyTransactionSeesCommittedRowsAndWritesNothing()
+{
+    TestDb t;
+    auto dm = t.module();
+    dm->CmdInsertEksp.setParam("P1", "7");
+    dm->CmdInsertEksp.setParam("P2", "Ole");
+    dm->CmdInsertEksp.setParam("P3", 7);
+    dm->CmdInsertEksp.exec();
+    dm->QCountEksp.open(&dm->trRead);
+    QCOMPARE(dm->QCountEksp.field(0).asInteger(), 0); // not committed yet
+    dm->QCountEksp.close();
+    dm->trRead.commit();
+    dm->trDefault.commit();
+    dm->QCountEksp.open(&dm->trRead);
+    QCOMPARE(dm->QCountEksp.field(0).asInteger(), 1);
+    dm->QCountEksp.close();
+    try {
+        dm->CmdInsertEksp.exec(&dm->trRead);
+        QFAIL("a read-only transaction wrote a row");
+    } catch (const db::DbError &) {
+    }
+    dm->trRead.rollbackQuietly();
+    dm->QCountEksp.open();
+    QCOMPARE(dm->QCountEksp.field(0).asInteger(), 1);
+    dm->QCountEksp.close();
+    dm->trDefault.commit();
 }
 
 void TestData::scriptSplitterHonoursSetTerm()

@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTest>
 
@@ -86,8 +87,12 @@ private slots:
     void noDataAndFailedPrinting();
     void barCodesOnlyForTheFirstPrinterType();
 
+    void reportReadsTheLinesOfEveryUnpostedReceipt();
+
     void lookupListsReceiptsAndShowsTheSelectedOne();
     void lookupNumberFieldAndReprint();
+    void lookupPagesReachEveryReceiptByKeyboard();
+    void lookupReadsOnAtTheEndOfTheList();
 };
 
 void TestReport::lineLayouts()
@@ -384,6 +389,57 @@ void TestReport::barCodesOnlyForTheFirstPrinterType()
     QVERIFY(w.printer->jobs[2].bytes.endsWith("\x1b\x64\x02\x1d\x56\x01"));
 }
 
+void TestReport::reportReadsTheLinesOfEveryUnpostedReceipt()
+{
+    ReportWorld w;
+    TDMOffline &dm = *w.dm;
+    addSale(dm, kT1, 1); // posted below: not in the report
+    // Two receipts whose rows were registered interleaved, and a cancelled one between them.
+    addTrans(dm, kT2, {99, 2});
+    addTrans(dm, kT2.addSecs(-3600), {99, 3}, "8"); // the earliest time is not the lowest number's
+    addTrans(dm, kT2, {0, 3, "30", 1, 30, 1, 6, {}, "Tredje"});
+    addTrans(dm, kT2, {0, 2, "21", 2, 21, 1, 4.2, {}, "Første"});
+    addTrans(dm, kT2, {255, 4, {}, 0, 0, 0, 0, {}, {}, "Bon Annulleret"});
+    addTrans(dm, kT2, {16, 3, {}, 0, 30, 0, 0, {}}); // no payment name
+    addTrans(dm, kT2, {0, 2, "22", 3, -22, -1, -4.4, {}, "Anden"});
+    addTrans(dm, kT2, {20, 2, {}, 0, -1, 0, 0, "Kontant"});
+    addTrans(dm, kT2, {16, 2, {}, 0, 0, 0, 0, "Dankort"});
+    dm.Qtemp.setSql("update BONTRANS set BONPRINTET=1 where BONNR=1");
+    dm.Qtemp.exec();
+    dm.trDefault.commit();
+
+    const ReportInput in = TfrmPrintSalesRep::ReadReport(w.ctx);
+    dm.trDefault.commitIfActive();
+    QCOMPARE(in.minBon, QString("2"));
+    QCOMPARE(in.maxBon, QString("4"));
+    QCOMPARE(in.minDate, QString("18-12-2026 10:00:00"));
+    QCOMPARE(in.maxDate, QString("18-12-2026 11:00:00"));
+    QCOMPARE(in.receipts.size(), 3);
+    const ReportReceipt &r2 = in.receipts[0], &r3 = in.receipts[1], &r4 = in.receipts[2];
+    QCOMPARE(r2.bonnr, QString("2"));
+    QCOMPARE(r3.bonnr, QString("3"));
+    QCOMPARE(r3.ekspedient, QString("8"));
+    QCOMPARE(r4.bonnr, QString("4"));
+    QCOMPARE(r4.art, 255);
+    QCOMPARE(r2.items.size(), 2);
+    QCOMPARE(r2.items[0].varetekst, QString("Første"));
+    QCOMPARE(r2.items[0].varenummer, QString("21"));
+    QCOMPARE(r2.items[0].kostpris, 2.0);
+    QCOMPARE(r2.items[0].moms, 4.2);
+    QCOMPARE(r2.items[1].varetekst, QString("Anden"));
+    QCOMPARE(r2.items[1].antal, -1.0);
+    QCOMPARE(r2.payments.size(), 1);
+    QCOMPARE(r2.payments[0].betvej, QString("Dankort"));
+    QCOMPARE(r2.changes.size(), 1);
+    QCOMPARE(r2.changes[0].salgspris, -1.0);
+    QCOMPARE(r3.items.size(), 1);
+    QCOMPARE(r3.items[0].salgspris, 30.0);
+    QCOMPARE(r3.payments.size(), 1);
+    QCOMPARE(r3.payments[0].betvej, QString());
+    QVERIFY(r3.changes.isEmpty());
+    QVERIFY(r4.items.isEmpty() && r4.payments.isEmpty() && r4.changes.isEmpty());
+}
+
 void TestReport::lookupListsReceiptsAndShowsTheSelectedOne()
 {
     ReportWorld w;
@@ -482,6 +538,115 @@ void TestReport::lookupNumberFieldAndReprint()
     dlg.reprint = [](int) { throw KError("Printeren svarer ikke"); };
     QTest::mouseClick(dlg.btnDanBon, Qt::LeftButton);
     QCOMPARE(shown.last(), QString("Printeren svarer ikke"));
+}
+
+namespace {
+// Receipt heads, each with one item; the price tells the receipt apart, also in its time. Committed.
+void addReceipts(TDMOffline &dm, const QList<QPair<int, double>> &bonnrAndPrice)
+{
+    for (const auto &[bonnr, price] : bonnrAndPrice) {
+        const QDateTime when = kT1.addSecs(qint64(price));
+        addTrans(dm, when, {99, bonnr});
+        addTrans(dm, when, {0, bonnr, "1", 0, price, 1, 0, {}, QString("Vare %1").arg(price)});
+    }
+    dm.trDefault.commit();
+}
+
+QStringList column(QTableWidget *g, int c)
+{
+    QStringList out;
+    for (int r = 0; r < g->rowCount(); ++r)
+        out << cellText(g, r, c);
+    return out;
+}
+}
+
+void TestReport::lookupPagesReachEveryReceiptByKeyboard()
+{
+    ReportWorld w;
+    // Number 5 was given three times (the numbering was set back): a page ends inside them.
+    addReceipts(*w.dm, {{1, 1}, {2, 2}, {5, 51}, {5, 52}, {5, 53}, {7, 7}, {8, 8}});
+    TfrmSporgPaaBon dlg(w.ctx);
+    dlg.PageSize = 3;
+    dlg.GrBons->setFixedHeight(90); // three rows fill it: no page is read to fill the view
+    dlg.show();
+    QCOMPARE(column(dlg.GrBons, 0), (QStringList{"8", "7", "5"}));
+    QVERIFY(!dlg.AllBonsListed());
+    QCOMPARE(dlg.edBonNr->text(), QString("8"));
+
+    dlg.GrBons->setFocus();
+    // Ctrl+End onto the last listed row brings the next page at once.
+    QTest::keyClick(dlg.GrBons, Qt::Key_End, Qt::ControlModifier);
+    QCOMPARE(dlg.GrBons->currentRow(), 2);
+    QVERIFY(dlg.GrBons->rowCount() > 3);
+    QCOMPARE(column(dlg.GrBons, 0).mid(0, 6), (QStringList{"8", "7", "5", "5", "5", "2"}));
+    // Down from there on, to the end: every receipt once, highest number first.
+    for (int i = 0; i < 10; ++i)
+        QTest::keyClick(dlg.GrBons, Qt::Key_Down);
+    QVERIFY(dlg.AllBonsListed());
+    QCOMPARE(column(dlg.GrBons, 0), (QStringList{"8", "7", "5", "5", "5", "2", "1"}));
+    const QStringList fives = column(dlg.GrBons, 1).mid(2, 3); // told apart by their time
+    QCOMPARE(QSet<QString>(fives.begin(), fives.end()).size(), 3);
+    // The receipt reached last is the one shown.
+    QCOMPARE(dlg.GrBons->currentRow(), 6);
+    QCOMPARE(dlg.ShownBonNr(), 1);
+    QCOMPARE(gridRows(dlg.GrBonDetail), (QList<QStringList>{{"Vare 1", "1,00", "1,00"}}));
+    QCOMPARE(cellText(dlg.GrBetalRetur, 0, 2), QString("1,00"));
+    QCOMPARE(dlg.edBonNr->text(), QString("8")); // still the highest number
+
+    // A receipt chosen on a later page shows its own lines; Ctrl+Home goes back to the top.
+    dlg.GrBons->setCurrentCell(5, 0);
+    QCOMPARE(dlg.ShownBonNr(), 2);
+    QCOMPARE(gridRows(dlg.GrBonDetail), (QList<QStringList>{{"Vare 2", "1,00", "2,00"}}));
+    QTest::keyClick(dlg.GrBons, Qt::Key_Home, Qt::ControlModifier);
+    QCOMPARE(dlg.ShownBonNr(), 8);
+    QCOMPARE(dlg.GrBons->rowCount(), 7);
+
+    // Page Down alone gets there too.
+    TfrmSporgPaaBon paged(w.ctx);
+    paged.PageSize = 3;
+    paged.GrBons->setFixedHeight(90);
+    paged.show();
+    paged.GrBons->setFocus();
+    for (int i = 0; i < 10; ++i)
+        QTest::keyClick(paged.GrBons, Qt::Key_PageDown);
+    QCOMPARE(column(paged.GrBons, 0), (QStringList{"8", "7", "5", "5", "5", "2", "1"}));
+    QCOMPARE(paged.GrBons->currentRow(), 6);
+    QCOMPARE(paged.ShownBonNr(), 1);
+}
+
+void TestReport::lookupReadsOnAtTheEndOfTheList()
+{
+    ReportWorld w;
+    QList<QPair<int, double>> receipts;
+    for (int i = 1; i <= 120; ++i)
+        receipts << qMakePair(i, double(i));
+    addReceipts(*w.dm, receipts);
+    TfrmSporgPaaBon dlg(w.ctx);
+    dlg.PageSize = 5;
+    dlg.resize(1000, 400);
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    // Too few rows to scroll: it reads on until the list can scroll, and stops there.
+    QScrollBar *bar = dlg.GrBons->verticalScrollBar();
+    QTRY_VERIFY(bar->maximum() > 0);
+    QTest::qWait(50);
+    const int filled = dlg.GrBons->rowCount();
+    QVERIFY2(filled < 120, qPrintable(QString::number(filled)));
+    QVERIFY(!dlg.AllBonsListed());
+    // Scrolled to the end (the mouse drags the bar there), the next page comes.
+    bar->setValue(bar->maximum());
+    QVERIFY(dlg.GrBons->rowCount() > filled);
+    for (int i = 0; i < 100 && !dlg.AllBonsListed(); ++i) {
+        QApplication::processEvents(); // the scroll bar learns of the new rows
+        bar->setValue(bar->maximum());
+    }
+    QVERIFY(dlg.AllBonsListed());
+    QCOMPARE(dlg.GrBons->rowCount(), 120);
+    QCOMPARE(cellText(dlg.GrBons, 0, 0), QString("120"));
+    QCOMPARE(cellText(dlg.GrBons, 119, 0), QString("1"));
+    QCOMPARE(dlg.GrBons->currentRow(), 0);
+    QCOMPARE(dlg.ShownBonNr(), 0); // scrolling alone shows no receipt
 }
 
 QTEST_MAIN(TestReport)

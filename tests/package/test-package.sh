@@ -36,11 +36,13 @@ test_install() {
   grep -q "^Usage: KolvaniSalgOffline" <<<"$out" || fail "KolvaniSalgOffline --help"
   out=$(env -u DISPLAY /usr/bin/kolvani-initdb --help)
   grep -q "^Usage: .*kolvani-initdb \[options\] database" <<<"$out" || fail "kolvani-initdb --help"
+  out=$(/usr/bin/kolvani-vim-sim --help)
+  grep -q "^Usage: kolvani-vim-sim --folder FOLDER" <<<"$out" || fail "kolvani-vim-sim --help"
   local p
-  for p in KolvaniSalgOffline kolvani-initdb kolvani-offline-salg; do
+  for p in KolvaniSalgOffline kolvani-initdb kolvani-vim-sim kolvani-offline-salg; do
     [ -f "/usr/share/man/man1/$p.1.gz" ] || fail "no man page for $p"
   done
-  out=$(ldd /usr/bin/KolvaniSalgOffline /usr/bin/kolvani-initdb)
+  out=$(ldd /usr/bin/KolvaniSalgOffline /usr/bin/kolvani-initdb /usr/bin/kolvani-vim-sim)
   ! grep -qF "$PWD" <<<"$out" || fail "an installed program uses the build tree"
   local desktop=/usr/share/applications/$PKG.desktop
   desktop-file-validate "$desktop" || fail "desktop entry"

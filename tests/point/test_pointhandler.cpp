@@ -68,6 +68,7 @@ private slots:
     void adminCommandImages_data();
     void adminCommandImages();
     void keepAliveRaisesTheCounter();
+    void cancelAndUnreadableResult();
     void lockedTerminalFoundAtOpening();
     void windowFunctionsAndPrintedLog();
     void displayMirror();
@@ -261,6 +262,27 @@ void TestPointHandler::keepAliveRaisesTheCounter()
     QStringList seen = answeringMessages([&] { ok = g.h->UdfoerKommando(PointAdminCommand::UrPBS()); });
     QVERIFY(!ok);
     QCOMPARE(seen, QStringList({"INFO  Retur værdi: 2147483646"}));
+}
+
+void TestPointHandler::cancelAndUnreadableResult()
+{
+    HandlerFixture f("[driver]\nterminal = 1\n[NuLog.p]\n[TRap.p]\nunreadable TRap.Res\nanswer 0\n"
+                     "[DLLv.p]\nanswer 0\n", 30);
+    f.h->OpenTerminal(nullptr);
+    // "&Afbryd" ends a wait that would last 30 s, without the explanation window.
+    QElapsedTimer t;
+    t.start();
+    f.h->btnAfbryd->setEnabled(true);
+    QTimer::singleShot(300, f.h->btnAfbryd, &QPushButton::click);
+    QStringList seen = answeringMessages([&] { QVERIFY(!f.h->UdfoerKommando(PointAdminCommand::NuvBeholdning())); });
+    QVERIFY(t.elapsed() < 5000);
+    QVERIFY(seen.isEmpty());
+    QCOMPARE(f.h->LaesKommPFil(Komm::AnswerCode, 20), kFill20);
+    // A result file that is there and cannot be read, and one that is missing.
+    seen = answeringMessages([&] { f.h->UdfoerKommando(PointAdminCommand::TerminalRapport()); });
+    QCOMPARE(seen, QStringList({"Kunne ikke læse resultatfilen " + f.sim.folder() + "TRap.Res"}));
+    seen = answeringMessages([&] { f.h->UdfoerKommando(PointAdminCommand::DllVersion()); });
+    QCOMPARE(seen, QStringList({"Kunne ikke læse resultatfilen " + f.sim.folder() + "DLLv.Res"}));
 }
 
 void TestPointHandler::lockedTerminalFoundAtOpening()

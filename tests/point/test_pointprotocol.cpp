@@ -2,6 +2,7 @@
 // simulator as a separate process.
 #include "pointchannel.h"
 #include "pointfiles.h"
+#include "pointlog.h"
 #include "pointsim.h"
 
 #include <QDir>
@@ -21,6 +22,8 @@ private slots:
     void keepAliveRestartsTheBound();
     void silentDriverEndsAtTheBound();
     void garbageIsNoValidAnswer();
+    void explanationForEachExtendedCode();
+    void badScenarioIsRefused();
 };
 
 static QByteArray field(const QByteArray &b) { return b + QByteArray(qMax<qsizetype>(0, 20 - b.size()), ' '); }
@@ -229,6 +232,39 @@ void TestPointProtocol::garbageIsNoValidAnswer()
     QVERIFY(ch.sendCommand("DLLv.p"));
     QCOMPARE(ch.waitDecoded(w, &answer), PointWaitEnd::TimedOut);
     QCOMPARE(answer, Answer::None);
+}
+
+void TestPointProtocol::explanationForEachExtendedCode()
+{
+    const QList<QPair<QByteArray, QStringList>> table = {
+        {"65536", {" Ukendt fejl "}},
+        {"65537", {" FEJL: Terminalen ikke klar. "}},
+        {"65538", {" FEJL: Ingen forbindelse", " ", " Dette kræver en genstart af maskinen for at få forbindelse igen. "}},
+        {"65539", {" FEJL: Ingen kvittering "}},
+        {"65540", {" FEJL: Software ikke kompatibel "}},
+        {"65541", {" FEJL: Ingen licens "}},
+        {"12", {}},
+    };
+    for (const auto &[code, extra] : table) {
+        const QStringList l = PointLog::explanationLines(9, field(code));
+        QCOMPARE(l[3], QString(" Retur værdi: 9 , ") + QString::fromLatin1(code));
+        QCOMPARE(l.mid(4, extra.size()), extra);
+        QCOMPARE(l.value(4 + extra.size()), QString(" "));
+        QCOMPARE(l.value(5 + extra.size()), QString("For at løse problemet, anbefales følgende fremgangsmåde: "));
+        QCOMPARE(l.size(), 3 + 1 + extra.size() + 16);
+    }
+}
+
+void TestPointProtocol::badScenarioIsRefused()
+{
+    for (const QByteArray &bad : {QByteArray("[Init.p]\nwrite x 1\n"), QByteArray("[Init.p]\nbogus 1\n"),
+                                  QByteArray("answer 0\n"), QByteArray("[driver]\nrunning\n")}) {
+        PointSim sim;
+        QVERIFY(!sim.start(bad));
+        sim.process().waitForFinished(3000);
+        QCOMPARE(sim.process().state(), QProcess::NotRunning);
+        QCOMPARE(sim.process().exitCode(), 2);
+    }
 }
 
 QTEST_MAIN(TestPointProtocol)

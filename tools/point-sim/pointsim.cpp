@@ -209,6 +209,13 @@ SimScenario SimScenario::parse(const QString &text)
             sc.error = QStringLiteral("line %1: \"%2\" needs an argument").arg(i + 1).arg(st.op);
             return sc;
         }
+        static const QStringList numeric = {"write", "fill", "wait", "display", "sleep", "keepalive", "terminal", "driver"};
+        bool isNum = false;
+        const int n = st.args.value(0).toInt(&isNum);
+        if (numeric.contains(st.op) && (!isNum || n < 0 || n > 65536)) {
+            sc.error = QStringLiteral("line %1: \"%2\" needs a number first").arg(i + 1).arg(st.op);
+            return sc;
+        }
         sc.sections[section].append(st);
     }
     return sc;

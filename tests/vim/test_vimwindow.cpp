@@ -1,0 +1,692 @@
+// The VIM window against the VIM program simulator, run as a separate process in a
+// temporary communication folder.
+#include "UVerifoneVIMIntegration.h"
+#include "UVerifoneVIMIntegrationSettings.h"
+#include "salescreen_helpers.h"
+#include "ufrmBonDirekte.h"
+#include "vimintegration.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+
+class TestVimWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void logInAndOut();
+    void logInFailures_data();
+    void logInFailures();
+    void payments_data();
+    void payments();
+    void printRequestCodeAndSignature_data();
+    void printRequestCodeAndSignature();
+    void paymentNotMade_data();
+    void paymentNotMade();
+    void finalAnswerInPiecesOrAnotherEncoding_data();
+    void finalAnswerInPiecesOrAnotherEncoding();
+    void configurationWithoutAMember();
+    void lateAnswerIsArchivedByTheNextExchange();
+    void reports();
+    void passwordIsNeverShownOrLogged();
+    void windowClosesWithEnterButNotDuringAnExchange();
+    void saleScreenBooksTheCardPayment();
+    void settingsDialog();
+};
+
+namespace {
+const QString kSec = "VIM Integration";
+const QString kDay = "/Til_POS/2026/03/14/";
+
+QByteArray readBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+// A till with a fresh database and memory printer, a communication folder and the simulator.
+struct VimFixture {
+    SaleFixture f;
+    QTemporaryDir tmp;
+    QString folder = tmp.path() + "/vim";
+    QString journal = tmp.path() + "/journal";
+    QProcess sim;
+    TfrmBonDirekte bon{f.ctx};
+    VimIntegration vim{f.ctx, f.store, [this] { return &bon; }, nullptr};
+    QStringList messages;
+
+    VimFixture(int answerTimeoutMs = 4000)
+    {
+        QDir().mkpath(folder);
+        f.ctx.KolvaniOffLineIni.writeString(kSec, "Communicationfolder", folder);
+        f.ctx.KolvaniOffLineIni.writeInteger(kSec, "Answer timeout ms", answerTimeoutMs);
+        vim.configure = [this](TfrmVerifoneVIMIntegration &w) {
+            VimTiming &t = w.timing;
+            t.pollMs = 20;
+            t.loginTimeoutMs = 1500;
+            t.formPosPauseMs = 0;
+            t.openPauseMs = 0;
+            t.cancelEnableMs = 50;
+            t.autoStartMs = 10;
+            t.countdownStepMs = 5;
+            t.rereadMs = 1500;
+            t.receiptWaitMs = 2000;
+            t.cancelWaitMs = 400;
+            w.showMessage = [this](const QString &m) { messages << m; };
+        };
+    }
+    ~VimFixture()
+    {
+        vim.release();
+        if (sim.state() != QProcess::NotRunning) {
+            sim.kill();
+            sim.waitForFinished(3000);
+        }
+    }
+    void startSim(const QByteArray &scenario = "{}", bool writeConfig = true)
+    {
+        QFile s(tmp.path() + "/scenario.json");
+        QVERIFY(s.open(QIODevice::WriteOnly));
+        s.write(scenario);
+        s.close();
+        QStringList args{"--folder", folder, "--scenario", s.fileName(), "--journal", journal, "--poll-ms", "5"};
+        if (writeConfig)
+            args << "--write-config";
+        sim.start(KOLVANI_VIM_SIM, args);
+        QVERIFY(sim.waitForStarted(5000));
+        QVERIFY(sim.waitForReadyRead(5000));
+    }
+    TfrmVerifoneVIMIntegration &w() { return vim.create(); }
+    // The command files the simulator received, in order; positions left out.
+    QList<QByteArray> commands() const
+    {
+        QList<QByteArray> out;
+        const QStringList files = QDir(journal).entryList({"*.txt"}, QDir::Files, QDir::Name);
+        for (const QString &n : files) {
+            const QByteArray b = readBytes(journal + "/" + n);
+            if (!b.startsWith("CMD_FORMPOS"))
+                out << b;
+        }
+        return out;
+    }
+    QStringList archived() const
+    {
+        QStringList out;
+        QDirIterator it(folder + kDay, QDir::Files);
+        while (it.hasNext())
+            out << QFileInfo(it.next()).fileName();
+        out.sort();
+        return out;
+    }
+    QStringList resultFilesLeft() const { return QDir(folder + "/Til_POS").entryList(QDir::Files); }
+    void login()
+    {
+        vim.open();
+        QVERIFY2(vim.connected(), qPrintable(messages.join(" | ")));
+    }
+    // The window in payment mode, as the sale screen shows it; returns when it has closed.
+    void pay(double amount, int bonnr)
+    {
+        TfrmVerifoneVIMIntegration &v = w();
+        f.store.state.AktuelBonNr = bonnr;
+        v.DDB_PaymentMethod = 1;
+        v.DDB_FromStartUp = false;
+        v.trReceiptNumber = bonnr;
+        v.DDB_DoTimer = true;
+        v.trAmount = amount;
+        v.show();
+        QTRY_VERIFY_WITH_TIMEOUT(!v.isVisible(), 20000);
+        v.DDB_DoTimer = false;
+    }
+    QList<QByteArray> printed() const
+    {
+        QList<QByteArray> out;
+        for (const auto &j : f.mem->jobs)
+            out << j.bytes;
+        return out;
+    }
+};
+} // namespace
+
+void TestVimWindow::initTestCase() { QVERIFY(QFileInfo::exists(KOLVANI_VIM_SIM)); }
+
+void TestVimWindow::logInAndOut()
+{
+    VimFixture x;
+    x.startSim();
+    TfrmVerifoneVIMIntegration &w = x.w();
+    QCOMPARE(w.DDB_commandlineSplit, QString(";"));
+    x.login();
+    QCOMPARE(w.windowTitle(), QString("Verifone VIM Integration - Terminal forbundet - DDB Version: 3.2#15 "
+                                      "(Terminalversion: P400 2.1.7)"));
+    QCOMPARE(w.DDB_FromOpen.asList(), (QStringList{"P400 2.1.7", "3.2#15", "3.2", "15", "Butik Nord", "DK12345678", "1",
+                                                   "12345678", "12345678"}));
+    QCOMPARE(x.commands(), QList<QByteArray>{"CMD_LOGIN\r\n"});
+    QCOMPARE(x.archived(), QStringList{"CMD_LOGIN-TransStatus-20260314-103000.txt"});
+    QVERIFY(x.resultFilesLeft().isEmpty());
+
+    x.vim.open();
+    QCOMPARE(x.messages, QStringList{"Terminal er allerede tilslulttet."});
+    x.vim.close();
+    QVERIFY(!x.vim.connected());
+    QVERIFY(!x.vim.window());
+    QCOMPARE(x.commands(), (QList<QByteArray>{"CMD_LOGIN\r\n", "CMD_LOGOUT\r\n"}));
+    QVERIFY(x.archived().contains("CMD_LOGOUT-TransStatus-20260314-103000.txt"));
+}
+
+void TestVimWindow::logInFailures_data()
+{
+    QTest::addColumn<QByteArray>("scenario");
+    QTest::addColumn<bool>("config");
+    QTest::addColumn<bool>("connected");
+    QTest::addColumn<QString>("shown"); // the message (failures) or the shop name (log-ins)
+    QTest::newRow("error answer") << QByteArray(R"({"answers": {"CMD_LOGIN": ["fail"]}})") << true << false
+                                  << "Terminalen blev ikke logget ind. CMD_LOGIN: Login fejlede - Terminalen svarer ikke";
+    QTest::newRow("garbage") << QByteArray(R"({"answers": {"CMD_LOGIN": [{"garbage": true}]}})") << true << false
+                             << "Terminalen blev ikke logget ind. Ukendt svar fra VIM-programmet.";
+    QTest::newRow("no answer") << QByteArray(R"({"answers": {"CMD_LOGIN": [{"none": true}]}})") << true << false
+                               << "Timeout - Rutinen afbrudt.";
+    QTest::newRow("no configuration file") << QByteArray("{}") << false << false << "Integration findes ikke på '%1/' ";
+    // A login answer short of a member still logs in, without the terminal information.
+    QTest::newRow("member missing") << QByteArray(R"({"answers": {"CMD_LOGIN": [{"omit": ["TERMINALNR_DRIFT"]}]}})")
+                                    << true << true << "";
+    const QByteArray shop = R"("config": {"firmanavn": "Købmand Ø"}, )";
+    QTest::newRow("UTF-16 LE") << QByteArray("{" + shop + R"("answers": {"CMD_LOGIN": [{"encoding": "utf16le"}]}})")
+                               << true << true << "Købmand Ø";
+    QTest::newRow("UTF-16 BE") << QByteArray("{" + shop + R"("answers": {"CMD_LOGIN": [{"encoding": "utf16be"}]}})")
+                               << true << true << "Købmand Ø";
+    QTest::newRow("UTF-8 mark") << QByteArray("{" + shop + R"("answers": {"CMD_LOGIN": [{"encoding": "utf8bom"}]}})")
+                                << true << true << "Købmand Ø";
+    QTest::newRow("Windows-1252") << QByteArray("{" + shop + R"("answers": {}})") << true << true << "Købmand Ø";
+    QTest::newRow("two pieces") << QByteArray(R"({"answers": {"CMD_LOGIN": [{"split": true, "splitMs": 400}]}})")
+                                << true << true << "Butik Nord";
+    QTest::newRow("late but in time") << QByteArray(R"({"answers": {"CMD_LOGIN": [{"delayMs": 500}]}})") << true << true
+                                      << "Butik Nord";
+}
+
+void TestVimWindow::logInFailures()
+{
+    QFETCH(QByteArray, scenario);
+    QFETCH(bool, config);
+    QFETCH(bool, connected);
+    QFETCH(QString, shown);
+    VimFixture x;
+    x.startSim(scenario, config);
+    x.vim.open();
+    QCOMPARE(x.vim.connected(), connected);
+    if (connected) {
+        QVERIFY2(x.messages.isEmpty(), qPrintable(x.messages.join(" | ")));
+        QCOMPARE(x.w().DDB_FromOpen.SHopname, shown);
+    } else {
+        QCOMPARE(x.messages, QStringList{shown.contains("%1") ? shown.arg(x.folder) : shown});
+    }
+    QCOMPARE(x.commands(), config ? QList<QByteArray>{"CMD_LOGIN\r\n"} : QList<QByteArray>{});
+    QVERIFY(x.resultFilesLeft().isEmpty());
+}
+
+void TestVimWindow::payments_data()
+{
+    QTest::addColumn<double>("amount");
+    QTest::addColumn<bool>("offline");
+    QTest::addColumn<QByteArray>("command");
+    QTest::newRow("online") << 1234.5 << false << QByteArray("CMD_BETAL;1234,50;42\r\n");
+    QTest::newRow("offline") << 1234.5 << true << QByteArray("CMD_BETAL;1234,50;42;OFFLINE\r\n");
+    QTest::newRow("refund") << -100.0 << false << QByteArray("CMD_UDBETAL;100,00;42;vim.2468\r\n");
+}
+
+void TestVimWindow::payments()
+{
+    QFETCH(double, amount);
+    QFETCH(bool, offline);
+    QFETCH(QByteArray, command);
+    VimFixture x;
+    x.startSim();
+    x.login();
+    TfrmVerifoneVIMIntegration &w = x.w();
+    if (offline) {
+        w.show();
+        QTRY_VERIFY(w.mayClose());
+        w.btnOfflineMode->click();
+        QCOMPARE(x.messages, QStringList{"Betalinger offline"});
+        QVERIFY(w.windowTitle().contains("Terminal forbundet OFFLINE"));
+        QCOMPARE(w.btnOfflineMode->text(), QString("Sæt transaktioner\ntil online"));
+        w.reject();
+        x.messages.clear();
+    }
+    x.pay(amount, 42);
+    QVERIFY2(w.DDB_PaymentDoneOK, qPrintable(w.lblStatus->text() + " | " + x.messages.join(" | ")));
+    QVERIFY(x.messages.isEmpty());
+    QCOMPARE(w.DDB_CardnameUsed, QString("Dankort"));
+    QCOMPARE(w.DDB_CardNumber, QString("4571XXXXXXXX1234"));
+    QCOMPARE(w.DDB_CardUsed, QString("DANKORT"));
+    QCOMPARE(w.DB_PaymentmethodToUse, QString("UKENDT KORT"));
+    QCOMPARE(w.lblStatus->text(),
+             QString("Statuskode: 00 (Godkendt) - (DANKORT - Dankort) Kolvani Betalingsvej: UKENDT KORT"));
+    QCOMPARE(x.commands(), (QList<QByteArray>{"CMD_LOGIN\r\n", command}));
+
+    // The terminal receipt is printed once and filed as the sale's receipt.
+    const QString amountText = amount > 0 ? "1234,50" : "100,00";
+    const QByteArray receipt = "Butik Nord\r\nTerminal 12345678\r\n\r\nK\xD8" "B\r\nBon nr. 42\r\nDKK " + amountText.toLatin1()
+                               + "\r\nDankort\r\n4571 XXXX XXXX 1234\r\n";
+    QCOMPARE(x.printed().size(), 1);
+    QCOMPARE(x.f.mem->jobs[0].title, QString("Kolvani"));
+    QVERIFY2(x.printed()[0].contains("Bon nr. 42") && x.printed()[0].contains("DKK " + amountText.toLatin1()),
+             x.printed()[0].constData());
+    QCOMPARE(readBytes(x.folder + "/Offline bonner/P42.Bon"), receipt + "==CUT==\r\n");
+    const QString word = amount > 0 ? "CMD_BETAL" : "CMD_UDBETAL";
+    QVERIFY2(x.archived().contains(word + "-TransStatus-20260314-103000.txt"), qPrintable(x.archived().join(",")));
+    QVERIFY(x.archived().contains(word + "-KvitteringMS-20260314-103000.txt"));
+    QVERIFY(x.resultFilesLeft().isEmpty());
+}
+
+void TestVimWindow::printRequestCodeAndSignature_data()
+{
+    QTest::addColumn<QString>("play");
+    QTest::addColumn<QString>("answer"); // the clerk's answer to the dialog, if any
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<bool>("done");
+    QTest::addColumn<int>("prints");
+    QTest::newRow("print request") << "print" << "" << QByteArray() << true << 1;
+    QTest::newRow("blank code") << "code" << "  " << QByteArray("CMD_OFFLINE_KODE;000000\r\n") << true << 1;
+    QTest::newRow("code") << "code" << "A1b2" << QByteArray("CMD_OFFLINE_KODE;A1b2\r\n") << true << 1;
+    QTest::newRow("code cancelled") << "code" << "Afbryd" << QByteArray("CMD_AFBRYD_TRANS\r\n") << false << 1;
+    QTest::newRow("signature OK") << "signature" << "Ja" << QByteArray("CMD_SIGNATUR_OK\r\n") << true << 2;
+    QTest::newRow("signature refused") << "signature" << "Nej" << QByteArray("CMD_SIGNATUR_AFVIS\r\n") << false << 2;
+}
+
+void TestVimWindow::printRequestCodeAndSignature()
+{
+    QFETCH(QString, play);
+    QFETCH(QString, answer);
+    QFETCH(QByteArray, reply);
+    QFETCH(bool, done);
+    QFETCH(int, prints);
+    VimFixture x;
+    x.startSim(QString(R"({"answers": {"CMD_BETAL": ["%1"]}})").arg(play).toUtf8());
+    x.login();
+    ModalHandler h;
+    QString question;
+    if (play == "code")
+        h.arm([&](QWidget *d) {
+            question = d->windowTitle();
+            if (answer == "Afbryd") {
+                QVERIFY(clickButton(d, "&Afbryd"));
+                return;
+            }
+            d->findChild<QLineEdit *>("edAutKode")->setText(answer);
+            QTest::keyClick(d->findChild<QLineEdit *>("edAutKode"), Qt::Key_Enter, Qt::KeypadModifier);
+        });
+    if (play == "signature")
+        h.arm([&](QWidget *d) {
+            question = d->windowTitle() + ": " + d->findChild<QLabel *>("pnlBekreft")->text();
+            QVERIFY(clickButton(d, answer));
+        });
+    x.pay(250, 43);
+    TfrmVerifoneVIMIntegration &w = x.w();
+    QVERIFY(h.done());
+    if (play == "signature")
+        QCOMPARE(question, QString("Bekræft underskrift !: Er underskriften OK (JA=GODKEND og NEJ=AFVIS) ?"));
+    if (play == "code")
+        QCOMPARE(question, QString("Autorisations kode"));
+    QCOMPARE(w.DDB_PaymentDoneOK, done);
+    QList<QByteArray> want{"CMD_LOGIN\r\n", "CMD_BETAL;250,00;43\r\n"};
+    if (!reply.isEmpty())
+        want << reply;
+    QCOMPARE(x.commands(), want);
+    QCOMPARE(x.printed().size(), prints);
+    QVERIFY(x.printed()[0].contains("Bon nr. 43"));
+    if (play == "code")
+        QVERIFY(x.archived().contains("CMD_OFFLINE_KODE-TransStatus-20260314-103000.txt"));
+    if (play == "signature")
+        QVERIFY(x.archived().contains((done ? "CMD_SIGNATUR_OK" : "CMD_SIGNATUR_AFVIS") + QString("-TransStatus-20260314-103000.txt")));
+    QVERIFY(x.resultFilesLeft().isEmpty());
+}
+
+void TestVimWindow::paymentNotMade_data()
+{
+    QTest::addColumn<QByteArray>("play");
+    QTest::addColumn<bool>("clerkCancels"); // "Afbryd" while the payment waits
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<int>("cancelsSent");
+    QTest::addColumn<int>("prints");
+    const QString declined = "TERMINALS INFORMATION\n \nTransaktion afvist eller afbrudt\n \n%1\n \nTryk på en tast for "
+                             "at fortsætte. ";
+    QTest::newRow("declined") << QByteArray(R"("decline")") << false
+                              << declined.arg("AFVIST -  Status: 105 - Afvist (Declined)") << 0 << 1;
+    QTest::newRow("error") << QByteArray(R"("error")") << false
+                           << declined.arg("FEJL -  Status: E17 - Kommunikationsfejl (Communication error)") << 0 << 0;
+    QTest::newRow("declined after a print request") << QByteArray(R"("printdecline")") << false
+                                                    << "Transaktion afvist eller afbrudt" << 0 << 2;
+    QTest::newRow("an earlier receipt") << QByteArray(R"("stale")") << false
+                                        << "FEJL. Beløb afsendt: 250,00 beløb modtaget: 250,00\r\nKvitteringsnummer "
+                                           "afsendt: 43 kvitteringsnummer modtaget: 42\r\nTryk OK"
+                                        << 0 << 1;
+    QTest::newRow("amounts differ") << QByteArray(R"({"set": {"BELOB_SENDT": "25,00"}})") << false
+                                    << "FEJL. Beløb afsendt: 250,00 beløb modtaget: 25,00\r\nKvitteringsnummer "
+                                       "afsendt: 43 kvitteringsnummer modtaget: 43\r\nTryk OK"
+                                    << 0 << 1;
+    QTest::newRow("member missing") << QByteArray(R"({"omit": ["KORTNUMMER"]})") << false
+                                    << "UKENDT FEJL. Feltet \"KORTNUMMER\" mangler i svaret" << 0 << 1;
+    const QString timeout = "Intet svar fra VIM-programmet inden for 1 sekunder.\r\nBetalingen er ikke gennemført. "
+                            "Kontroller terminalen.";
+    QTest::newRow("no answer") << QByteArray(R"({"none": true})") << false << timeout << 1 << 0;
+    QTest::newRow("garbage") << QByteArray(R"({"garbage": true})") << false << timeout << 1 << 0;
+    QTest::newRow("cancelled by the clerk") << QByteArray(R"("wait")") << true
+                                            << declined.arg("AFVIST -  Status: 112 - Afbrudt af ekspedient (Cancelled by "
+                                                            "clerk)")
+                                            << 1 << 1;
+    // The clerk need not wait the whole bound for a program that has stopped answering.
+    QTest::newRow("cancelled, no answer") << QByteArray(R"({"none": true})") << true
+                                          << "Intet svar fra VIM-programmet efter afbrydelsen.\r\nBetalingen er ikke "
+                                             "gennemført. Kontroller terminalen."
+                                          << 2 << 0;
+}
+
+void TestVimWindow::paymentNotMade()
+{
+    QFETCH(QByteArray, play);
+    QFETCH(bool, clerkCancels);
+    QFETCH(QString, message);
+    QFETCH(int, cancelsSent);
+    QFETCH(int, prints);
+    VimFixture x(clerkCancels ? 60000 : 1000);
+    x.startSim(R"({"answers": {"CMD_BETAL": [)" + play + "]}}");
+    x.login();
+    TfrmVerifoneVIMIntegration &w = x.w();
+    if (clerkCancels) // by keyboard: Escape while the payment waits
+        QTimer::singleShot(500, &w, [&w] {
+            QVERIFY(w.btnAfbryd->isEnabled() && w.focusWidget() == w.btnAfbryd);
+            QTest::keyClick(&w, Qt::Key_Escape);
+            QVERIFY(w.isVisible());
+            QCOMPARE(w.lblStatus->text(), QString("Ekspedient afbrydelse..."));
+        });
+    x.pay(250, 43);
+    QVERIFY(!w.DDB_PaymentDoneOK);
+    QVERIFY(w.DDB_CardnameUsed.isEmpty() && w.DDB_CardNumber.isEmpty());
+    QCOMPARE(x.messages, QStringList{message});
+    QList<QByteArray> want{"CMD_LOGIN\r\n", "CMD_BETAL;250,00;43\r\n"};
+    for (int i = 0; i < cancelsSent; ++i)
+        want << "CMD_AFBRYD_TRANS\r\n";
+    QTRY_COMPARE(x.commands(), want);
+    QCOMPARE(x.printed().size(), prints);
+    // A receipt printed with the final answer of a payment not made ends with the red countdown.
+    if (prints == 1) {
+        QCOMPARE(w.lblResult->text(), QString("Tjek den udskrevne bon - fortsætter om 1 sekunder"));
+        QVERIFY(w.lblResult->styleSheet().contains("red"));
+    }
+}
+
+void TestVimWindow::finalAnswerInPiecesOrAnotherEncoding_data()
+{
+    QTest::addColumn<QByteArray>("play");
+    QTest::newRow("two pieces") << QByteArray(R"({"split": true, "splitMs": 400})");
+    QTest::newRow("UTF-8 with mark") << QByteArray(R"({"encoding": "utf8bom"})");
+    QTest::newRow("UTF-16 BE") << QByteArray(R"({"encoding": "utf16be"})");
+    QTest::newRow("late but in time") << QByteArray(R"({"delayMs": 700})");
+}
+
+void TestVimWindow::finalAnswerInPiecesOrAnotherEncoding()
+{
+    QFETCH(QByteArray, play);
+    VimFixture x;
+    x.startSim(R"({"answers": {"CMD_BETAL": [)" + play + "]}}");
+    x.login();
+    x.pay(99.95, 45);
+    QVERIFY2(x.w().DDB_PaymentDoneOK, qPrintable(x.messages.join(" | ")));
+    QCOMPARE(x.w().DDB_CardnameUsed, QString("Dankort"));
+    QVERIFY(x.printed().value(0).contains("DKK 99,95"));
+    QCOMPARE(readBytes(x.folder + "/Offline bonner/P45.Bon").mid(0, 12), QByteArray("Butik Nord\r\n"));
+}
+
+void TestVimWindow::configurationWithoutAMember()
+{
+    VimFixture x;
+    x.startSim(R"({"configOmit": ["password"]})");
+    x.login();
+    QCOMPARE(x.messages, QStringList{"Filen DDB2VIM_INTG.json mangler: password. De læses som tomme."});
+    x.messages.clear();
+    x.pay(-100, 42);
+    QVERIFY(x.w().DDB_PaymentDoneOK);
+    QCOMPARE(x.commands().last(), QByteArray("CMD_UDBETAL;100,00;42;\r\n"));
+}
+
+void TestVimWindow::lateAnswerIsArchivedByTheNextExchange()
+{
+    VimFixture x(600);
+    x.startSim(R"({"answers": {"CMD_BETAL": [{"delayMs": 1200, "set": {"STATUSTXTDK": "Sen"}}]}})");
+    x.login();
+    x.pay(250, 43);
+    TfrmVerifoneVIMIntegration &w = x.w();
+    QVERIFY(!w.DDB_PaymentDoneOK);
+    QCOMPARE(x.messages.size(), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(w.ResultReady(), 5000);
+    x.messages.clear();
+    x.pay(250, 44); // the simulator's normal answer, after it has taken the cancel
+    QVERIFY2(w.DDB_PaymentDoneOK, qPrintable(x.messages.join(" | ")));
+    const QStringList a = x.archived();
+    QVERIFY2(a.contains("Old_Offline-KvitteringMS-20260314-103000.txt"), qPrintable(a.join(",")));
+    QVERIFY(readBytes(x.folder + kDay + "Old_Offline-KvitteringMS-20260314-103000.txt").contains("Sen"));
+}
+
+void TestVimWindow::reports()
+{
+    VimFixture x;
+    x.startSim(R"({"answers": {"CMD_AFSLUTDAG_ADMIN": ["fail"]}})");
+    TfrmVerifoneVIMIntegration &w = x.w();
+    w.show();
+    QTRY_VERIFY(w.mayClose());
+    w.btnXRapport->click();
+    QCOMPARE(w.lblStatus->text(), QString("Terminal er ikke tilsluttet."));
+    w.btnOpen->click();
+    QVERIFY(w.DDB_TerminalConnected);
+    QVERIFY(!w.btnPayment->isEnabled() && w.btnXRapport->isEnabled());
+
+    w.btnXRapport->click();
+    QCOMPARE(w.lblStatus->text(), QString("X-Rapport er udført"));
+    QCOMPARE(x.printed().size(), 1);
+    QVERIFY(x.printed()[0].contains("XREPORT\r\nTerminal 12345678\r\n"));
+
+    ModalHandler h;
+    QString question;
+    h.arm([&](QWidget *d) {
+        question = d->windowTitle() + ": " + d->findChild<QLabel *>("pnlBekreft")->text();
+        QTest::keyClick(d, Qt::Key_Return); // the default answer is "&Nej"
+    });
+    w.btnZRapport->click();
+    QVERIFY(h.done());
+    QCOMPARE(question, QString("Kolvani Salgsregistrering: Skal Z-Rapport udskrives og nulstilles?"));
+    QCOMPARE(x.commands(), (QList<QByteArray>{"CMD_LOGIN\r\n", "CMD_XREPORT\r\n"}));
+    h.arm([&](QWidget *d) { QVERIFY(clickButton(d, "Ja")); });
+    w.btnZRapport->click();
+    QCOMPARE(w.lblStatus->text(), QString("Z-Rapport er udført"));
+
+    w.btnAfstemning->click();
+    QCOMPARE(x.messages, QStringList{"TERMINALS INFORMATION\n \nFejl ved afstemning\n \nFEJL: Ingen forbindelse til "
+                                     "indløser\n \nTryk på en tast for at fortsætte. "});
+    QCOMPARE(w.lblStatus->text(), QString("Afstemning er udført"));
+    QCOMPARE(x.printed().size(), 3);
+
+    // Without "Always print reciept" nothing is printed, not even by "&Udskriv".
+    x.f.ctx.KolvaniOffLineIni.writeBool(kSec, "Always print reciept", false);
+    w.btnSidsteKvittering->click();
+    QCOMPARE(w.lblStatus->text(), QString("Sidste kvittering er hentet"));
+    w.btnUdskriv->click();
+    QCOMPARE(x.printed().size(), 3);
+
+    QCOMPARE(x.commands(), (QList<QByteArray>{"CMD_LOGIN\r\n", "CMD_XREPORT\r\n", "CMD_ZREPORT\r\n",
+                                              "CMD_AFSLUTDAG_ADMIN\r\n", "CMD_SIDSTE_KVITTERING\r\n"}));
+    QVERIFY(x.archived().contains("CMD_ZREPORT-TransStatus-20260314-103000.txt"));
+    QVERIFY(x.archived().contains("CMD_XREPORT-KvitteringUS-20260314-103000.txt"));
+
+    // A locked position is sent as it stands and kept in the configuration.
+    w.cbLogPosition->setChecked(true);
+    w.edLeft->setText("123");
+    w.edTop->setText("45");
+    w.btnSetPosition->click();
+    QTRY_VERIFY(QDir(x.journal).entryList({"*.txt"}).size() > 0
+                && readBytes(x.journal + "/" + QDir(x.journal).entryList({"*.txt"}, QDir::Files, QDir::Name).last())
+                       == "CMD_FORMPOS;123;45\r\n");
+    QCOMPARE(x.f.ctx.KolvaniOffLineIni.readString(kSec, "Left position"), QString("123"));
+    QCOMPARE(x.f.ctx.KolvaniOffLineIni.readString(kSec, "Top position"), QString("45"));
+
+    w.btnHide->click();
+    QCOMPARE(w.lblStatus->text(), QString("Informationsvindue minimeret"));
+    QTRY_VERIFY(x.commands().contains("CMD_MINIMIZE\r\n"));
+    w.reject();
+}
+
+void TestVimWindow::passwordIsNeverShownOrLogged()
+{
+    VimFixture x;
+    x.f.ctx.log.enabled = true;
+    x.f.ctx.log.configFolder = x.tmp.path() + "/";
+    x.startSim(R"({"config": {"password": "hemm.lig"}})");
+    x.login();
+    TfrmVerifoneVIMIntegration &w = x.w();
+    QCOMPARE(w.DDB_password, QString("hemm.lig"));
+    QStringList seen;
+    auto collect = [&] {
+        seen << w.windowTitle();
+        for (QLabel *l : w.findChildren<QLabel *>())
+            seen << l->text();
+        for (QPlainTextEdit *m : w.findChildren<QPlainTextEdit *>())
+            seen << m->toPlainText();
+    };
+    x.pay(-100, 42);
+    QVERIFY(w.DDB_PaymentDoneOK);
+    QCOMPARE(w.lblCommand->text(), QString("CMD_UDBETAL;100,00;42;********"));
+    collect();
+    QCOMPARE(x.commands().last(), QByteArray("CMD_UDBETAL;100,00;42;hemm.lig\r\n"));
+
+    w.DDB_PaymentMethod = 0;
+    w.show();
+    QTRY_VERIFY(w.mayClose());
+    w.btnHentIndstillinger->click();
+    collect();
+    const QStringList lines = w.mmoReceiptWithoutCodes->toPlainText().split('\n');
+    QVERIFY(lines.contains("password............: ********"));
+    QVERIFY(lines.contains("commandlineSplit....: ;"));
+    QVERIFY(lines.contains("kvitteringFormat....: 1"));
+    QCOMPARE(lines.indexOf("terminal_id.........: 12345678"), 0);
+    QCOMPARE(lines.last(), QString("Terminalnr. i brug..: 12345678"));
+    QVERIFY(w.mmoReceiptWithCodes->toPlainText().contains("\"password\": \"********\""));
+    w.reject();
+
+    for (const QString &s : seen)
+        QVERIFY2(!s.contains("hemm.lig"), qPrintable(s));
+    for (const auto &j : x.f.mem->jobs)
+        QVERIFY(!j.bytes.contains("hemm.lig"));
+    const QByteArray log = readBytes(x.f.ctx.log.fileFor(x.f.now.date()));
+    QVERIFY2(log.contains("CMD_UDBETAL;100,00;42;********"), log.constData());
+    QVERIFY(!log.contains("hemm.lig"));
+}
+
+void TestVimWindow::windowClosesWithEnterButNotDuringAnExchange()
+{
+    VimFixture x;
+    x.startSim(R"({"answers": {"CMD_XREPORT": [{"delayMs": 600}]}})");
+    x.login();
+    TfrmVerifoneVIMIntegration &w = x.w();
+    w.DDB_PaymentMethod = 0;
+    w.show();
+    QTRY_VERIFY(w.mayClose());
+    bool refused = false;
+    QTimer::singleShot(200, &w, [&] {
+        QTest::keyClick(&w, Qt::Key_Return);
+        refused = w.isVisible() && w.lblStatus->text() == "Kan ikke lukke vinduet. Kommunikation i gang.";
+    });
+    w.btnXRapport->click();
+    QVERIFY(refused);
+    QCOMPARE(w.lblStatus->text(), QString("X-Rapport er udført"));
+    QTest::keyClick(w.btnXRapport, Qt::Key_Enter, Qt::KeypadModifier);
+    QVERIFY(!w.isVisible());
+    QCOMPARE(x.f.ctx.KolvaniOffLineIni.readInteger(kSec, "Form width position", 0), w.width());
+}
+
+void TestVimWindow::saleScreenBooksTheCardPayment()
+{
+    VimFixture x;
+    x.f.ctx.settings.BenytDKKOffline = true;
+    x.f.ctx.TerminalMode = 2;
+    x.startSim();
+    x.login();
+    Screen s(x.f);
+    s.w.BonDirekte = &x.bon;
+    s.w.hooks.VimTerminalConnected = [&] { return x.vim.connected(); };
+    s.w.hooks.RunVim = [&](double amount, int bonnr) { return x.vim.pay(amount, bonnr); };
+    s.line("4711", "Krus", "150", "1");
+    const int bonnr = x.f.store.state.AktuelBonNr;
+    pressEnter(s.w.edtVarenr);
+    s.settle();
+    ModalHandler h;
+    h.arm([](QWidget *d) {
+        QAbstractButton *b = nullptr;
+        for (QAbstractButton *c : d->findChildren<QAbstractButton *>())
+            if (c->text() == "Terminal [&T]" && c->isVisible())
+                b = c;
+        QVERIFY(b);
+        QTimer::singleShot(0, b, [b] { b->click(); });
+    });
+    pressEnter(s.w.edtModtaget);
+    QTRY_VERIFY_WITH_TIMEOUT(!s.w.isVisible(), 20000);
+    QVERIFY(x.f.store.state.KortBetalt);
+    QCOMPARE(x.commands().last(), QByteArray("CMD_BETAL;150,00;" + QByteArray::number(bonnr) + "\r\n"));
+    const auto rows = x.f.rows("Select * From BonTrans Where Art = 16");
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows[0]["BETVEJ"].toString(), QString("Kort : Dankort"));
+    QCOMPARE(rows[0]["VARENUMMER"].toString(), QString("4571XXXXXXXX1234"));
+    QCOMPARE(rows[0]["VARETEKST"].toString(), QString("DANKORT"));
+    QCOMPARE(rows[0]["SALGSPRIS"].toDouble(), 150.0);
+    QVERIFY(QFileInfo::exists(x.folder + "/Offline bonner/P" + QString::number(bonnr) + ".Bon"));
+}
+
+void TestVimWindow::settingsDialog()
+{
+    VimFixture x;
+    x.startSim();
+    TfrmVerifoneVIMIntegration &w = x.w();
+    w.show();
+    QTRY_VERIFY(w.mayClose());
+    const QString other = x.tmp.path() + "/andet";
+    ModalHandler h;
+    QString heading;
+    bool startedWithTheSettings = false;
+    h.armSequence({[&](QWidget *d) {
+                       auto *s = qobject_cast<TfrmVerifoneVIMIntegrationSettings *>(d);
+                       QVERIFY(s);
+                       startedWithTheSettings = s->edFolder->text() == x.folder && s->cbAlwaysPrint->isChecked()
+                                                && s->edFolder->hasFocus();
+                       s->pickFolder = [&](const QString &start) { return start == x.folder ? other : QString(); };
+                       QTest::keyClick(s->btnFolder, Qt::Key_Space);
+                       QTest::keyClick(s->cbAlwaysPrint, Qt::Key_Space);
+                       QTimer::singleShot(0, s->btnVisKortnavne, [s] { s->btnVisKortnavne->click(); });
+                   },
+                   [&](QWidget *d) {
+                       heading = d->findChild<QLabel *>("pnlOverskrift")->text();
+                       QVERIFY(!d->findChild<QPushButton *>("btnFortryd")->isVisible());
+                       QTest::keyClick(d, Qt::Key_Return);
+                       QTimer::singleShot(0, [] {
+                           if (auto *s = qobject_cast<TfrmVerifoneVIMIntegrationSettings *>(QApplication::activeModalWidget()))
+                               QTest::keyClick(s->btnGodkend, Qt::Key_Return);
+                       });
+                   }});
+    w.btnIndstillinger->click();
+    QVERIFY(h.done());
+    QVERIFY(startedWithTheSettings);
+    QCOMPARE(heading, QString("Kortnavne og numre"));
+    QCOMPARE(x.f.ctx.KolvaniOffLineIni.readString(kSec, "Communicationfolder"), other);
+    QVERIFY(!x.f.ctx.KolvaniOffLineIni.readBool(kSec, "Always print reciept", true));
+    QCOMPARE(w.DDB_Folder, other + "/");
+    // The configuration file is read when the window is made, not again.
+    QCOMPARE(w.DDB_commandlineSplit, QString(";"));
+    w.reject();
+}
+
+QTEST_MAIN(TestVimWindow)
+#include "test_vimwindow.moc"
