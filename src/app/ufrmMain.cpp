@@ -216,6 +216,7 @@ void TsfrmMain::runStartup(const QStringList &arguments)
     m_ctx.log.enabled = false;
     m_ctx.SetupCancelled = false;
     StartupErrors.clear();
+    StartupWriteFailures.clear();
     m_ctx.StartupOK = true;
 
     if (arguments.isEmpty()) {
@@ -245,7 +246,7 @@ void TsfrmMain::runStartup(const QStringList &arguments)
         return;
     }
     try {
-        Configuration::LoadStartupKeys(m_ctx);
+        Configuration::LoadStartupKeys(m_ctx, &StartupWriteFailures);
     } catch (const KError &e) {
         addStartupError(e.message());
         return;
@@ -273,7 +274,7 @@ void TsfrmMain::runStartup(const QStringList &arguments)
     m_ctx.WriteDumpFil(QStringLiteral("Forbindelse til DB oprettet "));
     m_ctx.StartupOK = EnsureStartupData() && m_ctx.StartupOK;
     try {
-        Configuration::LoadOptionKeys(m_ctx);
+        Configuration::LoadOptionKeys(m_ctx, &StartupWriteFailures);
     } catch (const KError &e) {
         addStartupError(e.message());
     }
@@ -391,6 +392,10 @@ void TsfrmMain::formShow()
         if (m_actions.openCleanCash)
             m_actions.openCleanCash();
         GrEksp->setFocus();
+        if (!StartupWriteFailures.isEmpty())
+            QMessageBox::warning(this, QString(),
+                                 QStringLiteral("Følgende kunne ikke skrives i INI filen (programmet fortsætter):\r\n")
+                                     + StartupWriteFailures.join(QStringLiteral("\r\n")));
     } else {
         CloseTImer->start();
     }

@@ -2,7 +2,9 @@
 #include "danish.h"
 #include "errors.h"
 #include "inifile.h"
+#include "readonly.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -14,6 +16,9 @@ private slots:
     void writesReachTheFileAtOnceInWindows1252();
     void utf8FileIsReadCorrectly();
     void missingAndGarbageFilesGiveDefaults();
+    void lineBreakInAValueStaysInItsValue_data();
+    void lineBreakInAValueStaysInItsValue();
+    void readOnlyFileOrFolder();
     void codepageRoundTripsTheWholeTable();
     void danishAmounts_data();
     void danishAmounts();
@@ -81,6 +86,67 @@ void TestIniFile::missingAndGarbageFilesGiveDefaults()
     QCOMPARE(g.readString("GENERAL", "DataBaseUser"), QString("Offline"));
     IniFile ro(d.filePath("sub/none.ini")); // folder does not exist
     QVERIFY_THROWS_EXCEPTION(KError, ro.writeString("A", "B", "C"));
+}
+
+void TestIniFile::lineBreakInAValueStaysInItsValue_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("readBack");
+    QTest::newRow("lone CR before a section") << "x\r[CleanCash]\rCOMPOrt=evil" << "x [CleanCash] COMPOrt=evil";
+    QTest::newRow("LF before a key") << "x\nStopIKode=1" << "x StopIKode=1";
+    QTest::newRow("CR LF") << "a\r\nb" << "a b";
+    QTest::newRow("CR LF CR LF") << "a\r\n\r\nb" << "a  b";
+    QTest::newRow("LF CR") << "a\n\rb" << "a  b";
+    QTest::newRow("trailing CR") << "a\r" << "a";
+    QTest::newRow("only line breaks") << "\r\n\r" << "";
+}
+
+void TestIniFile::lineBreakInAValueStaysInItsValue()
+{
+    QFETCH(QString, value);
+    QFETCH(QString, readBack);
+    QTemporaryDir d;
+    const QByteArray before = "[GENERAL]\r\nNavn=Ole\r\nStopIKode=0\r\n[CleanCash]\r\nCOMPOrt=/dev/ttyS0\r\n";
+    IniFile ini(write(d, before));
+    ini.writeString("GENERAL", "Navn", value);
+    ini.writeString("POINT", "Offline trans", "0"); // a later write keeps it so
+    QCOMPARE(ini.readString("GENERAL", "Navn"), readBack);
+    QCOMPARE(ini.readInteger("GENERAL", "StopIKode", -1), 0);
+    QCOMPARE(ini.readString("CleanCash", "COMPOrt"), QString("/dev/ttyS0"));
+    QVERIFY(!ini.hasKey("CleanCash", "StopIKode"));
+    QFile f(ini.fileName());
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray text = f.readAll();
+    QCOMPARE(text.count('\r'), text.count('\n')); // nothing but CR LF line ends
+    QCOMPARE(text.count('\n'), before.count('\n') + 2);
+}
+
+void TestIniFile::readOnlyFileOrFolder()
+{
+    QTemporaryDir d;
+    const QString path = write(d, "[GENERAL]\r\nDataBaseUser = \"Offline\"\r\nStopIKode=0\r\n[POINT]\r\nOffline trans=0\r\n");
+    IniFile ini(path);
+    {
+        // A write that changes nothing is not made, so a read-only file starts the till;
+        // one that changes something fails.
+        ReadOnlyPaths ro({path, d.path()});
+        ini.writeBool("POINT", "Offline trans", false);
+        ini.writeString("general", "databaseuser", "Offline"); // the same value, spelt otherwise
+        ini.writeInteger("GENERAL", "StopIKode", 0);
+        QVERIFY_THROWS_EXCEPTION(KError, ini.writeInteger("GENERAL", "StopIKode", 1));
+        QVERIFY_THROWS_EXCEPTION(KError, ini.writeString("GENERAL", "Nyt", "x"));
+    }
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QVERIFY(f.readAll().contains("DataBaseUser = \"Offline\"\r\n"));
+    f.close();
+    {
+        // A writable file in a read-only folder is written in place.
+        ReadOnlyPaths ro({d.path()});
+        ini.writeInteger("GENERAL", "StopIKode", 1);
+    }
+    QCOMPARE(ini.readInteger("GENERAL", "StopIKode", 0), 1);
+    QCOMPARE(QDir(d.path()).entryList(QDir::Files), QStringList{"x.ini"});
 }
 
 void TestIniFile::codepageRoundTripsTheWholeTable()
