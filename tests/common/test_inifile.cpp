@@ -20,6 +20,8 @@ private slots:
     void lineBreakInAValueStaysInItsValue();
     void readOnlyFileOrFolder();
     void codepageRoundTripsTheWholeTable();
+    void invalidUtf8IsReadAsWindows1252_data();
+    void invalidUtf8IsReadAsWindows1252();
     void danishAmounts_data();
     void danishAmounts();
 };
@@ -157,6 +159,34 @@ void TestIniFile::codepageRoundTripsTheWholeTable()
     QCOMPARE(cp::toCp1252(cp::fromCp1252(all)), all);
     QCOMPARE(cp::toCp1252(QString::fromUtf8("€\u0081\u008D\u008F\u0090\u009D")), QByteArray("\x80\x81\x8D\x8F\x90\x9D"));
     QCOMPARE(cp::toCp1252(QString::fromUtf8("ł")), QByteArray("?"));
+}
+
+void TestIniFile::invalidUtf8IsReadAsWindows1252_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("utf8");
+    QTest::newRow("ø") << QByteArray("S\xC3\xB8ren") << true;
+    QTest::newRow("euro") << QByteArray("\xE2\x82\xAC") << true;
+    QTest::newRow("U+FFFF") << QByteArray("\xEF\xBF\xBF") << true;
+    QTest::newRow("U+10FFFF") << QByteArray("\xF4\x8F\xBF\xBF") << true;
+    QTest::newRow("surrogate ED BF BF") << QByteArray("\xED\xBF\xBF") << false;
+    QTest::newRow("surrogate ED A0 80") << QByteArray("a\xED\xA0\x80") << false;
+    QTest::newRow("overlong 2") << QByteArray("\xC0\xAF") << false;
+    QTest::newRow("overlong 3") << QByteArray("\xE0\x80\xAF") << false;
+    QTest::newRow("overlong 4") << QByteArray("\xF0\x80\x80\xAF") << false;
+    QTest::newRow("above U+10FFFF") << QByteArray("\xF4\x90\x80\x80") << false;
+    QTest::newRow("F5 lead") << QByteArray("\xF5\x80\x80\x80") << false;
+    QTest::newRow("truncated") << QByteArray("S\xC3") << false;
+    QTest::newRow("lone continuation") << QByteArray("\x80") << false;
+}
+
+void TestIniFile::invalidUtf8IsReadAsWindows1252()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, utf8);
+    QCOMPARE(cp::isValidUtf8(bytes), utf8);
+    QCOMPARE(cp::decodeText(bytes), utf8 ? QString::fromUtf8(bytes) : cp::fromCp1252(bytes));
+    QVERIFY(!cp::decodeText(bytes).contains(QChar::ReplacementCharacter));
 }
 
 void TestIniFile::danishAmounts_data()
