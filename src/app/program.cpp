@@ -12,13 +12,20 @@
 #include "ufrmMain.h"
 #include "ufrmSalg.h"
 #include "ufrmgeteksp.h"
+#include "termination.h"
 
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QThread>
+#include <cstdio>
+#include <unistd.h>
 
 KolvaniProgram::KolvaniProgram(const QStringList &arguments)
     : m_dm(std::make_unique<TDMOffline>()), m_ctx(std::make_unique<AppContext>(*m_dm))
 {
+    // The start-up may hold the run in a modal dialog; a signal reaches it there too.
+    setTerminationTarget([this] { terminate(); });
     m_store = std::make_unique<ReceiptStore>(*m_ctx);
     m_main = std::make_unique<TsfrmMain>(*m_ctx, makeActions(), arguments);
     if (m_main->quitRequested())
@@ -33,10 +40,12 @@ KolvaniProgram::KolvaniProgram(const QStringList &arguments)
     m_ctx->frmVent = m_vent.get();
     m_bekreft2 = std::make_unique<TfrmBekreft2>(m_main.get());
     m_ctx->frmBekreft2 = m_bekreft2.get();
+    m_constructed = true;
 }
 
 KolvaniProgram::~KolvaniProgram()
 {
+    setTerminationTarget({});
     m_ctx->frmVent = nullptr;
     m_ctx->frmBekreft2 = nullptr;
     // Children of the main window go before it; the window closes the run's devices itself.
@@ -49,6 +58,21 @@ KolvaniProgram::~KolvaniProgram()
 }
 
 bool KolvaniProgram::quitRequested() const { return m_main->quitRequested(); }
+
+void KolvaniProgram::terminate()
+{
+    // Inside a modal dialog or a wait the loop level is above that of the main loop.
+    const bool nested = !m_constructed || QThread::currentThread()->loopLevel() > 1;
+    if (m_main)
+        m_main->close(); // the terminal, the VIM window and the control unit, as "&Afslut"
+    if (!nested) {
+        QCoreApplication::exit(0);
+        return;
+    }
+    m_dm->Database1.disconnect(); // what is open is rolled back; every sale step is committed
+    std::fflush(nullptr);
+    ::_exit(0);
+}
 
 void KolvaniProgram::show() { m_main->show(); }
 

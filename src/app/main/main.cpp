@@ -13,6 +13,7 @@ int main(int argc, char **argv)
         return 0; // the running till was asked to come to the front
     QStringList args = app.arguments();
     args.removeFirst();
+    installTerminationHandler();
     KolvaniProgram program(args);
     if (program.quitRequested())
         return 0;
@@ -23,7 +24,6 @@ int main(int argc, char **argv)
         w.raise();
         w.activateWindow();
     });
-    installTerminationHandler([&program] { program.mainWindow().close(); });
     program.show();
     return app.exec();
 }
