@@ -22,4 +22,10 @@ else
   echo "Not root and no sudo: the Firebird server and cupsd tests will be skipped."
 fi
 scripts/build.sh
+if [ "$(id -u)" -eq 0 ] || sudo -n true 2>/dev/null; then
+  # The Debian package from this build tree: installed, started, removed again.
+  tests/package/test-package.sh
+else
+  echo "Not root and no sudo: the package test is skipped."
+fi
 ctest --test-dir build --output-on-failure -j"$(nproc)" --timeout 300

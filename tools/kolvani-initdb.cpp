@@ -12,9 +12,11 @@ int main(int argc, char **argv)
     // The demo writes printer profiles, which need no window; offscreen keeps it headless.
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QGuiApplication app(argc, argv);
+    QCoreApplication::setApplicationVersion(QStringLiteral(KOLVANI_VERSION));
     QCommandLineParser p;
     p.setApplicationDescription(QStringLiteral("Opretter en ny offline-database"));
     p.addHelpOption();
+    p.addVersionOption();
     p.addPositionalArgument(QStringLiteral("database"),
                             QStringLiteral("sti eller server:sti til den nye database (med --demo: mappen)"));
     QCommandLineOption user(QStringLiteral("admin-user"), QStringLiteral("administrator"), QStringLiteral("user"),

@@ -1,4 +1,5 @@
 #include "application.h"
+#include <QIcon>
 #include <QMessageBox>
 #include <exception>
 
@@ -6,6 +7,9 @@ KolvaniApplication::KolvaniApplication(int &argc, char **argv) : QApplication(ar
 {
     setApplicationName(QStringLiteral("Kolvani Offline Salg"));
     setApplicationDisplayName(QStringLiteral("Kolvani Offline Salg"));
+    // The installed menu entry and icon (packaging/), so the desktop shows the till as its entry.
+    setDesktopFileName(QStringLiteral("kolvani-offline-salg"));
+    setWindowIcon(QIcon::fromTheme(QStringLiteral("kolvani-offline-salg")));
 }
 
 void KolvaniApplication::showUncaught(const QString &text) { QMessageBox::critical(nullptr, QString(), text); }

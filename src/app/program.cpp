@@ -3,6 +3,7 @@
 #include "printerstate.h"
 #include "receiptstore.h"
 #include "ufrmBekreft2.h"
+#include "ufrmBekreftUnderskrift.h"
 #include "ufrmBonDirekte.h"
 #include "ufrmEksporter.h"
 #include "ufrmPrintSales.h"
@@ -40,6 +41,8 @@ KolvaniProgram::KolvaniProgram(const QStringList &arguments)
     m_ctx->frmVent = m_vent.get();
     m_bekreft2 = std::make_unique<TfrmBekreft2>(m_main.get());
     m_ctx->frmBekreft2 = m_bekreft2.get();
+    m_bekreftUnderskrift = std::make_unique<TfrmBekreftUnderskrift>(m_main.get());
+    m_ctx->frmBekreftUnderskrift = m_bekreftUnderskrift.get();
     m_constructed = true;
 }
 
@@ -48,7 +51,9 @@ KolvaniProgram::~KolvaniProgram()
     setTerminationTarget({});
     m_ctx->frmVent = nullptr;
     m_ctx->frmBekreft2 = nullptr;
+    m_ctx->frmBekreftUnderskrift = nullptr;
     // Children of the main window go before it; the window closes the run's devices itself.
+    m_bekreftUnderskrift.reset();
     m_bekreft2.reset();
     m_vent.reset();
     m_settings.reset();

@@ -11,6 +11,7 @@ class ReceiptStore;
 class TfrmBonDirekte;
 class TfrmSettings;
 class TfrmBekreft2;
+class TfrmBekreftUnderskrift;
 class TfrmVent;
 struct MainActions;
 
@@ -49,4 +50,5 @@ private:
     std::unique_ptr<TfrmSettings> m_settings;
     std::unique_ptr<TfrmVent> m_vent;
     std::unique_ptr<TfrmBekreft2> m_bekreft2;
+    std::unique_ptr<TfrmBekreftUnderskrift> m_bekreftUnderskrift;
 };

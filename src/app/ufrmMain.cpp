@@ -11,6 +11,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLoggingCategory>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
@@ -20,7 +21,10 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+// Start-up progress for a maintainer (and the package test), off unless asked for:
+// QT_LOGGING_RULES="kolvani.main.debug=true".
 namespace {
+Q_LOGGING_CATEGORY(lcMain, "kolvani.main", QtInfoMsg)
 const QString kCaption = QStringLiteral("Kolvani Offline Kasse");
 }
 
@@ -392,11 +396,13 @@ void TsfrmMain::formShow()
         if (m_actions.openCleanCash)
             m_actions.openCleanCash();
         GrEksp->setFocus();
+        qCDebug(lcMain) << "clerk list shown";
         if (!StartupWriteFailures.isEmpty())
             QMessageBox::warning(this, QString(),
                                  QStringLiteral("Følgende kunne ikke skrives i INI filen (programmet fortsætter):\r\n")
                                      + StartupWriteFailures.join(QStringLiteral("\r\n")));
     } else {
+        qCDebug(lcMain).noquote() << "start-up failed:" << StartupErrors.trimmed();
         CloseTImer->start();
     }
 }

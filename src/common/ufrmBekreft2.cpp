@@ -47,7 +47,7 @@ TfrmBekreft2::TfrmBekreft2(QWidget *parent) : QDialog(parent)
     connect(btnJA, &QPushButton::clicked, this, [this] { done(1); });
     connect(btnNej, &QPushButton::clicked, this, [this] { done(2); });
     connect(tiTImeOut, &QTimer::timeout, this, &TfrmBekreft2::tiTImeOutTimer);
-    connect(tiFront, &QTimer::timeout, this, &TfrmBekreft2::tiFrontTimer);
+    connect(tiFront, &QTimer::timeout, this, &TfrmBekreft2::bringToFront);
 }
 
 void TfrmBekreft2::setQuestionColour(const QColor &c)
@@ -73,9 +73,8 @@ void TfrmBekreft2::showEvent(QShowEvent *e)
 {
     centreOnScreen(this);
     QDialog::showEvent(e);
-    QPushButton *def = BtnJaNej ? btnNej : btnJA;
-    QPushButton *other = BtnJaNej ? btnJA : btnNej;
-    other->setDefault(false);
+    QPushButton *def = defaultButton();
+    (BtnJaNej ? btnJA : btnNej)->setDefault(false);
     def->setDefault(true);
     def->setFocus(Qt::OtherFocusReason);
     if (TimeOut != 0) {
@@ -99,11 +98,11 @@ void TfrmBekreft2::hideEvent(QHideEvent *e)
 void TfrmBekreft2::tiTImeOutTimer()
 {
     tiTImeOut->stop();
-    if (isVisible() && cardPaymentDialogShowing && cardPaymentDialogShowing())
-        (BtnJaNej ? btnNej : btnJA)->click();
+    if (isVisible() && timeOutAnswers())
+        defaultButton()->click();
 }
 
-void TfrmBekreft2::tiFrontTimer() { bringToFront(); }
+bool TfrmBekreft2::timeOutAnswers() const { return cardPaymentDialogShowing && cardPaymentDialogShowing(); }
 
 void TfrmBekreft2::bringToFront()
 {

@@ -34,12 +34,15 @@ public slots:
     void reject() override;
 
 protected:
+    // Whether a time-out answers now; otherwise the question waits for the user.
+    virtual bool timeOutAnswers() const;
+    QPushButton *defaultButton() const { return BtnJaNej ? btnNej : btnJA; }
     void showEvent(QShowEvent *e) override;
     void hideEvent(QHideEvent *e) override;
     void keyPressEvent(QKeyEvent *e) override;
 
+    void bringToFront();
+
 private:
     void tiTImeOutTimer();
-    void tiFrontTimer();
-    void bringToFront();
 };

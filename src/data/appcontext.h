@@ -94,6 +94,7 @@ struct AppContext {
     TfrmMessage *frmMessage = nullptr;
     class TfrmVent *frmVent = nullptr;
     class TfrmBekreft2 *frmBekreft2 = nullptr;
+    class TfrmBekreftUnderskrift *frmBekreftUnderskrift = nullptr;
     // Every yes/no question of the system goes through the message box.
     bool ConfirmDialog(const QString &caption, const QString &message, QWidget *parent = nullptr)
     {

@@ -2,6 +2,7 @@
 #include "debuglog.h"
 #include "dialogs.h"
 #include "ufrmBekreft2.h"
+#include "ufrmBekreftUnderskrift.h"
 #include "ufrmIndtastAutKode.h"
 #include "ufrmInfo.h"
 #include "ufrmInfoOK.h"
@@ -52,6 +53,8 @@ private slots:
     void focusDefaultsAndResults();
     void yesNoTimeOutAnswersOnlyWhileCardPaymentShows_data();
     void yesNoTimeOutAnswersOnlyWhileCardPaymentShows();
+    void signatureQuestionTimeOutAndTerminalDecline_data();
+    void signatureQuestionTimeOutAndTerminalDecline();
     void waitBoxPaintsAtOnceWithoutTheEventLoop();
     void debugLogWritesDailyFilesAndAppends();
     void debugLogOffWritesNothing();
@@ -229,6 +232,57 @@ void TestCommonDialogs::yesNoTimeOutAnswersOnlyWhileCardPaymentShows()
         QVERIFY(openAfterTimeOut);
     QVERIFY(!q.tiFront->isActive());
     QVERIFY(!q.tiTImeOut->isActive());
+}
+
+void TestCommonDialogs::signatureQuestionTimeOutAndTerminalDecline_data()
+{
+    QTest::addColumn<int>("answerCode");     // what the terminal reports each second
+    QTest::addColumn<bool>("timeOutApplies"); // the payment dialog is showing
+    QTest::addColumn<int>("timeOut");
+    QTest::addColumn<int>("expected");        // 0 = still open after the wait
+    QTest::addColumn<bool>("declined");
+    QTest::newRow("time-out answers Nej") << 0 << true << 200 << 2 << false;
+    QTest::newRow("terminal declines meanwhile") << 1 << true << 240000 << 2 << true;
+    QTest::newRow("other answer codes do not decline") << 2 << true << 240000 << 0 << false;
+    QTest::newRow("no payment dialog: the time-out waits") << 0 << false << 200 << 0 << false;
+}
+
+void TestCommonDialogs::signatureQuestionTimeOutAndTerminalDecline()
+{
+    QFETCH(int, answerCode);
+    QFETCH(bool, timeOutApplies);
+    QFETCH(int, timeOut);
+    QFETCH(int, expected);
+    QFETCH(bool, declined);
+    TfrmBekreftUnderskrift q;
+    QCOMPARE(q.windowTitle(), QString("Bekræft underskrift !"));
+    q.BtnJaNej = true;
+    q.TimeOut = timeOut;
+    q.readAnswerCode = [&] { return answerCode; };
+    bool sawDecline = false;
+    q.terminalDeclined = [&] { sawDecline = true; };
+    q.timeOutApplies = [&] { return timeOutApplies; };
+    QString focus, progress;
+    bool openAfterWait = false;
+    ModalHandler h;
+    h.arm([&](QWidget *w) {
+        focus = focusName(w);
+        QTest::qWait(1300);
+        openAfterWait = w->isVisible();
+        progress = q.lblTid->text();
+        if (openAfterWait)
+            q.btnJA->click();
+    });
+    const int r = q.exec();
+    QCOMPARE(focus, QString("btnNej"));
+    QCOMPARE(openAfterWait, expected == 0);
+    QCOMPARE(r, expected == 0 ? 1 : expected);
+    QCOMPARE(sawDecline, declined);
+    // The bar counts seconds up to the time-out and wraps to 0.
+    const int maxSeconds = timeOut / 1000;
+    if (expected == 0)
+        QCOMPARE(progress, QStringLiteral("%1 / %2").arg(maxSeconds ? 1 : 0).arg(maxSeconds));
+    QVERIFY(!q.tiSekund->isActive() && !q.tiTImeOut->isActive() && !q.tiFront->isActive());
 }
 
 void TestCommonDialogs::waitBoxPaintsAtOnceWithoutTheEventLoop()

@@ -1,11 +1,22 @@
 #include "application.h"
+#include "commandline.h"
 #include "program.h"
 #include "singleinstance.h"
 #include "termination.h"
 #include "ufrmMain.h"
 
+#include <QFileInfo>
+#include <cstdio>
+
 int main(int argc, char **argv)
 {
+    QStringList given;
+    for (int i = 1; i < argc; ++i)
+        given << QString::fromLocal8Bit(argv[i]);
+    if (const auto info = CommandLine::InfoRequested(given, QFileInfo(QString::fromLocal8Bit(argv[0])).fileName())) {
+        std::fputs(info->toLocal8Bit().constData(), stdout);
+        return 0;
+    }
     blockTerminationSignals();
     KolvaniApplication app(argc, argv);
     SingleInstance instance;
