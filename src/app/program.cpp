@@ -1,4 +1,7 @@
 #include "program.h"
+#include "ccregistration.h"
+#include "ccunit.h"
+#include "gavekort.h"
 #include "clerks.h"
 #include "printerstate.h"
 #include "receiptstore.h"
@@ -9,6 +12,7 @@
 #include "ufrmPrintSales.h"
 #include "ufrmSettings.h"
 #include "ufrmSporgPaaBon.h"
+#include "ufrmTestCleanCash.h"
 #include "ufrmVent.h"
 #include "ufrmMain.h"
 #include "ufrmSalg.h"
@@ -28,6 +32,11 @@ KolvaniProgram::KolvaniProgram(const QStringList &arguments)
     // The start-up may hold the run in a modal dialog; a signal reaches it there too.
     setTerminationTarget([this] { terminate(); });
     m_store = std::make_unique<ReceiptStore>(*m_ctx);
+    AppContext &ctx = *m_ctx;
+    m_ccCom = std::make_unique<TCommunication>([&ctx] { return CleanCashOptions(ctx); });
+    m_cleanCash = std::make_unique<CleanCashRegistration>(ctx, *m_ccCom, [this]() -> QWidget * {
+        return m_main.get();
+    });
     m_main = std::make_unique<TsfrmMain>(*m_ctx, makeActions(), arguments);
     if (m_main->quitRequested())
         return;
@@ -36,7 +45,18 @@ KolvaniProgram::KolvaniProgram(const QStringList &arguments)
     m_salg = std::make_unique<TsfrmSalg>(*m_ctx, *m_store, m_main.get());
     m_bonDirekte = std::make_unique<TfrmBonDirekte>(*m_ctx, m_main.get());
     m_salg->BonDirekte = m_bonDirekte.get();
+    m_bonDirekte->RandomText = [](int n) { return TilfaeldigTekst(n); };
+    m_cleanCash->Attach(*m_salg, *m_bonDirekte);
+    Gavekort::Attach(*m_salg, *m_store);
     m_settings = std::make_unique<TfrmSettings>(*m_ctx, m_main.get());
+    m_settings->openCleanCashTest = [this](QWidget *parent) {
+        // The console tries what the CleanCash tab holds now, saved or not.
+        TestCleanCashDefaults d{m_settings->edCOMport->text(),  m_settings->edBAUDRate->text(),
+                                m_settings->edFlow->text(),     m_settings->edOptions->text(),
+                                m_settings->edRegNumber->text(), m_settings->edUnderAfdeling->text()};
+        TfrmTestCleanCash dlg(*m_ccCom, d, parent);
+        dlg.exec();
+    };
     m_vent = std::make_unique<TfrmVent>(m_main.get());
     m_ctx->frmVent = m_vent.get();
     m_bekreft2 = std::make_unique<TfrmBekreft2>(m_main.get());
@@ -60,6 +80,8 @@ KolvaniProgram::~KolvaniProgram()
     m_salg.reset();
     m_bonDirekte.reset();
     m_main.reset();
+    m_cleanCash.reset();
+    m_ccCom.reset();
 }
 
 bool KolvaniProgram::quitRequested() const { return m_main->quitRequested(); }
@@ -117,6 +139,14 @@ MainActions KolvaniProgram::makeActions()
     a.printSales = [&ctx](QWidget *w) {
         TfrmPrintSales dlg(ctx, w);
         dlg.exec();
+    };
+    a.openCleanCash = [this] {
+        if (m_cleanCash)
+            m_cleanCash->Open();
+    };
+    a.closeCleanCash = [this] {
+        if (m_cleanCash)
+            m_cleanCash->Close();
     };
     a.receiptLookup = [&ctx](QWidget *w) {
         TfrmSporgPaaBon dlg(ctx, w);

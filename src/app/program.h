@@ -14,6 +14,8 @@ class TfrmBekreft2;
 class TfrmBekreftUnderskrift;
 class TfrmVent;
 struct MainActions;
+class TCommunication;
+class CleanCashRegistration;
 
 class KolvaniProgram {
 public:
@@ -36,6 +38,8 @@ public:
     TfrmBonDirekte *receiptPrintout() { return m_bonDirekte.get(); }
     TfrmSettings *salesSettings() { return m_settings.get(); }
     ReceiptStore &store() { return *m_store; }
+    // The control unit object (CCCom) and its registration, shared by the sale and the test console.
+    TCommunication &cleanCashUnit() { return *m_ccCom; }
 
 private:
     MainActions makeActions();
@@ -44,6 +48,8 @@ private:
     std::unique_ptr<TDMOffline> m_dm;
     std::unique_ptr<AppContext> m_ctx;
     std::unique_ptr<ReceiptStore> m_store;
+    std::unique_ptr<TCommunication> m_ccCom;
+    std::unique_ptr<CleanCashRegistration> m_cleanCash;
     std::unique_ptr<TsfrmMain> m_main;
     std::unique_ptr<TsfrmSalg> m_salg;
     std::unique_ptr<TfrmBonDirekte> m_bonDirekte;

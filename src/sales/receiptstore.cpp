@@ -170,9 +170,9 @@ QString TilfaeldigTekst(int laengde, std::function<int(int)> rand)
 {
     static const char kChars[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
     constexpr int n = sizeof(kChars) - 1;
-    QRandomGenerator gen(static_cast<quint32>(Clock::now().toMSecsSinceEpoch()));
+    // Not seeded from the clock: a code drawn at a known minute must not be guessable.
     if (!rand)
-        rand = [&gen](int m) { return static_cast<int>(gen.bounded(m)); };
+        rand = [](int m) { return static_cast<int>(QRandomGenerator::system()->bounded(m)); };
     QString s;
     while (s.size() < laengde) {
         const int i = rand(n);
@@ -182,6 +182,20 @@ QString TilfaeldigTekst(int laengde, std::function<int(int)> rand)
 }
 
 ReceiptStore::ReceiptStore(AppContext &ctx) : m_ctx(ctx) {}
+
+std::optional<QDateTime> ReceiptStore::GavekortUdstedt(const QString &nr)
+{
+    TDMOffline &dm = m_ctx.dm;
+    dm.trDefault.startIfInactive();
+    std::optional<QDateTime> found;
+    dm.QGiftCardLookup.setParam("P1", nr);
+    dm.QGiftCardLookup.open();
+    if (!dm.QGiftCardLookup.eof())
+        found = dm.QGiftCardLookup.field("DATO").asDateTime();
+    dm.QGiftCardLookup.close();
+    dm.trDefault.commit();
+    return found;
+}
 
 void ReceiptStore::besked(const QString &text)
 {

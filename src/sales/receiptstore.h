@@ -114,7 +114,7 @@ struct BonIndhold {
 QString NormaliserDecimal(const QString &text);
 
 // `laengde` characters drawn uniformly from 0-9, A-Z, a-z.
-// `rand` returns a uniformly drawn integer in [0, n); empty: a generator seeded from the clock.
+// `rand` returns a uniformly drawn integer in [0, n); empty: the system's random source.
 QString TilfaeldigTekst(int laengde, std::function<int(int)> rand = {});
 
 class ReceiptStore {
@@ -183,6 +183,10 @@ public:
     // --- Reading the receipt ---
     BonIndhold LaesBon(int bonnr);
     std::optional<BonLinie> LaesBonLinie(int bonnr, int id);
+
+    // When the gift card number `nr` was issued on a receipt registered here (the DATO of an
+    // item line with that text), or nullopt. Database errors are thrown.
+    std::optional<QDateTime> GavekortUdstedt(const QString &nr);
 
     // --- Utilities ---
     // VARETEXT1..10 of the settings for 1..10, else empty.

@@ -398,6 +398,7 @@ void TsfrmSalg::FormShow()
     SaleState &s = m_store.state;
     eksplabel->setText(s.EkspNavn);
     edtVarenr->clear();
+    edtVarenr->setMaxLength(25); // a gift card sale held its longer fixed item number there
     edVaretekst->clear();
     edtKostPris->setValue(0);
     edtStkPris->setValue(0);
@@ -711,6 +712,12 @@ void TsfrmSalg::TilfoejLinie()
             edtVarenr->setFocus();
             return;
         }
+    }
+    // A card number typed after the text was left, or issued meanwhile, is checked again.
+    if (hooks.KolvaniGavekortTjek && s.Type == Ekspeditionstype::UdstedKolvaniElektronisk
+        && !hooks.KolvaniGavekortTjek(*this)) {
+        LinieGodkendt = false;
+        return;
     }
     // The gift card amount check.
     LinieGodkendt = true;

@@ -55,8 +55,9 @@ struct SaleHooks {
     // The gift card sale types (saleType: an Ekspeditionstype); while empty the "Gavekort"
     // entries stay unavailable.
     std::function<void(TsfrmSalg &, int saleType)> StartGavekortSalg;
-    // Leaving the item text in a Kolvani electronic gift card sale: the card number check.
-    std::function<void(TsfrmSalg &)> KolvaniGavekortTjek;
+    // The card number check of a Kolvani electronic gift card sale, when the item text is left
+    // and again when the line is added; false: refused (the hook has said why).
+    std::function<bool(TsfrmSalg &)> KolvaniGavekortTjek;
     // After a finished electronic gift card issue, before the screen closes.
     std::function<void(TsfrmSalg &)> GavekortPaamindelse;
 };

@@ -4,10 +4,12 @@
 #include "salefixture.h"
 #include "ufrmSalg.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QLabel>
 #include <QMenu>
 #include <QTableWidget>
+#include <QTimer>
 
 inline void settle()
 {
@@ -35,6 +37,22 @@ public:
 private:
     QWidget *m_screen;
 };
+
+// Clicks the visible button `button` after the handler has returned, so that a dialog the click
+// opens is answered by the next handler (a timer does not fire again inside its own callback).
+inline ModalHandler::Fn clickButtonLater(const QString &button)
+{
+    return [button](QWidget *w) {
+        for (QAbstractButton *b : w->findChildren<QAbstractButton *>()) {
+            QString t = b->text();
+            if (t.remove('&') == QString(button).remove('&') && b->isVisible()) {
+                QTimer::singleShot(0, b, [b] { b->click(); });
+                return;
+            }
+        }
+        QFAIL(qPrintable("no button " + button + " in " + w->windowTitle()));
+    };
+}
 
 // Records every dialog that opens and rejects it.
 inline ModalHandler::Fn noting(QStringList &seen)
