@@ -1,4 +1,5 @@
 #include "program.h"
+#include "bonopsamling.h"
 #include "ccregistration.h"
 #include "ccunit.h"
 #include "gavekort.h"
@@ -22,6 +23,7 @@
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QThread>
 #include <cstdio>
 #include <unistd.h>
@@ -140,6 +142,7 @@ MainActions KolvaniProgram::makeActions()
         TfrmPrintSales dlg(ctx, w);
         dlg.exec();
     };
+    a.settleUnfinishedReceipts = [this](QWidget *w) { settleUnfinishedReceipts(w); };
     a.openCleanCash = [this] {
         if (m_cleanCash)
             m_cleanCash->Open();
@@ -153,4 +156,53 @@ MainActions KolvaniProgram::makeActions()
         dlg.exec();
     };
     return a;
+}
+
+void KolvaniProgram::settleUnfinishedReceipts(QWidget *w)
+{
+    if (!m_salg)
+        return;
+    BonOpsamlingHooks h;
+    h.fortael = [w](const QString &text) { QMessageBox::information(w, QStringLiteral("Uafsluttet bon"), text); };
+    h.spoergGenoptag = [w](const UafsluttetBon &b) {
+        QMessageBox box(QMessageBox::Question, QStringLiteral("Uafsluttet bon"),
+                        QStringLiteral("En bon blev ikke afsluttet, da programmet stoppede:\r\n\r\n") +
+                            b.Beskrivelse() + QStringLiteral("\r\n\r\nSkal bonen genoptages eller annulleres?"),
+                        QMessageBox::NoButton, w);
+        box.setObjectName(QStringLiteral("frmUafsluttetBon"));
+        QPushButton *genoptag = box.addButton(QStringLiteral("&Genoptag"), QMessageBox::AcceptRole);
+        box.addButton(QStringLiteral("&Annuller bon"), QMessageBox::DestructiveRole);
+        box.setDefaultButton(genoptag);
+        // Escape loses nothing: the sale screen opens, where the receipt can still be cancelled.
+        box.setEscapeButton(genoptag);
+        box.exec();
+        return box.clickedButton() == genoptag;
+    };
+    h.genoptag = [this](const UafsluttetBon &b) {
+        // The receipt's own clerk; one deleted since keeps the receipt's number and name.
+        const QString nummer = b.Indhold.Hoved ? b.Indhold.Hoved->Ekspedient : QString();
+        QString navn = b.Indhold.Hoved ? b.Indhold.Hoved->EkspedientNavn : QString();
+        int id = 0;
+        if (const auto row = m_main->FindClerkByNumber(nummer)) {
+            id = row->ID;
+            navn = row->NAVN;
+        }
+        m_salg->GenoptagVedAabning(b);
+        m_main->StartSale(nummer, QString::number(id), navn);
+    };
+    h.udskrivAnnulleret = [this, w](const UafsluttetBon &b) {
+        if (!m_bonDirekte)
+            return;
+        m_bonDirekte->Bonnr = b.BonNr;
+        m_bonDirekte->UdskrivType = 2;
+        m_bonDirekte->MedMoms = m_store->state.MedMoms;
+        m_bonDirekte->SaleMode = EkspeditionstypeTekst(m_store->state.Type);
+        m_bonDirekte->Belob = b.Indhold.SumPris();
+        try {
+            m_bonDirekte->SkrivBONDirekte2();
+        } catch (const std::exception &e) {
+            QMessageBox::warning(w, QString(), QString::fromUtf8(e.what()));
+        }
+    };
+    AfslutUafsluttedeBonner(*m_store, h);
 }

@@ -43,6 +43,7 @@ public:
 
 private:
     MainActions makeActions();
+    void settleUnfinishedReceipts(QWidget *w);
     bool m_constructed = false;
 
     std::unique_ptr<TDMOffline> m_dm;

@@ -261,7 +261,19 @@ void TsfrmMain::runStartup(const QStringList &arguments)
         m_ctx.WriteDumpFil(QStringLiteral("DATABASE STI IKKE ANGIVET"));
         return;
     }
-    if (!m_ctx.dm.TestConnection(alias)) {
+    const bool connected = m_ctx.dm.TestConnection(alias);
+    if (!connected && m_ctx.dm.LastConnectFailure != db::DbFailure::LoginRefused) {
+        // Only a refused log-in is mended by adding the user; a server that cannot be reached
+        // is named, and nothing asks for the administrator's password.
+        m_ctx.WriteDumpFil(QStringLiteral("Forbindelse ikke skabt: ") + m_ctx.dm.LastConnectError);
+        addStartupError(QStringLiteral("Der er ikke forbindelse til database"));
+        if (m_ctx.dm.LastConnectFailure == db::DbFailure::ConnectionLost) {
+            const QString host = db::Connection::hostOf(alias);
+            addStartupError(QStringLiteral("Databaseserveren %1 kan ikke nås").arg(host.isEmpty() ? alias : host));
+        }
+        return;
+    }
+    if (!connected) {
         m_ctx.WriteDumpFil(QStringLiteral("Forbindelse ikke skabt. Prøve at lave Offline bruger"));
         if (!m_ctx.dm.CreateOfflineUser(alias)) {
             m_ctx.WriteDumpFil(QStringLiteral("Bruger ikke oprettet."));
@@ -392,9 +404,14 @@ void TsfrmMain::formShow()
     }
     if (m_ctx.StartupOK) {
         m_ctx.clerk = CurrentClerk{};
-        ReloadClerkList();
+        // The control unit is open before a left receipt is resumed or its cancellation printed.
         if (m_actions.openCleanCash)
             m_actions.openCleanCash();
+        if (m_actions.settleUnfinishedReceipts)
+            m_actions.settleUnfinishedReceipts(this);
+        m_ctx.clerk = CurrentClerk{};
+        SearchPrefix.clear();
+        ReloadClerkList();
         GrEksp->setFocus();
         qCDebug(lcMain) << "clerk list shown";
         if (!StartupWriteFailures.isEmpty())

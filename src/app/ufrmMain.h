@@ -40,6 +40,8 @@ struct MainActions {
     std::function<void(QWidget *)> saleScreen;                // modal, for AppContext::clerk
     std::function<std::optional<QString>(QWidget *)> askCardNumber; // Tfrmgeteksp; nullopt = cancelled
     std::function<void(QWidget *, const QString &nr, const QString &navn)> openCashDrawer;
+    // Receipts a till that died left in the work tables: found and settled at start.
+    std::function<void(QWidget *)> settleUnfinishedReceipts;
     std::function<void()> openCleanCash;
     std::function<void()> closeCleanCash;
     // Card terminal (a later issue fills these).

@@ -56,7 +56,7 @@ TDMOffline::TDMOffline()
       QBon_Master(Database1, &trDefault),
       CmdInsertBonDetail(Database1, &trDefault,
                          "Insert Into BONDETAIL( BONNR, VARENUMMER, KOSTPRIS, SALGSPRIS, ANTAL, MOMSLINIE, BETVEJ, "
-                         "ART, VARETEKST) Values ( :P1, :P2, :P3, :P4, :P5, :P6, :P7, :P8, :P9)"),
+                         "ART, VARETEKST) Values ( :P1, :P2, :P3, :P4, :P5, :P6, :P7, :P8, :P9) RETURNING ID"),
       QGetBonDetail(Database1, &trDefault, "Select * From BonDetail Where Bonnr=:P1 Order By ID"),
       QGetBOnLinie(Database1, &trDefault, "Select * From BonDetail Where Bonnr=:P1 And ID=:P2"),
       CmdUpdateBonlinie(Database1, &trDefault,
@@ -90,6 +90,11 @@ TDMOffline::TDMOffline()
                             "SELECT * From BONTRANS A WHERE (Art=20) And (Bonnr=:P1) Order By ID"),
       CmdInsertPengeSkuffe(Database1, &trDefault,
                            "Insert Into LogPengeSkuffe ( EKSPID, EKSPNAVN, DATO, LogType ) Values ( :P1, :P2, :P3, :P4 )"),
+      CmdSetBonMoms(Database1, &trDefault, "Update BonMaster Set BONMOMS=:P1 Where Bonnr=:P2;"),
+      QBonRegistreret(Database1, &trDefault,
+                      "Select Count(*) As Antal From BonTrans Where Bonnr=:P1 And ((Art=99) Or (Art=255))"),
+      QGetAabneBonnr(Database1, &trDefault,
+                     "Select BONNR From BONMASTER Union Select BONNR From BONDETAIL Order By 1"),
       CmdInsertCleanCash(Database1, &trCleanCash, kCleanCashInsert),
       QGiftCardLookup(Database1, &trDefault, "Select ID, Dato, Salgspris from bonTrans Where VareTekst=:P1 and Art=0 "),
       QExportCount(Database1, &trDefault),
@@ -127,12 +132,16 @@ bool TDMOffline::TestConnection(const QString &databaseString)
 {
     Database1.disconnect();
     Database1.setParams(databaseString, DataBaseUser, DataBasePwd);
+    LastConnectFailure = db::DbFailure::Other;
+    LastConnectError.clear();
     try {
         Database1.connect();
         Database1.disconnect();
         return true;
-    } catch (const db::DbError &) {
+    } catch (const db::DbError &e) {
         Database1.disconnect();
+        LastConnectFailure = e.kind();
+        LastConnectError = e.detail();
         return false;
     }
 }

@@ -81,6 +81,14 @@ public:
     db::Query QGetBons_Detail_Payment;
     db::Query QGetBons_Detail_Retur;
     db::Query CmdInsertPengeSkuffe;
+    // Kept up to date while the receipt is open, so that a receipt found after a crash is
+    // settled with the VAT it was sold with.
+    db::Query CmdSetBonMoms;
+    // Read before a registration or cancellation writes: the last attempt's commit may have
+    // reached the server although its answer never came back.
+    db::Query QBonRegistreret;
+    // Receipts left in the work tables (by a till that died), at start-up.
+    db::Query QGetAabneBonnr;
     db::Query CmdInsertCleanCash; // on trCleanCash
     db::Query QGiftCardLookup;    // gift-card lookup by item text
     // Export of transactions: texts set by SetExportCondition for the chosen rows
@@ -102,7 +110,10 @@ public:
     static constexpr const char *SqlBonTrans_Detail = "SELECT * FROM BONTRANS WHERE BONNR = :PBONNR AND ART<>99 Order By ID";
 
     // True when connect and disconnect both succeed with DataBaseUser/DataBasePwd.
+    // On false, LastConnectFailure tells a refused log-in from a server that cannot be reached.
     bool TestConnection(const QString &databaseString);
+    db::DbFailure LastConnectFailure = db::DbFailure::Other;
+    QString LastConnectError; // the driver's text of the last failed TestConnection
     // Adds the database user "Offline" through the server's user service, logged in as sysdba.
     bool CreateOfflineUser(const QString &databaseString);
     // Throws KError with the user-facing text on failure.

@@ -19,6 +19,36 @@ IMaster *master()
     return m;
 }
 
+// Which of the till's failure kinds the error codes of a status vector name.
+DbFailure classify(const ISC_STATUS *v)
+{
+    if (!v)
+        return DbFailure::Other;
+    for (int i = 0; v[i] != isc_arg_end && i < 40;) {
+        const ISC_STATUS type = v[i];
+        if (type == isc_arg_gds) {
+            switch (v[i + 1]) {
+            case isc_network_error:
+            case isc_net_connect_err:
+            case isc_net_connect_listen_err:
+            case isc_net_read_err:
+            case isc_net_write_err:
+            case isc_lost_db_connection:
+            case isc_conn_lost:
+            case isc_att_shutdown:
+            case isc_shutdown:
+                return DbFailure::ConnectionLost;
+            case isc_login:
+                return DbFailure::LoginRefused;
+            default:
+                break;
+            }
+        }
+        i += type == isc_arg_cstring ? 3 : 2;
+    }
+    return DbFailure::Other;
+}
+
 // Status with the text and SQL code of a Firebird error.
 DbError toError(const FbException &e, const QString &context = {})
 {
@@ -30,7 +60,10 @@ DbError toError(const FbException &e, const QString &context = {})
     QString msg = QString::fromUtf8(buf).trimmed();
     if (!context.isEmpty())
         msg = context + ": " + msg;
-    return DbError(msg, sqlCode, gds);
+    const DbFailure kind = classify(v);
+    if (kind == DbFailure::ConnectionLost)
+        return DbError(DbError::connectionLostText(), sqlCode, gds, kind, msg);
+    return DbError(msg, sqlCode, gds, kind);
 }
 
 struct Status {
@@ -66,6 +99,11 @@ IXpbBuilder *newDpb(Status &s, const QString &user, const QString &password)
 }
 
 } // namespace
+
+QString DbError::connectionLostText()
+{
+    return QStringLiteral("Forbindelsen til databasen blev afbrudt. Prøv igen.");
+}
 
 // ---------------------------------------------------------------- Connection
 
@@ -121,6 +159,14 @@ void Connection::ensureConnected()
         connect();
 }
 
+void Connection::noteError(const DbError &e) noexcept
+{
+    // A dead attachment is never used again: its transactions and statements go with it,
+    // and the next statement attaches anew.
+    if (e.connectionLost())
+        disconnect();
+}
+
 void Connection::disconnect() noexcept
 {
     if (!m_att)
@@ -145,7 +191,9 @@ void Connection::executeImmediate(const QString &sql, Transaction &tr)
         Status s;
         m_att->execute(&s.st, tr.handle(), 0, sql.toUtf8().constData(), 3, nullptr, nullptr, nullptr, nullptr);
     } catch (const FbException &e) {
-        throw toError(e);
+        const DbError err = toError(e);
+        noteError(err);
+        throw err;
     }
 }
 
@@ -261,7 +309,22 @@ void Transaction::start()
 {
     if (m_tr)
         throw DbError(QStringLiteral("Transaktionen er allerede startet"));
+    const bool wasConnected = m_conn.connected();
     m_conn.ensureConnected();
+    try {
+        startHandle();
+    } catch (const DbError &e) {
+        // An attachment that died since its last use (a restarted server) is replaced once.
+        if (!wasConnected || !e.connectionLost())
+            throw;
+        m_conn.ensureConnected();
+        startHandle();
+    }
+    m_fresh = true;
+}
+
+void Transaction::startHandle()
+{
     try {
         Status s;
         IXpbBuilder *tpb = master()->getUtilInterface()->getXpbBuilder(&s.st, IXpbBuilder::TPB, nullptr, 0);
@@ -278,7 +341,9 @@ void Transaction::start()
         }
         tpb->dispose();
     } catch (const FbException &e) {
-        throw toError(e);
+        const DbError err = toError(e);
+        m_conn.noteError(err);
+        throw err;
     }
 }
 
@@ -295,7 +360,10 @@ void Transaction::commit()
         m_tr = nullptr;
     } catch (const FbException &e) {
         DbError err = toError(e);
+        if (err.connectionLost())
+            err.setCommitUncertain();
         rollbackQuietly();
+        m_conn.noteError(err);
         throw err;
     }
 }
@@ -311,6 +379,7 @@ void Transaction::rollback()
     } catch (const FbException &e) {
         DbError err = toError(e);
         dropHandle();
+        m_conn.noteError(err);
         throw err;
     }
 }
@@ -559,7 +628,26 @@ void Query::prepare(Transaction *tr)
         for (unsigned i = 0; i < nOut; ++i)
             m_fieldNames << QString::fromUtf8(m_outMeta->getAlias(&s.st, i)).toUpper();
     } catch (const FbException &e) {
-        throw toError(e);
+        const DbError err = toError(e);
+        m_conn.noteError(err);
+        throw err;
+    }
+}
+
+template <class Fn> void Query::withReconnect(Transaction &t, Fn fn)
+{
+    const bool fresh = t.m_fresh;
+    t.m_fresh = false;
+    try {
+        fn();
+    } catch (const DbError &e) {
+        // Nothing had run in the transaction, so nothing is lost by running it anew on a new
+        // attachment (a server restarted since the last statement).
+        if (!fresh || !e.connectionLost() || t.active())
+            throw;
+        t.start();
+        t.m_fresh = false;
+        fn();
     }
 }
 
@@ -672,6 +760,11 @@ void Query::exec(Transaction *tr)
 {
     close();
     Transaction &t = pickTr(tr);
+    withReconnect(t, [&] { execOnce(t); });
+}
+
+void Query::execOnce(Transaction &t)
+{
     prepare(&t);
     try {
         Status s;
@@ -707,7 +800,9 @@ void Query::exec(Transaction *tr)
         }
         inMeta->release();
     } catch (const FbException &e) {
-        throw toError(e);
+        const DbError err = toError(e);
+        m_conn.noteError(err);
+        throw err;
     }
 }
 
@@ -715,6 +810,11 @@ void Query::open(Transaction *tr)
 {
     close();
     Transaction &t = pickTr(tr);
+    withReconnect(t, [&] { openOnce(t); });
+}
+
+void Query::openOnce(Transaction &t)
+{
     prepare(&t);
     try {
         Status s;
@@ -731,7 +831,9 @@ void Query::open(Transaction *tr)
         m_openTr = &t;
         next();
     } catch (const FbException &e) {
-        throw toError(e);
+        const DbError err = toError(e);
+        m_conn.noteError(err);
+        throw err;
     }
 }
 
@@ -754,7 +856,9 @@ void Query::next()
             m_row.clear();
         }
     } catch (const FbException &e) {
-        throw toError(e);
+        const DbError err = toError(e);
+        m_conn.noteError(err);
+        throw err;
     }
 }
 

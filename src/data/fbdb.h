@@ -25,15 +25,36 @@ class IMessageMetadata;
 
 namespace db {
 
+// What kind of failure an error is, as far as the till must tell them apart.
+enum class DbFailure {
+    Other,
+    LoginRefused,   // user name or password refused
+    ConnectionLost, // the server cannot be reached, or the attachment died under us
+};
+
 class DbError : public KError {
 public:
-    DbError(const QString &msg, int sqlCode = 0, long gdsCode = 0)
-        : KError(msg), m_sqlCode(sqlCode), m_gdsCode(gdsCode) {}
+    DbError(const QString &msg, int sqlCode = 0, long gdsCode = 0, DbFailure kind = DbFailure::Other,
+            const QString &detail = {})
+        : KError(msg), m_sqlCode(sqlCode), m_gdsCode(gdsCode), m_kind(kind), m_detail(detail) {}
     int sqlCode() const { return m_sqlCode; }
     long gdsCode() const { return m_gdsCode; }
+    DbFailure kind() const { return m_kind; }
+    bool connectionLost() const { return m_kind == DbFailure::ConnectionLost; }
+    bool loginRefused() const { return m_kind == DbFailure::LoginRefused; }
+    // The driver's own text (the message of a lost connection is the till's Danish one).
+    QString detail() const { return m_detail.isEmpty() ? message() : m_detail; }
+    // Set on a commit whose answer never came: it may or may not have reached the server.
+    bool commitUncertain() const { return m_commitUncertain; }
+    void setCommitUncertain() { m_commitUncertain = true; }
+    // What the clerk is told when the connection to the database is lost.
+    static QString connectionLostText();
 private:
     int m_sqlCode;
     long m_gdsCode;
+    DbFailure m_kind;
+    QString m_detail;
+    bool m_commitUncertain = false;
 };
 
 class Transaction;
@@ -52,6 +73,9 @@ public:
 
     void connect();            // throws DbError; no-op when connected
     void disconnect() noexcept; // rolls back open transactions
+    // Called with every error of a statement, transaction or connect: a lost connection is
+    // dropped with its transactions and statements, so that the next statement connects again.
+    void noteError(const DbError &e) noexcept;
     bool connected() const { return m_att != nullptr; }
     // Connects when not connected (the first statement after TestConnection does this).
     void ensureConnected();
@@ -94,6 +118,9 @@ public:
 
     void start();          // throws; connects the connection when needed
     bool active() const { return m_tr != nullptr; }
+    // No statement has run in it yet: a lost connection can be replaced and the statement run
+    // again without losing anything.
+    bool fresh() const { return m_fresh; }
     void commit();         // throws DbError when the commit fails; the transaction is then rolled back
     void rollback();       // throws on failure
     void rollbackQuietly() noexcept;
@@ -105,9 +132,12 @@ public:
 
 private:
     friend class Connection;
+    friend class Query;
     void dropHandle() noexcept;
+    void startHandle();
     Connection &m_conn;
     Firebird::ITransaction *m_tr = nullptr;
+    bool m_fresh = false;
 };
 
 // One field value read from a row. A null integer or amount reads 0, a null text empty.
@@ -189,6 +219,11 @@ private:
     void bindInput(std::vector<unsigned char> &buf, Firebird::IMessageMetadata *&meta);
     void readRow();
     Transaction &pickTr(Transaction *tr);
+    // Runs `fn` (prepare and execute); on a lost connection in a transaction where nothing
+    // had run yet, connects again and runs it once more.
+    template <class Fn> void withReconnect(Transaction &t, Fn fn);
+    void execOnce(Transaction &t);
+    void openOnce(Transaction &t);
 
     Connection &m_conn;
     Transaction *m_defaultTr;

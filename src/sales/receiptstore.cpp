@@ -1,6 +1,7 @@
 #include "receiptstore.h"
 
 #include "clock.h"
+#include "danish.h"
 
 #include <QRandomGenerator>
 #include <cmath>
@@ -90,6 +91,25 @@ struct StepError : KError {
     using KError::KError;
 };
 
+bool connectionLost(const std::exception &e)
+{
+    const auto *d = dynamic_cast<const db::DbError *>(&e);
+    return d && d->connectionLost();
+}
+
+// A failed step keeps its own message, except a lost connection: the clerk must learn
+// that trying again will do.
+template <class Fn> void step(const QString &message, Fn fn)
+{
+    try {
+        fn();
+    } catch (const std::exception &e) {
+        if (connectionLost(e))
+            throw;
+        throw StepError(message);
+    }
+}
+
 } // namespace
 
 QString EkspeditionstypeTekst(Ekspeditionstype t) { return QString::fromUtf8(info(t).tekst); }
@@ -138,6 +158,49 @@ double BonIndhold::ReturIalt() const
         if (l.Art == BonArt::Retur)
             s += l.Salgspris;
     return s;
+}
+
+bool UafsluttetBon::Betalt() const
+{
+    const BonIndhold &b = Indhold;
+    if (!b.HarVarelinier())
+        return false;
+    const double total = dk::roundTo(b.SumPris(), 2);
+    if (total > 0)
+        return dk::roundTo(b.BetaltIalt() - total, 2) >= 0;
+    // A zero total or a return: money was settled, and what went back covers the return.
+    bool penge = false;
+    for (const BonLinie &l : b.Linier)
+        penge = penge || l.Art == BonArt::Betaling || l.Art == BonArt::Retur;
+    return penge && dk::roundTo(b.BetaltIalt() - b.ReturIalt() - total, 2) >= 0;
+}
+
+QString UafsluttetBon::Beskrivelse() const
+{
+    QString t = QStringLiteral("Bon nr. %1\r\n").arg(BonNr);
+    if (Indhold.Hoved) {
+        const BonHoved &h = *Indhold.Hoved;
+        t += QStringLiteral("Ekspedient: %1 %2\r\n").arg(h.Ekspedient, h.EkspedientNavn);
+        t += QStringLiteral("Tidspunkt: %1\r\n").arg(h.Dato.toString(QStringLiteral("dd-MM-yyyy hh:mm:ss")));
+    } else {
+        t += QStringLiteral("Bonhovedet mangler\r\n");
+    }
+    int varer = 0;
+    for (const BonLinie &l : Indhold.Linier)
+        if (l.Art == BonArt::Vare) {
+            ++varer;
+            t += QStringLiteral("  %1  %2 stk  %3\r\n")
+                     .arg(l.Varetekst, dk::formatFixed(l.Antal, 2), dk::formatAmount(l.Salgspris));
+        }
+    t += QStringLiteral("Varelinier: %1\r\n").arg(varer);
+    t += QStringLiteral("Total: %1\r\n").arg(dk::formatAmount(Indhold.SumPris()));
+    for (const BonLinie &l : Indhold.Linier)
+        if (l.Art == BonArt::Betaling)
+            t += QStringLiteral("Betalt: %1 %2\r\n").arg(l.Betvej, dk::formatAmount(l.Salgspris));
+        else if (l.Art == BonArt::Retur)
+            t += QStringLiteral("Retur: %1 %2\r\n").arg(l.Betvej, dk::formatAmount(l.Salgspris));
+    t += QStringLiteral("Betalt i alt: %1").arg(dk::formatAmount(Indhold.BetaltIalt()));
+    return t;
 }
 
 bool BonIndhold::HarVarelinier() const
@@ -205,12 +268,25 @@ void ReceiptStore::besked(const QString &text)
         m_ctx.dm.showMessage(text);
 }
 
+void ReceiptStore::fejlBesked(const QString &tekst, const std::exception &e)
+{
+    m_ctx.WriteDumpFil(tekst + QStringLiteral(" (bon ") + QString::number(state.AktuelBonNr) + "): " +
+                       (dynamic_cast<const db::DbError *>(&e) ? static_cast<const db::DbError &>(e).detail()
+                                                              : QString::fromUtf8(e.what())));
+    if (connectionLost(e))
+        besked(tekst + QStringLiteral("\r\n") + db::DbError::connectionLostText());
+    else
+        besked(tekst);
+}
+
 void ReceiptStore::NulstilSalg()
 {
     SaleState s;
     s.EkspNr = m_ctx.clerk.EkspNr;
     s.EkspNavn = m_ctx.clerk.EkspNavn;
     state = s;
+    m_usikkerLinie.reset();
+    m_usikkertHoved = 0;
 }
 
 double ReceiptStore::LinieMoms(double salgspris, double momssats)
@@ -253,6 +329,18 @@ int ReceiptStore::StartBon()
 {
     // GEN_ID with step 1 hands out 0 at most once; the bound only guards a generator
     // that was set backwards by hand.
+    if (const int nr = m_usikkertHoved) {
+        // The last head insert got no answer: it may stand, and then it is this receipt.
+        const bool findes = LaesBon(nr).Hoved.has_value();
+        m_usikkertHoved = 0;
+        if (findes) {
+            m_ctx.WriteDumpFil(QStringLiteral("Bonhoved %1 blev gemt trods afbrudt forbindelse").arg(nr));
+            state.MedMoms = true;
+            state.AktuelBonNr = nr;
+            state.BonStartet = true;
+            return nr;
+        }
+    }
     for (int tries = 0; !state.BonStartet; ++tries) {
         if (tries >= 100)
             throw KError(QStringLiteral("Fejl under hentning af bonnummer"));
@@ -263,9 +351,14 @@ int ReceiptStore::StartBon()
         state.AktuelBonNr = nr;
         try {
             OpretBonMaster(nr);
-        } catch (...) {
+        } catch (const db::DbError &e) {
             // Without a head the receipt could not be registered; the number stays used and
-            // the next attempt draws a new one.
+            // the next attempt draws a new one, unless the head reached the server after all.
+            if (e.commitUncertain())
+                m_usikkertHoved = nr;
+            state.BonStartet = false;
+            throw;
+        } catch (...) {
             state.BonStartet = false;
             throw;
         }
@@ -276,53 +369,72 @@ int ReceiptStore::StartBon()
 void ReceiptStore::IndsaetBonLinie(int bonnr, LinieType type, int art, double antal, double stkpris,
                                    double kostpris, const QString &tekst, const QString &varenr)
 {
-    auto &q = dm().CmdInsertBonDetail;
-    committed(dm().trDefault, [&] {
-        q.setParam("P1", QString::number(bonnr));
-        q.setParam("P2", varenr);
-        if (type == LinieType::Vare) {
-            if (antal == 0)
-                antal = 1;
-            // A bar code scanned into the quantity field: the item number twice.
-            if (antal > 9999 && QString::number(std::llround(antal)) == varenr.trimmed())
-                antal = 1;
-            const double salgspris = stkpris * antal;
-            q.setParam("P3", kostpris * antal);
-            q.setParam("P4", salgspris);
-            q.setParam("P5", antal);
-            q.setParam("P6", LinieMoms(salgspris, m_ctx.settings.MOMSSATS));
-            q.setParam("P7", QString());
-            q.setParam("P8", BonArt::Vare);
-            q.setParam("P9", tekst);
-        } else {
-            q.setParam("P3", static_cast<double>(BetalingsKode()));
-            q.setParam("P4", stkpris);
-            q.setParam("P5", 0.0);
-            q.setParam("P6", 0.0);
-            q.setParam("P7", tekst);
-            q.setParam("P8", art);
-            q.setParam("P9", QString());
-        }
-        q.exec();
-    });
+    QVector<QVariant> p{QString::number(bonnr), varenr};
+    if (type == LinieType::Vare) {
+        if (antal == 0)
+            antal = 1;
+        // A bar code scanned into the quantity field: the item number twice.
+        if (antal > 9999 && QString::number(std::llround(antal)) == varenr.trimmed())
+            antal = 1;
+        const double salgspris = stkpris * antal;
+        p << kostpris * antal << salgspris << antal << LinieMoms(salgspris, m_ctx.settings.MOMSSATS) << QString()
+          << BonArt::Vare << tekst;
+    } else {
+        p << static_cast<double>(BetalingsKode()) << stkpris << 0.0 << 0.0 << tekst << art << QString();
+    }
+    indsaetDetail(p);
 }
 
 void ReceiptStore::IndsaetKortLinie(int bonnr, int art, double beloeb, const QString &betvej, const QString &kortnr)
 {
+    // Terminal data is cut to the columns rather than losing the payment line.
+    indsaetDetail({QString::number(bonnr), kortnr.left(30), static_cast<double>(BetalingsKode()), beloeb, 0.0, 0.0,
+                   betvej.left(100), art, state.KortType.left(70)});
+}
+
+void ReceiptStore::indsaetDetail(const QVector<QVariant> &params)
+{
+    const int bonnr = params.value(0).toInt();
+    if (m_usikkerLinie) {
+        // The last line's commit got no answer. If it reached the server and this is the same
+        // line again (the clerk trying once more), it is not written twice.
+        const UsikkerLinie u = *m_usikkerLinie;
+        const bool findes = LaesBonLinie(bonnr, u.id).has_value();
+        m_usikkerLinie.reset();
+        if (findes && u.params == params) {
+            m_ctx.WriteDumpFil(QStringLiteral("Linie %1 på bon %2 blev gemt trods afbrudt forbindelse; "
+                                              "den skrives ikke igen").arg(u.id).arg(bonnr));
+            return;
+        }
+    }
     auto &q = dm().CmdInsertBonDetail;
-    committed(dm().trDefault, [&] {
-        q.setParam("P1", QString::number(bonnr));
-        // Terminal data is cut to the columns rather than losing the payment line.
-        q.setParam("P2", kortnr.left(30));
-        q.setParam("P3", static_cast<double>(BetalingsKode()));
-        q.setParam("P4", beloeb);
-        q.setParam("P5", 0.0);
-        q.setParam("P6", 0.0);
-        q.setParam("P7", betvej.left(100));
-        q.setParam("P8", art);
-        q.setParam("P9", state.KortType.left(70));
+    db::Transaction &tr = dm().trDefault;
+    int id = 0;
+    tr.startIfInactive();
+    try {
+        for (int i = 0; i < params.size(); ++i)
+            q.setParam(QStringLiteral("P%1").arg(i + 1), params[i]);
         q.exec();
-    });
+        id = q.field("ID").asInteger();
+        tr.commit();
+    } catch (const db::DbError &e) {
+        tr.rollbackQuietly();
+        if (e.commitUncertain() && id != 0) {
+            m_usikkerLinie = UsikkerLinie{id, params};
+            try {
+                // A server that is back already answers at once.
+                const bool findes = LaesBonLinie(bonnr, id).has_value();
+                m_usikkerLinie.reset();
+                if (findes)
+                    return;
+            } catch (const std::exception &) {
+            }
+        }
+        throw;
+    } catch (...) {
+        tr.rollbackQuietly();
+        throw;
+    }
 }
 
 void ReceiptStore::RegistrerBetaling(int kortflag, int art, const QString &betvej, double beloeb)
@@ -406,22 +518,28 @@ void ReceiptStore::IndsaetBonTrans(int art, int bonnr, const QString &ekspedient
 
 void ReceiptStore::SletBonDetail(const QString &bonnr)
 {
-    try {
+    step(QStringLiteral("Fejl under sletning af Bondetail"), [&] {
         dm().CmdDeleteBonDetail.setParam("P1", bonnr);
         dm().CmdDeleteBonDetail.exec();
-    } catch (const std::exception &) {
-        throw StepError(QStringLiteral("Fejl under sletning af Bondetail"));
-    }
+    });
 }
 
 void ReceiptStore::SletBonMaster(const QString &bonnr)
 {
-    try {
+    step(QStringLiteral("Fejl under sletning af Bonmaster"), [&] {
         dm().CmdDeleteBonMaster.setParam("P1", bonnr);
         dm().CmdDeleteBonMaster.exec();
-    } catch (const std::exception &) {
-        throw StepError(QStringLiteral("Fejl under sletning af Bonmaster"));
-    }
+    });
+}
+
+bool ReceiptStore::erRegistreret(int bonnr)
+{
+    auto &q = dm().QBonRegistreret;
+    q.setParam("P1", bonnr);
+    q.open();
+    const bool ja = !q.eof() && q.field(0).asInteger() > 0;
+    q.close();
+    return ja;
 }
 
 bool ReceiptStore::RegistrerBon(const QString &bonnr)
@@ -430,6 +548,13 @@ bool ReceiptStore::RegistrerBon(const QString &bonnr)
     db::Transaction &tr = m.trDefault;
     try {
         tr.startIfInactive();
+        if (erRegistreret(bonnr.toInt())) {
+            // The last attempt's commit reached the server; its answer did not.
+            tr.commit();
+            m_ctx.WriteDumpFil(QStringLiteral("Bon %1 var allerede registreret").arg(bonnr));
+            state.BonStartet = false;
+            return true;
+        }
         const int momsbon = state.MedMoms ? 0 : 1;
         if (!state.MedMoms) {
             m.CmdUpdateMomsEkspDetail.setParam("P1", bonnr);
@@ -468,11 +593,7 @@ bool ReceiptStore::RegistrerBon(const QString &bonnr)
             const int nr = bonnr.toInt();
             // A row that cannot be written has its own message; every other failure is "Fejl".
             const auto raekke = [&](auto &&...args) {
-                try {
-                    IndsaetBonTrans(args...);
-                } catch (const std::exception &) {
-                    throw StepError(QStringLiteral("Fejl i registrering af bon"));
-                }
+                step(QStringLiteral("Fejl i registrering af bon"), [&] { IndsaetBonTrans(args...); });
             };
             raekke(BonArt::Hoved, nr, head->Ekspedient, head->Dato, head->DebitorNr, head->EkstraBontext,
                   EkspeditionstypeMarkering(state.Type), 0.0, 0.0, 0.0, 0.0, QString(), QString(), momsbon);
@@ -490,9 +611,9 @@ bool ReceiptStore::RegistrerBon(const QString &bonnr)
         tr.rollbackQuietly();
         besked(e.message());
         return false;
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
         tr.rollbackQuietly();
-        besked(QStringLiteral("Fejl"));
+        fejlBesked(connectionLost(e) ? QStringLiteral("Fejl i registrering af bon") : QStringLiteral("Fejl"), e);
         return false;
     }
     state.BonStartet = false;
@@ -506,6 +627,12 @@ bool ReceiptStore::AnnullerBon(int bonnr)
     const QString nr = QString::number(bonnr);
     try {
         tr.startIfInactive();
+        if (erRegistreret(bonnr)) {
+            tr.commit();
+            m_ctx.WriteDumpFil(QStringLiteral("Bon %1 var allerede annulleret").arg(bonnr));
+            state.BonStartet = false;
+            return true;
+        }
         const QDateTime now = Clock::now();
         IndsaetBonTrans(BonArt::Annulleret, bonnr, state.EkspNr, now, QString(), QStringLiteral("Bon Annulleret"),
                         QString(), 0, 0, 0, 0, QString(), QString(), 0);
@@ -517,13 +644,95 @@ bool ReceiptStore::AnnullerBon(int bonnr)
         m.CmdInsertPengeSkuffe.setParam("P4", QStringLiteral("Annullerer Bon :") + nr);
         m.CmdInsertPengeSkuffe.exec();
         tr.commit();
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
         tr.rollbackQuietly();
-        besked(QStringLiteral("Fejl annulering af bon"));
+        fejlBesked(QStringLiteral("Fejl annulering af bon"), e);
         return false;
     }
     state.BonStartet = false;
     return true;
+}
+
+void ReceiptStore::GemMomsfri() noexcept
+{
+    if (!state.BonStartet)
+        return;
+    const int nr = state.AktuelBonNr;
+    const bool momsfri = !state.MedMoms;
+    // A new head carries no mark, which reads as "with VAT".
+    if (m_gemtMomsfriBon != nr && !momsfri) {
+        m_gemtMomsfriBon = nr;
+        m_gemtMomsfri = false;
+        return;
+    }
+    if (m_gemtMomsfriBon == nr && m_gemtMomsfri == momsfri)
+        return;
+    try {
+        auto &q = dm().CmdSetBonMoms;
+        committed(dm().trDefault, [&] {
+            q.setParam("P1", momsfri ? 1 : 0);
+            q.setParam("P2", nr);
+            q.exec();
+        });
+        m_gemtMomsfriBon = nr;
+        m_gemtMomsfri = momsfri;
+    } catch (const std::exception &e) {
+        m_ctx.WriteDumpFil(QStringLiteral("Momsfri kunne ikke gemmes på bon %1: %2").arg(nr).arg(QString::fromUtf8(e.what())));
+    }
+}
+
+QVector<UafsluttetBon> ReceiptStore::FindUafsluttedeBonner()
+{
+    QVector<int> numre;
+    auto &q = dm().QGetAabneBonnr;
+    committed(dm().trDefault, [&] {
+        numre.clear();
+        for (q.open(); !q.eof(); q.next())
+            numre << q.field(0).asInteger();
+        q.close();
+    });
+    QVector<UafsluttetBon> out;
+    for (int nr : numre)
+        out.push_back(UafsluttetBon{nr, LaesBon(nr)});
+    return out;
+}
+
+void ReceiptStore::GenoptagBon(const UafsluttetBon &bon)
+{
+    SaleState s;
+    s.AktuelBonNr = bon.BonNr;
+    s.BonStartet = true;
+    if (const auto &h = bon.Indhold.Hoved) {
+        s.EkspNr = h->Ekspedient;
+        s.EkspNavn = h->EkspedientNavn;
+        s.DebitorNr = h->DebitorNr == QStringLiteral("0") ? QString() : h->DebitorNr;
+        s.EkstraBontekst = h->EkstraBontext;
+        s.MedMoms = h->BonMoms != 1;
+    } else {
+        s.EkspNr = m_ctx.clerk.EkspNr;
+        s.EkspNavn = m_ctx.clerk.EkspNavn;
+    }
+    s.Type = s.MedMoms ? Ekspeditionstype::Normal : Ekspeditionstype::Momsfri;
+    static const Ekspeditionstype kFraKode[] = {
+        Ekspeditionstype::Normal, Ekspeditionstype::UdstedElektroniskGavekort,
+        Ekspeditionstype::OverfoerElektroniskGavekort, Ekspeditionstype::UdstedKolvaniElektronisk,
+        Ekspeditionstype::UdstedKolvaniAlmindeligt};
+    for (const BonLinie &l : bon.Indhold.Linier) {
+        if (l.Art != BonArt::Betaling && l.Art != BonArt::Retur)
+            continue;
+        s.BetalingFindes = true;
+        const long kode = std::lround(l.Kostpris);
+        if (kode >= 1 && kode <= 4)
+            s.Type = kFraKode[kode];
+        if (l.Betvej.startsWith(QStringLiteral("Kort")))
+            s.KortBetalt = true;
+    }
+    s.HarVarelinier = bon.Indhold.HarVarelinier();
+    state = s;
+    m_usikkerLinie.reset();
+    m_usikkertHoved = 0;
+    m_gemtMomsfriBon = bon.BonNr;
+    m_gemtMomsfri = !s.MedMoms;
 }
 
 BonIndhold ReceiptStore::LaesBon(int bonnr)

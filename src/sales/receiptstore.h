@@ -109,6 +109,17 @@ struct BonIndhold {
     bool HarVarelinier() const;
 };
 
+// A receipt found in the work tables when the till starts: a till that died left it there.
+struct UafsluttetBon {
+    int BonNr = 0;
+    BonIndhold Indhold;
+    // The payments cover the total (or the money of a return was paid back): the sale was
+    // paid and is registered as it stands.
+    bool Betalt() const;
+    // What the clerk is told: number, clerk, time, lines, total and what was paid.
+    QString Beskrivelse() const;
+};
+
 // Thousands point / decimal point clean-up of an amount text read back from a label:
 // "1.234,50" -> "1234,50", "12.50" -> "12,50", "1,234.50" -> "1234,50", "7,25" unchanged.
 QString NormaliserDecimal(const QString &text);
@@ -180,6 +191,17 @@ public:
     void SletBonDetail(const QString &bonnr);
     void SletBonMaster(const QString &bonnr);
 
+    // Writes the VAT-free mark of the open receipt to its head when it changed, so that a
+    // receipt found after a crash keeps it. Never throws: the registration sets it anyway.
+    void GemMomsfri() noexcept;
+
+    // --- Receipts left by a till that died ---
+    // Every receipt in the work tables, oldest number first. Database errors are thrown.
+    QVector<UafsluttetBon> FindUafsluttedeBonner();
+    // Makes `bon` the receipt in progress: its number, clerk, debtor, extra text, VAT and
+    // sale type (from the payment lines' code), BetalingFindes from its payment lines.
+    void GenoptagBon(const UafsluttetBon &bon);
+
     // --- Reading the receipt ---
     BonIndhold LaesBon(int bonnr);
     std::optional<BonLinie> LaesBonLinie(int bonnr, int id);
@@ -202,5 +224,19 @@ public:
 
 private:
     void besked(const QString &text);
+    // Shows `tekst`, or with a lost connection `tekst` and the request to try again.
+    void fejlBesked(const QString &tekst, const std::exception &e);
+    // True when the receipt already has its head row in BONTRANS.
+    bool erRegistreret(int bonnr);
+    void indsaetDetail(const QVector<QVariant> &params);
     AppContext &m_ctx;
+    // A line whose commit got no answer: its ID and parameters, until it is found or not.
+    struct UsikkerLinie {
+        int id = 0;
+        QVector<QVariant> params;
+    };
+    std::optional<UsikkerLinie> m_usikkerLinie;
+    int m_usikkertHoved = 0;     // receipt number whose head insert got no answer
+    int m_gemtMomsfriBon = 0;    // receipt and mark last written by GemMomsfri
+    bool m_gemtMomsfri = false;
 };

@@ -96,6 +96,7 @@ struct TsfrmSalg::Impl {
     bool prisTjekIgang = false;
     bool tilbageFlyt = false;          // the screen itself puts the focus back after a refusal
     bool nyLinie = false;              // a line was just added: it becomes the current row
+    std::optional<UafsluttetBon> genoptag; // receipt to go on with at the next opening
 };
 
 TsfrmSalg::TsfrmSalg(AppContext &ctx, ReceiptStore &store, QWidget *parent)
@@ -424,6 +425,9 @@ void TsfrmSalg::FormShow()
     mmoPointInfo->setVisible(pointAaben() && m_ctx.settings.BenytDKKOffline);
     VisMenuer();
 
+    // A receipt to go on with is taken once; left unsold it is found again at the next start.
+    std::optional<UafsluttetBon> genoptag;
+    genoptag.swap(d->genoptag);
     if (!m_ctx.clerk.SalgAktiv) {
         QTimer::singleShot(0, this, [this] {
             salesui::VisBesked(this, QStringLiteral("Salg er ikke aktiv"));
@@ -431,8 +435,14 @@ void TsfrmSalg::FormShow()
         });
         return;
     }
-    VisEkspeditionstype();
     s.BonStartet = false;
+    if (genoptag) {
+        m_store.GenoptagBon(*genoptag);
+        lblbonnr->setText(QString::number(s.AktuelBonNr));
+        eksplabel->setText(s.EkspNavn);
+        VisDebitor(s.DebitorNr);
+    }
+    VisEkspeditionstype();
     const bool valuta = m_ctx.settings.BenytAltValuta[0];
     for (QLabel *l : {lblValuta, lblValBelob, lblValModtaget, lblValuta2, lblValTilbage})
         l->setVisible(valuta);
@@ -444,7 +454,13 @@ void TsfrmSalg::FormShow()
         lblValTilbage->setText(QStringLiteral("0.00"));
     }
     edtVarenr->setFocus();
+    if (genoptag) {
+        OpdaterBon(1);
+        VisMenuer();
+    }
 }
+
+void TsfrmSalg::GenoptagVedAabning(const UafsluttetBon &bon) { d->genoptag = bon; }
 
 QList<QWidget *> TsfrmSalg::entryFields() const
 {
@@ -459,6 +475,7 @@ void TsfrmSalg::VisEkspeditionstype()
     p.setColor(QPalette::WindowText, s.Type == Ekspeditionstype::Normal ? Qt::black : Qt::red);
     lbleksptyp2->setPalette(p);
     actMomsfri->setChecked(!s.MedMoms);
+    m_store.GemMomsfri();
 }
 
 void TsfrmSalg::VisMenuer()

@@ -21,6 +21,7 @@ class TfrmBetvej;
 class TfrmBonDirekte;
 class TfrmGetVariants;
 class TfrmExtraBontext;
+struct UafsluttetBon;
 
 // What a Point terminal payment (TfrmPointBet) reports back.
 struct PointOutcome {
@@ -133,6 +134,9 @@ public:
     void AngivDebitor();
     // FormCloseQuery: true when the screen may close (nothing started, or cancelled).
     bool FormCloseQuery();
+    // The next opening goes on with `bon`, a receipt a till that died left in the work
+    // tables: same number, clerk, lines and payments.
+    void GenoptagVedAabning(const UafsluttetBon &bon);
 
     // "EGV Betaling", "EGV Overførsel", "Elektronisk gavekortsbetaling".
     static bool ErGavekortVarenr(const QString &varenr);

@@ -44,7 +44,9 @@ void TestStartup::failedStartupsShowTheClosingMessage_data()
     QTest::addColumn<QString>("lines");
     QTest::newRow("no parameter") << "" << "Der er ikke angivet korrekt antal parametre (1. parameter = Sti til INI fil)\r\n";
     QTest::newRow("blank alias") << "-" << "Ingen database angivet i INI fil\r\n";
-    QTest::newRow("server down") << "127.0.0.1/3999:/nowhere/x.fdb" << "Databasebruger kunne ikke oprettes\r\n";
+    // A server that cannot be reached is named; no user is created and no password is asked for.
+    QTest::newRow("server down") << "127.0.0.1/3999:/nowhere/x.fdb"
+                                 << "Der er ikke forbindelse til database\r\nDatabaseserveren 127.0.0.1/3999 kan ikke nås\r\n";
 }
 
 void TestStartup::failedStartupsShowTheClosingMessage()
@@ -59,11 +61,12 @@ void TestStartup::failedStartupsShowTheClosingMessage()
         args << fx.folder();
     }
     ModalHandler h;
-    // A server that is down: the administrator password box comes first (cancelled).
-    if (alias.contains("3999"))
-        h.arm([](QWidget *w) { static_cast<QDialog *>(w)->reject(); });
+    bool asked = false;
+    std::optional<ModalHandler> none(std::in_place);
+    none->arm([&](QWidget *w) { asked = true; static_cast<QDialog *>(w)->reject(); });
     KolvaniProgram p(args);
-    QVERIFY(h.done());
+    QVERIFY(!asked);
+    none.reset();
     QVERIFY(!p.context().StartupOK);
     QCOMPARE(p.mainWindow().StartupErrors, lines);
     // Without the database the option keys are not read and "Offline trans" is left alone.

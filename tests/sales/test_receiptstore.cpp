@@ -82,6 +82,9 @@ private slots:
     void failedRegistrationStepShowsItsMessage();
     void failedCancellationKeepsTheReceiptOpen();
     void failedHeadLeavesNoReceiptStarted();
+    void leftReceiptsComeBackWithTheirState();
+    void whatCountsAsPaid_data();
+    void whatCountsAsPaid();
 };
 
 void TestReceiptStore::saleTypesHaveTheirTextsCodesAndMarkers()
@@ -513,6 +516,82 @@ void TestReceiptStore::failedHeadLeavesNoReceiptStarted()
     QCOMPARE(s.StartBon(), 2);
     QCOMPARE(countRows(*f.dm, "BONMASTER", 2), 1);
     QCOMPARE(countRows(*f.dm, "BONMASTER", 1), 0);
+}
+
+void TestReceiptStore::leftReceiptsComeBackWithTheirState()
+{
+    ClockGuard clock;
+    Fixture f;
+    auto &s = *f.store;
+    // A VAT-free gift card transfer, paid in part, and a plain receipt with a debtor.
+    f.item(1, 500, 0, "Gavekort", "9000");
+    const int first = s.state.AktuelBonNr;
+    s.state.Type = Ekspeditionstype::OverfoerElektroniskGavekort;
+    s.state.MedMoms = false;
+    s.GemMomsfri();
+    s.RegistrerBetaling(1, 16, "Kontant", 200);
+    s.NulstilSalg();
+    f.item(2, 10, 0, "Kop", "1");
+    const int second = s.state.AktuelBonNr;
+    s.SaetDebitor(QString::number(second), "55");
+
+    ReceiptStore fresh(*f.ctx); // the till started again
+    const auto left = fresh.FindUafsluttedeBonner();
+    QCOMPARE(left.size(), 2);
+    QCOMPARE(left[0].BonNr, first);
+    QVERIFY(!left[0].Betalt());
+    const QString told = left[0].Beskrivelse();
+    QVERIFY2(told.contains("Ekspedient: 12 Søren Ærø") && told.contains("18-12-2026 14:30:05") &&
+                 told.contains("Total: 500,00") && told.contains("Betalt: Kontant 200,00"),
+             qPrintable(told));
+    fresh.GenoptagBon(left[0]);
+    QCOMPARE(fresh.state.AktuelBonNr, first);
+    QVERIFY(fresh.state.BonStartet && fresh.state.BetalingFindes && !fresh.state.MedMoms);
+    QCOMPARE(fresh.state.Type, Ekspeditionstype::OverfoerElektroniskGavekort);
+    QCOMPARE(fresh.state.EkspNavn, QString("Søren Ærø"));
+    fresh.RegistrerBetaling(1, 16, "Kontant", 300);
+    QVERIFY(fresh.RegistrerBon(QString::number(first)));
+    for (const auto &r : f.trans()) {
+        QCOMPARE(r["MOMSBON"].toInt(), 1);
+        if (r["ART"].toInt() == 99)
+            QCOMPARE(r["VARENUMMER"].toString(), QString("EGV Overførsel"));
+    }
+
+    fresh.GenoptagBon(fresh.FindUafsluttedeBonner().value(0));
+    QCOMPARE(fresh.state.AktuelBonNr, second);
+    QCOMPARE(fresh.state.DebitorNr, QString("55"));
+    QVERIFY(fresh.state.MedMoms && !fresh.state.BetalingFindes);
+    QCOMPARE(fresh.state.Type, Ekspeditionstype::Normal);
+}
+
+using ArtBeloeb = QList<QPair<int, double>>; // ART and amount of each line
+
+void TestReceiptStore::whatCountsAsPaid_data()
+{
+    QTest::addColumn<ArtBeloeb>("lines");
+    QTest::addColumn<bool>("paid");
+    using L = ArtBeloeb;
+    QTest::newRow("nothing paid") << L{{0, 75}} << false;
+    QTest::newRow("part paid") << L{{0, 75}, {16, 50}} << false;
+    QTest::newRow("exact, in parts") << L{{0, 3 * 49.95}, {16, 100}, {16, 49.85}} << true;
+    QTest::newRow("change not yet given") << L{{0, 75}, {16, 100}} << true;
+    QTest::newRow("return not paid back") << L{{0, -50}} << false;
+    QTest::newRow("return paid back") << L{{0, -50}, {20, 50}} << true;
+    QTest::newRow("no lines at all") << L{} << false;
+}
+
+void TestReceiptStore::whatCountsAsPaid()
+{
+    QFETCH(ArtBeloeb, lines);
+    QFETCH(bool, paid);
+    UafsluttetBon b;
+    for (const auto &[art, amount] : lines) {
+        BonLinie l;
+        l.Art = art;
+        l.Salgspris = amount;
+        b.Indhold.Linier << l;
+    }
+    QCOMPARE(b.Betalt(), paid);
 }
 
 QTEST_MAIN(TestReceiptStore)

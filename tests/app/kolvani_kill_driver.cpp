@@ -1,0 +1,148 @@
+// The real program, driven as a clerk would, up to one point of a sale where the test kills
+// it (SIGKILL): kolvani_kill_driver <config folder> <point>. Prints "bon <n>" once the
+// receipt has its lines and "AT <point>" when it stands there; then it waits to be killed.
+// Points: foer-betaling (two lines rung up), betalingsdialog (payment dialog open),
+// byttepengedialog (paid 100 on 75, change dialog open), efter-udskrift (receipt printed and
+// drawer opened, before the registration).
+#include "application.h"
+#include "printerstate.h"
+#include "program.h"
+#include "rawprinter.h"
+#include "ufrmMain.h"
+#include "ufrmSalg.h"
+
+#include "numberedit.h"
+#include <QLabel>
+#include <QLineEdit>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+#include <csignal>
+#include <cstdio>
+#include <sys/prctl.h>
+#include <unistd.h>
+
+namespace {
+QString g_point;
+int g_step = 0;
+
+void at(const char *point)
+{
+    std::printf("AT %s\n", point);
+    std::fflush(stdout);
+}
+
+// Passes every job on; after the drawer kick of the kill point it stops for good.
+class StopAfterDrawer : public PrintBackend {
+public:
+    explicit StopAfterDrawer(std::shared_ptr<PrintBackend> inner) : m_inner(std::move(inner)) {}
+    QStringList printers() override { return m_inner->printers(); }
+    QString defaultPrinter() override { return m_inner->defaultPrinter(); }
+    void checkPrinter(const QString &p) override { m_inner->checkPrinter(p); }
+    void submit(const QString &p, const QString &title, const QByteArray &bytes) override
+    {
+        m_inner->submit(p, title, bytes);
+        if (g_point == "efter-udskrift" && title.contains(QStringLiteral("pengeskuffe"))) {
+            at("efter-udskrift");
+            for (;;)
+                pause();
+        }
+    }
+private:
+    std::shared_ptr<PrintBackend> m_inner;
+};
+
+void line(TsfrmSalg *s, const QString &nr, const QString &tekst, const QString &pris)
+{
+    QTest::keyClicks(s->edtVarenr, nr);
+    QTest::keyClick(s->edtVarenr, Qt::Key_Return);
+    s->edVaretekst->selectAll();
+    QTest::keyClicks(s->edVaretekst, tekst);
+    QTest::keyClick(s->edVaretekst, Qt::Key_Return);
+    s->edtStkPris->selectAll();
+    QTest::keyClicks(s->edtStkPris, pris);
+    QTest::keyClick(s->edtStkPris, Qt::Key_Return);
+    QTest::keyClick(s->edtAntal, Qt::Key_Return);
+}
+
+// One step per call; the next call is scheduled first, because a step may open a modal
+// window whose event loop runs the following steps.
+void poll(KolvaniProgram *p)
+{
+    QTimer::singleShot(20, [p] { poll(p); });
+    TsfrmMain &w = p->mainWindow();
+    TsfrmSalg *s = p->saleScreen();
+    QWidget *modal = QApplication::activeModalWidget();
+    switch (g_step) {
+    case 0:
+        if (w.isVisible() && w.GrEksp->hasFocus() && !modal) {
+            g_step = 1;
+            QTest::keyClicks(w.GrEksp, QStringLiteral("1"));
+            QTest::keyClick(w.GrEksp, Qt::Key_Return);
+        }
+        break;
+    case 1:
+        if (modal == s && s->edtVarenr->hasFocus()) {
+            g_step = 2;
+            line(s, QStringLiteral("100"), QStringLiteral("Vare en"), QStringLiteral("50,00"));
+            line(s, QStringLiteral("200"), QStringLiteral("Vare to"), QStringLiteral("25,00"));
+            std::printf("bon %s\n", qPrintable(s->lblbonnr->text()));
+            std::fflush(stdout);
+            if (g_point == "foer-betaling") {
+                at("foer-betaling");
+                g_step = 99;
+            }
+        }
+        break;
+    case 2:
+        g_step = 3;
+        QTest::keyClick(s->edtVarenr, Qt::Key_Return); // to the amount received
+        if (g_point == "byttepengedialog") {
+            s->edtModtaget->selectAll();
+            QTest::keyClicks(s->edtModtaget, QStringLiteral("100,00"));
+        }
+        QTest::keyClick(s->edtModtaget, Qt::Key_Return); // the payment dialog
+        break;
+    case 3:
+        if (modal && modal != s && modal->objectName() == "frmBetvej") {
+            if (g_point == "betalingsdialog") {
+                at("betalingsdialog");
+                g_step = 99;
+                break;
+            }
+            g_step = 4;
+            QTest::keyClick(modal, Qt::Key_1); // Kontant
+        }
+        break;
+    case 4:
+        if (modal && modal->objectName() == "frmBetvej" && g_point == "byttepengedialog") {
+            at("byttepengedialog");
+            g_step = 99;
+        }
+        break;
+    default:
+        break;
+    }
+}
+}
+
+int main(int argc, char **argv)
+{
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL); // never outlives the test
+    KolvaniApplication app(argc, argv);
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: kolvani_kill_driver <folder> <point>\n");
+        return 2;
+    }
+    g_point = QString::fromLocal8Bit(argv[2]);
+    KolvaniProgram program({QString::fromLocal8Bit(argv[1])});
+    if (program.quitRequested() || !program.context().StartupOK) {
+        std::fprintf(stderr, "start-up failed\n");
+        return 1;
+    }
+    PrinterState &ps = printerState(program.context());
+    ps.backend = std::make_shared<StopAfterDrawer>(ps.backend);
+    program.show();
+    QTimer::singleShot(20, [&program] { poll(&program); });
+    return app.exec();
+}

@@ -1,0 +1,180 @@
+// A database server that goes away and comes back: a server of the test's own, killed with
+// SIGKILL and started again under a till that keeps running.
+#include "ownfirebird.h"
+#include "receiptstore.h"
+
+#include <QTest>
+
+class TestServerRestart : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void refusedLoginIsToldApartFromAServerThatIsDown();
+    void saleGoesOnOnceTheServerIsBack();
+    void committedLineWhoseAnswerWasLostIsNotWrittenTwice();
+
+private:
+    OwnFirebird m_fb;
+    QString m_dbString;
+};
+
+namespace {
+int scalar(TDMOffline &dm, const QString &sql, int bonnr)
+{
+    db::Query q(dm.Database1, &dm.trDefault, sql);
+    dm.trDefault.startIfInactive();
+    q.setParam("P1", bonnr);
+    q.open();
+    const int n = q.field(0).asInteger();
+    q.close();
+    dm.trDefault.commit();
+    return n;
+}
+}
+
+void TestServerRestart::initTestCase()
+{
+    if (!m_fb.start())
+        QSKIP(qPrintable("own Firebird server: " + m_fb.why()));
+    m_dbString = m_fb.databaseString("KOLVANI.FDB");
+    TDMOffline::CreateSchema(m_dbString, "SYSDBA", m_fb.adminPassword());
+}
+
+void TestServerRestart::refusedLoginIsToldApartFromAServerThatIsDown()
+{
+    TDMOffline dm;
+    dm.DataBasePwd = "Forkert";
+    QVERIFY(!dm.TestConnection(m_dbString));
+    QCOMPARE(dm.LastConnectFailure, db::DbFailure::LoginRefused);
+    dm.DataBasePwd = m_fb.offlinePassword();
+    QVERIFY(dm.TestConnection(m_dbString));
+    m_fb.kill();
+    QVERIFY(!dm.TestConnection(m_dbString));
+    QCOMPARE(dm.LastConnectFailure, db::DbFailure::ConnectionLost);
+    QVERIFY(!dm.LastConnectError.isEmpty()); // the driver's text, for the debug log
+    QVERIFY(m_fb.start());
+}
+
+void TestServerRestart::saleGoesOnOnceTheServerIsBack()
+{
+    TDMOffline dm;
+    dm.DataBasePwd = m_fb.offlinePassword();
+    QVERIFY(dm.TestConnection(m_dbString));
+    AppContext ctx(dm);
+    ctx.settings.MOMSSATS = 25;
+    ctx.clerk = {"7", "Hanne", 1, true};
+    ReceiptStore store(ctx);
+    QStringList messages;
+    store.showMessage = [&](const QString &m) { messages << m; };
+    const QString lost = db::DbError::connectionLostText();
+
+    // A routine restart while the till stands at the clerk list: the next statement connects
+    // again, and the sale starts without an error.
+    QCOMPARE(dm.RunNextBonNr(0), 0);
+    dm.trDefault.commit();
+    m_fb.kill();
+    QVERIFY(m_fb.start());
+    store.NulstilSalg();
+    const int nr = store.StartBon();
+    store.IndsaetBonLinie(nr, LinieType::Vare, 0, 1, 50, 0, "Vare en", "100");
+    store.IndsaetBonLinie(nr, LinieType::Vare, 0, 2, 25, 0, "Vare to", "200");
+
+    // The server dies under the open receipt: every action says so in Danish, and nothing is
+    // half-written.
+    m_fb.kill();
+    try {
+        store.IndsaetBonLinie(nr, LinieType::Vare, 0, 1, 10, 0, "Vare tre", "300");
+        QFAIL("a line was written without a server");
+    } catch (const db::DbError &e) {
+        QVERIFY(e.connectionLost());
+        QCOMPARE(e.message(), lost);
+    }
+    QVERIFY(!store.RegistrerBon(QString::number(nr)));
+    QCOMPARE(messages.takeLast(), "Fejl i registrering af bon\r\n" + lost);
+    QVERIFY(!store.AnnullerBon(nr));
+    QCOMPARE(messages.takeLast(), "Fejl annulering af bon\r\n" + lost);
+    QVERIFY(store.state.BonStartet);
+
+    // Back again: the failed line is entered once more, paid, and the registration retried.
+    QVERIFY(m_fb.start());
+    store.IndsaetBonLinie(nr, LinieType::Vare, 0, 1, 10, 0, "Vare tre", "300");
+    store.RegistrerBetaling(KortFlag::Andet, BonArt::Betaling, "Kontant", 110);
+    QVERIFY(store.RegistrerBon(QString::number(nr)));
+    QVERIFY(messages.isEmpty());
+    QCOMPARE(scalar(dm, "Select Count(*) From BonTrans Where Bonnr=:P1", nr), 1 + 3 + 1);
+    QCOMPARE(scalar(dm, "Select Count(*) From BonTrans Where Art=0 And Bonnr=:P1", nr), 3);
+    QCOMPARE(scalar(dm, "Select Count(*) From BonDetail Where Bonnr=:P1", nr), 0);
+    QCOMPARE(scalar(dm, "Select Count(*) From BonMaster Where Bonnr=:P1", nr), 0);
+    // A second attempt after a registration whose answer was lost finds it done.
+    store.state.BonStartet = true;
+    QVERIFY(store.RegistrerBon(QString::number(nr)));
+    QCOMPARE(scalar(dm, "Select Count(*) From BonTrans Where Bonnr=:P1", nr), 5);
+}
+
+void TestServerRestart::committedLineWhoseAnswerWasLostIsNotWrittenTwice()
+{
+    AnswerCutter relay(m_fb.port());
+    QVERIFY(relay.port() > 0);
+    const QString viaRelay = QStringLiteral("127.0.0.1/%1:").arg(relay.port()) + m_dbString.section(':', 1);
+    TDMOffline dm;
+    dm.DataBasePwd = m_fb.offlinePassword();
+    QVERIFY(dm.TestConnection(viaRelay));
+    AppContext ctx(dm);
+    ctx.clerk = {"7", "Hanne", 1, true};
+    ReceiptStore store(ctx);
+    QStringList messages;
+    store.showMessage = [&](const QString &m) { messages << m; };
+    store.NulstilSalg();
+    // The head's answer lost (the number's commit passes): the receipt goes on with that head
+    // and number instead of leaving it behind.
+    const int before = dm.RunNextBonNr(0);
+    dm.trDefault.commit();
+    relay.cutNextCommitAnswer(1);
+    QVERIFY_THROWS_EXCEPTION(db::DbError, store.StartBon());
+    QVERIFY(relay.cut());
+    relay.setAccepting(true);
+    const int nr = store.StartBon();
+    QCOMPARE(nr, before + 1);
+    QCOMPARE(dm.RunNextBonNr(0), nr);
+    dm.trDefault.commit();
+    QCOMPARE(scalar(dm, "Select Count(*) From BonMaster Where Bonnr=:P1", nr), 1);
+    store.IndsaetBonLinie(nr, LinieType::Vare, 0, 1, 50, 0, "Vare en", "100");
+
+    // The second line reaches the server, its answer does not, and the server stays out of reach.
+    relay.cutNextCommitAnswer();
+    QVERIFY_THROWS_EXCEPTION(db::DbError, store.IndsaetBonLinie(nr, LinieType::Vare, 0, 1, 25, 0, "Vare to", "200"));
+    QVERIFY(relay.cut());
+    // The clerk tries again once the server answers: the line stands once.
+    relay.setAccepting(true);
+    store.IndsaetBonLinie(nr, LinieType::Vare, 0, 1, 25, 0, "Vare to", "200");
+    QCOMPARE(scalar(dm, "Select Count(*) From BonDetail Where Bonnr=:P1", nr), 2);
+    // A different line after such a loss is written.
+    relay.cutNextCommitAnswer();
+    QVERIFY_THROWS_EXCEPTION(db::DbError, store.IndsaetBonLinie(nr, LinieType::Vare, 0, 3, 5, 0, "Vare tre", "300"));
+    relay.setAccepting(true);
+    store.IndsaetBonLinie(nr, LinieType::Vare, 0, 1, 7, 0, "Vare fire", "400");
+    QCOMPARE(scalar(dm, "Select Count(*) From BonDetail Where Bonnr=:P1", nr), 4);
+
+    // The registration's answer lost: the retry reads first and finds it done.
+    relay.cutNextCommitAnswer();
+    QVERIFY(!store.RegistrerBon(QString::number(nr)));
+    QCOMPARE(messages.value(0), "Fejl i registrering af bon\r\n" + db::DbError::connectionLostText());
+    relay.setAccepting(true);
+    QCOMPARE(scalar(dm, "Select Count(*) From BonDetail Where Bonnr=:P1", nr), 0);
+    QVERIFY(store.RegistrerBon(QString::number(nr)));
+    QCOMPARE(scalar(dm, "Select Count(*) From BonTrans Where Bonnr=:P1", nr), 1 + 4);
+
+    // So is a cancellation: one marker row and one drawer row, however often it is tried.
+    store.NulstilSalg();
+    const int annulleret = store.StartBon();
+    store.IndsaetBonLinie(annulleret, LinieType::Vare, 0, 1, 50, 0, "Vare en", "100");
+    relay.cutNextCommitAnswer();
+    QVERIFY(!store.AnnullerBon(annulleret));
+    relay.setAccepting(true);
+    QVERIFY(store.AnnullerBon(annulleret));
+    QCOMPARE(scalar(dm, "Select Count(*) From BonTrans Where Bonnr=:P1", annulleret), 1);
+    QCOMPARE(scalar(dm, "Select Count(*) From LogPengeSkuffe Where LogType='Annullerer Bon :' || :P1", annulleret), 1);
+}
+
+QTEST_MAIN(TestServerRestart)
+#include "test_serverrestart.moc"
