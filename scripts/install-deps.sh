@@ -3,7 +3,7 @@
 set -euo pipefail
 PKGS=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev
       libfbclient2 firebird-dev firebird3.0-server-core firebird3.0-common firebird3.0-utils firebird3.0-server
-      libcups2-dev cups cups-client cups-bsd libbenchmark-dev python3
+      libcups2-dev cups cups-client cups-bsd libbenchmark-dev python3 xvfb
       dpkg-dev desktop-file-utils)
 missing=()
 for p in "${PKGS[@]}"; do

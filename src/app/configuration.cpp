@@ -8,6 +8,17 @@ const QString GENERAL = QStringLiteral("GENERAL");
 const QString EKSPORT = QStringLiteral("EKSPORT");
 const QString POINT = QStringLiteral("POINT");
 const QString kDefaultExportPassword = QStringLiteral("Vastrunol");
+
+template <class Write> void writeBack(AppContext &ctx, QStringList *failures, Write write)
+{
+    try {
+        write();
+    } catch (const KError &e) {
+        ctx.WriteDumpFil(e.message());
+        if (failures)
+            failures->append(e.message());
+    }
+}
 }
 
 namespace Configuration {
@@ -32,7 +43,7 @@ void WriteNewIniFile(AppContext &ctx, const QString &databaseAlias)
     QFile::setPermissions(ini.fileName(), QFile::ReadOwner | QFile::WriteOwner);
 }
 
-void LoadStartupKeys(AppContext &ctx)
+void LoadStartupKeys(AppContext &ctx, QStringList *writeFailures)
 {
     IniFile &ini = ctx.KolvaniOffLineIni;
     StartupKeys &k = ctx.startup;
@@ -43,17 +54,17 @@ void LoadStartupKeys(AppContext &ctx)
     k.DataBaseUser = ini.readString(GENERAL, "DataBaseUser", "Offline");
     if (k.DataBaseUser.isEmpty()) {
         k.DataBaseUser = QStringLiteral("Offline");
-        ini.writeString(GENERAL, "DataBaseUser", k.DataBaseUser);
+        writeBack(ctx, writeFailures, [&] { ini.writeString(GENERAL, "DataBaseUser", k.DataBaseUser); });
     }
     k.DataBasePwd = ini.readString(GENERAL, "DataBasePwd", defaultDatabasePassword());
     if (k.DataBasePwd.isEmpty()) {
         k.DataBasePwd = defaultDatabasePassword();
-        ini.writeString(GENERAL, "DataBasePwd", k.DataBasePwd);
+        writeBack(ctx, writeFailures, [&] { ini.writeString(GENERAL, "DataBasePwd", k.DataBasePwd); });
     }
     k.Eksportsti = ini.readString(EKSPORT, "Eksportsti", ctx.ConfigFolder);
     if (k.Eksportsti.trimmed().isEmpty()) {
         k.Eksportsti = ctx.ConfigFolder;
-        ini.writeString(EKSPORT, "Eksportsti", k.Eksportsti);
+        writeBack(ctx, writeFailures, [&] { ini.writeString(EKSPORT, "Eksportsti", k.Eksportsti); });
     }
     k.DatabaseAliasA = ini.readString(GENERAL, "DatabaseAliasA", QString());
 
@@ -75,7 +86,7 @@ void LoadStartupKeys(AppContext &ctx)
     ctx.WriteDumpFil("Database sti: " + k.DatabaseAliasA);
 }
 
-void LoadOptionKeys(AppContext &ctx)
+void LoadOptionKeys(AppContext &ctx, QStringList *writeFailures)
 {
     IniFile &ini = ctx.KolvaniOffLineIni;
     OptionKeys &o = ctx.options;
@@ -88,7 +99,7 @@ void LoadOptionKeys(AppContext &ctx)
     o.CurrencyToTerminal = ini.readInteger(POINT, "Currency to terminal", 0);
     o.DobbeltbonVGavekort = ini.readInteger(GENERAL, "Dobbeltbon v. gavekort", 1);
     o.DobbeltbonVTilgodeseddel = ini.readInteger(GENERAL, "Dobbeltbon v. tilgodeseddel", 1);
-    ini.writeBool(POINT, "Offline trans", false);
+    writeBack(ctx, writeFailures, [&] { ini.writeBool(POINT, "Offline trans", false); });
 }
 
 bool LoadSalesSettings(AppContext &ctx)

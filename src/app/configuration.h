@@ -11,9 +11,11 @@ QString iniPathFor(const QString &configFolder);
 // A new configuration file with the start-up lines, in their order; readable by its owner only.
 void WriteNewIniFile(AppContext &ctx, const QString &databaseAlias);
 // "Debug mode", "DataBaseUser", "DataBasePwd", "Eksportsti", "DatabaseAliasA" (+ the secrets kept as settings).
-void LoadStartupKeys(AppContext &ctx);
-// The option keys of "GENERAL" and "POINT"; writes "POINT" "Offline trans" false.
-void LoadOptionKeys(AppContext &ctx);
+// A write-back that fails (a read-only file) keeps the value in memory and is logged and
+// added to writeFailures; the start goes on.
+void LoadStartupKeys(AppContext &ctx, QStringList *writeFailures = nullptr);
+// The option keys of "GENERAL" and "POINT"; writes "POINT" "Offline trans" false, a failure as above.
+void LoadOptionKeys(AppContext &ctx, QStringList *writeFailures = nullptr);
 // True when the settings row exists; loads the first currency, VAT rate and receipt text.
 bool LoadSalesSettings(AppContext &ctx);
 // The developers' machines, from the configured domain and two user names.

@@ -21,15 +21,22 @@
 #include "ufrmMain.h"
 #include "ufrmSalg.h"
 #include "ufrmgeteksp.h"
+#include "termination.h"
 #include "vimintegration.h"
 
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QThread>
+#include <cstdio>
+#include <unistd.h>
 
 KolvaniProgram::KolvaniProgram(const QStringList &arguments)
     : m_dm(std::make_unique<TDMOffline>()), m_ctx(std::make_unique<AppContext>(*m_dm))
 {
+    // The start-up may hold the run in a modal dialog; a signal reaches it there too.
+    setTerminationTarget([this] { terminate(); });
     m_store = std::make_unique<ReceiptStore>(*m_ctx);
     AppContext &ctx = *m_ctx;
     m_ccCom = std::make_unique<TCommunication>([&ctx] { return CleanCashOptions(ctx); });
@@ -71,10 +78,12 @@ KolvaniProgram::KolvaniProgram(const QStringList &arguments)
     m_salg->hooks.RunVim = [this](double amount, int bonnr) { return m_vim->pay(amount, bonnr); };
     m_bekreftUnderskrift = std::make_unique<TfrmBekreftUnderskrift>(m_main.get());
     m_ctx->frmBekreftUnderskrift = m_bekreftUnderskrift.get();
+    m_constructed = true;
 }
 
 KolvaniProgram::~KolvaniProgram()
 {
+    setTerminationTarget({});
     m_ctx->frmVent = nullptr;
     m_ctx->frmBekreft2 = nullptr;
     m_ctx->frmBekreftUnderskrift = nullptr;
@@ -93,6 +102,21 @@ KolvaniProgram::~KolvaniProgram()
 }
 
 bool KolvaniProgram::quitRequested() const { return m_main->quitRequested(); }
+
+void KolvaniProgram::terminate()
+{
+    // Inside a modal dialog or a wait the loop level is above that of the main loop.
+    const bool nested = !m_constructed || QThread::currentThread()->loopLevel() > 1;
+    if (m_main)
+        m_main->close(); // the terminal, the VIM window and the control unit, as "&Afslut"
+    if (!nested) {
+        QCoreApplication::exit(0);
+        return;
+    }
+    m_dm->Database1.disconnect(); // what is open is rolled back; every sale step is committed
+    std::fflush(nullptr);
+    ::_exit(0);
+}
 
 void KolvaniProgram::show() { m_main->show(); }
 

@@ -28,6 +28,10 @@ public:
 
     bool quitRequested() const;
     void show();
+    // SIGTERM: ends the till as "&Afslut" does. With a modal dialog open (or during the
+    // start-up) the code after that dialog must not run on: after the main window's close has
+    // released the devices, the database is released and the process ends.
+    void terminate();
 
     TDMOffline &dm() { return *m_dm; }
     AppContext &context() { return *m_ctx; }
@@ -44,6 +48,7 @@ public:
 private:
     MainActions makeActions();
     void settleUnfinishedReceipts(QWidget *w);
+    bool m_constructed = false;
 
     std::unique_ptr<TDMOffline> m_dm;
     std::unique_ptr<AppContext> m_ctx;

@@ -6,4 +6,11 @@
 // end it and leave the engine unable to close the database.
 // Call blockTerminationSignals() first thing in main(), before any thread starts.
 void blockTerminationSignals();
-void installTerminationHandler(std::function<void()> onTerminate);
+// Starts taking the signals. A signal runs the target set by setTerminationTarget on the
+// user-interface thread, in whatever event loop runs there (a modal dialog's too); with no
+// target the process ends at once. A till that has not ended a few seconds after the signal
+// (a user-interface thread that no longer runs, as after its display went away) is ended
+// by the waiting thread.
+void installTerminationHandler();
+// What a signal runs; empty: end the process.
+void setTerminationTarget(std::function<void()> target);

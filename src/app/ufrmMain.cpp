@@ -220,6 +220,7 @@ void TsfrmMain::runStartup(const QStringList &arguments)
     m_ctx.log.enabled = false;
     m_ctx.SetupCancelled = false;
     StartupErrors.clear();
+    StartupWriteFailures.clear();
     m_ctx.StartupOK = true;
 
     if (arguments.isEmpty()) {
@@ -249,7 +250,7 @@ void TsfrmMain::runStartup(const QStringList &arguments)
         return;
     }
     try {
-        Configuration::LoadStartupKeys(m_ctx);
+        Configuration::LoadStartupKeys(m_ctx, &StartupWriteFailures);
     } catch (const KError &e) {
         addStartupError(e.message());
         return;
@@ -289,7 +290,7 @@ void TsfrmMain::runStartup(const QStringList &arguments)
     m_ctx.WriteDumpFil(QStringLiteral("Forbindelse til DB oprettet "));
     m_ctx.StartupOK = EnsureStartupData() && m_ctx.StartupOK;
     try {
-        Configuration::LoadOptionKeys(m_ctx);
+        Configuration::LoadOptionKeys(m_ctx, &StartupWriteFailures);
     } catch (const KError &e) {
         addStartupError(e.message());
     }
@@ -416,6 +417,10 @@ void TsfrmMain::formShow()
         ReloadClerkList();
         GrEksp->setFocus();
         qCDebug(lcMain) << "clerk list shown";
+        if (!StartupWriteFailures.isEmpty())
+            QMessageBox::warning(this, QString(),
+                                 QStringLiteral("Følgende kunne ikke skrives i INI filen (programmet fortsætter):\r\n")
+                                     + StartupWriteFailures.join(QStringLiteral("\r\n")));
     } else {
         qCDebug(lcMain).noquote() << "start-up failed:" << StartupErrors.trimmed();
         CloseTImer->start();

@@ -64,6 +64,9 @@ public:
     // True when the user declined to create the configuration file: the program ends at once.
     bool quitRequested() const { return m_quit; }
     QString StartupErrors;
+    // Write-backs to the configuration file that failed (a read-only file or folder); the start
+    // went on with the values in memory, and they are shown once the clerk list is up.
+    QStringList StartupWriteFailures;
     QString SearchPrefix;
 
     bool EnsureStartupData();

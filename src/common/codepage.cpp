@@ -45,18 +45,30 @@ QString fromCp1252(const QByteArray &b)
 
 bool isValidUtf8(const QByteArray &b)
 {
+    // Strict UTF-8: no overlong forms, no encoded surrogates (ED A0..BF), nothing above
+    // U+10FFFF. Qt would read those as replacement characters; they are Windows-1252 text.
     int i = 0;
     const int n = b.size();
     while (i < n) {
         const unsigned char c = b[i];
-        int len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+        int len = 0;
+        unsigned char lo = 0x80, hi = 0xBF; // range of the second byte
+        if (c < 0x80) len = 1;
+        else if (c >= 0xC2 && c <= 0xDF) len = 2;
+        else if (c == 0xE0) { len = 3; lo = 0xA0; }
+        else if (c >= 0xE1 && c <= 0xEC) len = 3;
+        else if (c == 0xED) { len = 3; hi = 0x9F; }
+        else if (c >= 0xEE && c <= 0xEF) len = 3;
+        else if (c == 0xF0) { len = 4; lo = 0x90; }
+        else if (c >= 0xF1 && c <= 0xF3) len = 4;
+        else if (c == 0xF4) { len = 4; hi = 0x8F; }
         if (len == 0 || i + len > n)
             return false;
-        for (int k = 1; k < len; ++k)
-            if ((static_cast<unsigned char>(b[i + k]) >> 6) != 2)
+        for (int k = 1; k < len; ++k) {
+            const unsigned char t = b[i + k];
+            if (k == 1 ? (t < lo || t > hi) : (t >> 6) != 2)
                 return false;
-        if (len == 2 && c < 0xC2)
-            return false;
+        }
         i += len;
     }
     return true;

@@ -77,8 +77,9 @@ bool FocusHighlighter::eventFilter(QObject *o, QEvent *e)
         break;
     case QEvent::KeyPress: {
         auto *ke = static_cast<QKeyEvent *>(e);
+        // The keypad's Enter comes with KeypadModifier; scanners and keypads send it.
         if ((ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter) && w->property(kEnterMoves).toBool()
-            && ke->modifiers() == Qt::NoModifier) {
+            && (ke->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
             for (QWidget *n = w->nextInFocusChain(); n && n != w; n = n->nextInFocusChain())
                 // A spin box's own line edit is part of it, not the next field.
                 if (n->isVisible() && n->isEnabled() && (n->focusPolicy() & Qt::TabFocus) && n->window() == w->window()

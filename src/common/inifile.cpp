@@ -66,6 +66,17 @@ bool parseInt(const QString &v, int *out)
     return ok;
 }
 
+// A value is one line of the file: each line break (CR LF, CR or LF) is written as one space,
+// so that the value reads back as one value and cannot start a key or section of its own.
+QString oneLine(const QString &value)
+{
+    QString v = value;
+    v.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+    v.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    v.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return v;
+}
+
 } // namespace
 
 bool IniFile::exists() const { return QFileInfo(m_path).isFile(); }
@@ -121,9 +132,10 @@ bool IniFile::readBool(const QString &section, const QString &key, bool def) con
     return def;
 }
 
-void IniFile::writeString(const QString &section, const QString &key, const QString &value)
+void IniFile::writeString(const QString &section, const QString &key, const QString &rawValue)
 {
     QStringList lines = readLines(m_path);
+    const QString value = oneLine(rawValue);
     const QString newLine = key + "=" + value;
     int secStart = -1, lastInSection = -1;
     bool inSection = false, done = false;
@@ -145,6 +157,11 @@ void IniFile::writeString(const QString &section, const QString &key, const QStr
             lastInSection = i;
         QString k, v;
         if (splitKey(lines[i], &k, &v) && sameName(k, key)) {
+            // A write that changes nothing is not made: a till whose configuration is
+            // read-only starts, and the file keeps its own spelling of the line.
+            QString nk, nv;
+            if (splitKey(newLine, &nk, &nv) && nv == v)
+                return;
             lines[i] = newLine;
             done = true;
         }
@@ -156,12 +173,23 @@ void IniFile::writeString(const QString &section, const QString &key, const QStr
             lines << ("[" + section + "]") << newLine;
         }
     }
+    const QByteArray bytes = cp::toCp1252(lines.join("\r\n") + "\r\n");
+    const auto fail = [this](const QFileDevice &f) {
+        throw KError(QStringLiteral("Kan ikke skrive til filen %1: %2").arg(m_path, f.errorString()));
+    };
     QSaveFile f(m_path);
-    if (!f.open(QIODevice::WriteOnly))
-        throw KError(QStringLiteral("Kan ikke skrive til filen %1: %2").arg(m_path, f.errorString()));
-    f.write(cp::toCp1252(lines.join("\r\n") + "\r\n"));
-    if (!f.commit())
-        throw KError(QStringLiteral("Kan ikke skrive til filen %1: %2").arg(m_path, f.errorString()));
+    if (f.open(QIODevice::WriteOnly)) {
+        f.write(bytes);
+        if (!f.commit())
+            fail(f);
+        return;
+    }
+    // A file that may be written in a folder that may not (no room for the new copy): in place.
+    if (!QFileInfo::exists(m_path))
+        fail(f);
+    QFile direct(m_path);
+    if (!direct.open(QIODevice::WriteOnly | QIODevice::Truncate) || direct.write(bytes) != bytes.size() || !direct.flush())
+        fail(direct);
 }
 
 void IniFile::writeInteger(const QString &section, const QString &key, int value)

@@ -49,7 +49,8 @@ ReceiptInput ReadReceiptRows(TDMOffline &dm, int bonnr, bool registered)
         dm.QBon_Master.setSql(QString::fromLatin1(sqlMaster));
         dm.QBon_Master.setParam(QStringLiteral("PBONNR"), bonnr);
         dm.QBon_Master.open();
-        if (!dm.QBon_Master.eof()) {
+        const bool headFound = !dm.QBon_Master.eof();
+        if (headFound) {
             in.head.EKSTRABONTEXT = dm.QBon_Master.field(extra).asString();
             in.head.EKSPEDIENTNAVN = dm.QBon_Master.field(clerk).asString();
             in.head.DATO = dm.QBon_Master.field(QStringLiteral("DATO")).asDateTime();
@@ -66,6 +67,17 @@ ReceiptInput ReadReceiptRows(TDMOffline &dm, int bonnr, bool registered)
             l.ANTAL = dm.QBon_Detail.field(QStringLiteral("ANTAL")).asDouble();
             l.SALGSPRIS = dm.QBon_Detail.field(QStringLiteral("SALGSPRIS")).asDouble();
             l.MOMSLINIE = dm.QBon_Detail.field(vat).asDouble();
+            // A cancelled receipt is registered as its one ART 255 row, which is its head: it
+            // prints as the cancelled receipt, never as a valid one of 0,00.
+            if (registered && l.ART == 255) {
+                in.UdskrivType = 2;
+                if (!headFound) {
+                    in.head.EKSTRABONTEXT = dm.QBon_Detail.field(extra).asString();
+                    in.head.EKSPEDIENTNAVN = dm.QBon_Detail.field(clerk).asString();
+                    in.head.DATO = dm.QBon_Detail.field(QStringLiteral("DATO")).asDateTime();
+                    in.head.DEBITORNR = dm.QBon_Detail.field(debtor).asString();
+                }
+            }
             in.lines.append(l);
         }
         in.store = readStore(dm);

@@ -21,9 +21,10 @@ void TfrmBonDirekte2::SkrivBONDirekte2a()
 {
     const PrinterProfile profile = printerState(m_ctx).profile;
     ReceiptInput in = ReadRegisteredReceipt(m_ctx, Bonnr);
-    in.UdskrivType = UdskrivType;
+    if (in.UdskrivType != 2) // a cancelled receipt stays marked cancelled
+        in.UdskrivType = UdskrivType;
     in.MedMoms = MedMoms;
     in.StdBonText = m_ctx.settings.StdBonText;
-    RunPrintJob(m_ctx, ReceiptLayout::Title(UdskrivType, Bonnr, true),
+    RunPrintJob(m_ctx, ReceiptLayout::Title(in.UdskrivType, Bonnr, true),
                 [&](RawSink &out) { ReceiptLayout(profile).Print(in, out); }, true);
 }

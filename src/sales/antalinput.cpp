@@ -4,14 +4,18 @@
 #include <QRegularExpression>
 
 namespace {
-// A quantity is digits with at most one decimal comma. The general amount reader also takes
-// thousands points and exponents, by which "1.000" or "1e3" would book 1000 pieces past the
-// limit of 99 that only a whole number meets.
+// A quantity is digits with at most one decimal comma, the integer part optionally grouped by
+// thousands points as the line editor shows it ("1.000,50"). Exponents and other points are
+// refused: the general amount reader would take "1e3" or "2.5" past the limit of 99 pieces.
 bool erAntal(const QString &t)
 {
-    static const QRegularExpression re(QStringLiteral("^[+-]?(\\d+(,\\d*)?|,\\d+)$"));
+    static const QRegularExpression re(
+        QStringLiteral("^[+-]?(\\d+|\\d{1,3}(\\.\\d{3})+)(,\\d*)?$|^[+-]?,\\d+$"));
     return re.match(t).hasMatch();
 }
+
+// The quantity without its thousands points, once it is known to be one.
+QString udenTusindtal(const QString &t) { return erAntal(t) ? QString(t).remove(QLatin1Char('.')) : t; }
 }
 
 AntalInput AntalInput::Parse(const QString &text, double unitPrice, bool checkMax)
@@ -23,7 +27,7 @@ AntalInput AntalInput::Parse(const QString &text, double unitPrice, bool checkMa
 
     if (checkMax) {
         bool isInt = false;
-        const qlonglong n = t.toLongLong(&isInt);
+        const qlonglong n = udenTusindtal(t).toLongLong(&isInt); // "1.000" is a whole number too
         if (isInt && n > 99) {
             r.fejl = Fejl::ForStort;
             return r;
@@ -47,7 +51,7 @@ AntalInput AntalInput::Parse(const QString &text, double unitPrice, bool checkMa
         r.antalTekst = t.left(sign).trimmed();
     }
     double antal = 0;
-    if (!erAntal(r.antalTekst) || !dk::parseAmount(r.antalTekst, &antal)) {
+    if (!erAntal(r.antalTekst) || !dk::parseAmount(udenTusindtal(r.antalTekst), &antal)) {
         r.fejl = Fejl::UgyldigAntal;
         r.antal = 0;
         return r;

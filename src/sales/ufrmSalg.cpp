@@ -50,6 +50,37 @@ bool userLeaves(QFocusEvent *fe)
         return false;
     }
 }
+
+// Item lines carry kind "1" in the hidden column 4, their ID in column 3.
+bool erVarelinie(const QTableWidget *g, int r)
+{
+    const QTableWidgetItem *it = r >= 0 ? g->item(r, 4) : nullptr;
+    return it && it->text() == QLatin1String("1");
+}
+
+// The row of the line with this ID, or else the last item line (the newest).
+void vaelgAktuelLinie(QTableWidget *g, const QString &id)
+{
+    int valgt = -1;
+    for (int r = 0; r < g->rowCount(); ++r)
+        if (erVarelinie(g, r)) {
+            valgt = r;
+            if (!id.isEmpty() && g->item(r, 3) && g->item(r, 3)->text() == id)
+                break;
+        }
+    if (valgt >= 0)
+        g->setCurrentCell(valgt, 0);
+}
+
+// The arrow keys move the current row from item line to item line.
+void flytAktuelLinie(QTableWidget *g, int retning)
+{
+    for (int r = g->currentRow() + retning; r >= 0 && r < g->rowCount(); r += retning)
+        if (erVarelinie(g, r)) {
+            g->setCurrentCell(r, 0);
+            return;
+        }
+}
 }
 
 struct TsfrmSalg::Impl {
@@ -64,6 +95,7 @@ struct TsfrmSalg::Impl {
     bool springTekstTjek = false;      // leaving the text field backwards
     bool prisTjekIgang = false;
     bool tilbageFlyt = false;          // the screen itself puts the focus back after a refusal
+    bool nyLinie = false;              // a line was just added: it becomes the current row
     std::optional<UafsluttetBon> genoptag; // receipt to go on with at the next opening
 };
 
@@ -516,6 +548,12 @@ bool TsfrmSalg::feltHaendelse(QObject *o, QEvent *e)
             IndtastningAfbrudt = true;
             return false; // the dialog's Escape cancels the sale
         }
+        // Between lines, the arrows choose the line that Ctrl+P and Shift+Ctrl+S act on.
+        if (o == edtVarenr && (ke->key() == Qt::Key_Up || ke->key() == Qt::Key_Down)
+            && !(ke->modifiers() & ~Qt::KeypadModifier)) {
+            flytAktuelLinie(GrBonDetail, ke->key() == Qt::Key_Up ? -1 : 1);
+            return true;
+        }
         if (!isEnter(ke) || ke->modifiers() & ~Qt::KeypadModifier)
             return false;
         if (o == edtVarenr) edtVarenrEnter();
@@ -681,7 +719,7 @@ void TsfrmSalg::edtStkPrisEnter()
 void TsfrmSalg::TilfoejLinie()
 {
     SaleState &s = m_store.state;
-    // 1. The control unit must be ready before a receipt starts.
+    // The control unit must be ready before a receipt starts.
     if (m_ctx.CleanCashActive() && !s.BonStartet) {
         if (hooks.TjekCleanCash)
             hooks.TjekCleanCash();
@@ -698,7 +736,7 @@ void TsfrmSalg::TilfoejLinie()
         LinieGodkendt = false;
         return;
     }
-    // 2. The gift card amount check.
+    // The gift card amount check.
     LinieGodkendt = true;
     const QString varenr = edtVarenr->text().trimmed();
     if (ErGavekortVarenr(varenr)) {
@@ -711,12 +749,11 @@ void TsfrmSalg::TilfoejLinie()
             return;
         }
     }
-    // 3.
     if (varenr.isEmpty()) {
         salesui::VisBesked(this, QStringLiteral("Der skal indtastes i varenummer feltet"));
         return;
     }
-    // 4. Quantity and discount.
+    // Quantity and discount.
     const AntalInput in = AntalInput::Parse(edtAntal->text(), edtStkPris->value(), true);
     switch (in.fejl) {
     case AntalInput::Fejl::ForStort:
@@ -739,7 +776,7 @@ void TsfrmSalg::TilfoejLinie()
         edtStkPris->setValue(in.stkPris);
     }
     const double antal = in.antal;
-    // 5. No sales and returns on one receipt while the control unit is in use.
+    // No sales and returns on one receipt while the control unit is in use.
     if (m_ctx.CleanCashActive() && s.BonStartet
         && ((antal >= 0 && SumAntal < 0) || (antal < 0 && SumAntal > 0))) {
         infoOK(QStringLiteral("Ombytning"), QStringLiteral("der kan ikke både sælges og tages retur i samme espedition!"));
@@ -747,7 +784,7 @@ void TsfrmSalg::TilfoejLinie()
         edtVarenr->setFocus();
         return;
     }
-    // 6. Price.
+    // A zero price must be confirmed; a negative one is never booked.
     const double pris = edtStkPris->value();
     bool nulGodkendt = false;
     if (pris == 0)
@@ -759,16 +796,16 @@ void TsfrmSalg::TilfoejLinie()
         OpdaterBon(1);
         return;
     }
-    // 7. The first line draws the receipt number.
+    // The first line draws the receipt number.
     if (!s.BonStartet) {
         m_store.StartBon();
         lblbonnr->setText(QString::number(s.AktuelBonNr));
     }
-    // 8.
     m_store.IndsaetBonLinie(s.AktuelBonNr, LinieType::Vare, BonArt::Vare, antal, pris, edtKostPris->value(),
                             edVaretekst->text(), edtVarenr->text());
     const bool gavekort = ErGavekortVarenr(varenr);
     RydIndtastning();
+    d->nyLinie = true;
     OpdaterBon(1);
     if (gavekort && LinieGodkendt) {
         edVaretekst->setEnabled(false);
@@ -786,8 +823,13 @@ void TsfrmSalg::OpdaterBon(int mode)
 {
     SaleState &s = m_store.state;
     if (s.BonStartet) {
-        // 1.-3.
         VisMenuer();
+        // The current line stays current over the redraw (a new line takes its place), so
+        // that the keyboard alone can edit and delete lines.
+        const int aktuel = GrBonDetail->currentRow();
+        const QString aktuelId =
+            !d->nyLinie && erVarelinie(GrBonDetail, aktuel) ? GrBonDetail->item(aktuel, 3)->text() : QString();
+        d->nyLinie = false;
         SumAntal = SumPris = BetaltIalt = 0;
         GrBonDetail->setRowCount(0);
         const BonIndhold bon = m_store.LaesBon(s.AktuelBonNr);
@@ -816,7 +858,7 @@ void TsfrmSalg::OpdaterBon(int mode)
                 BetaltIalt += l.Salgspris;
             }
         }
-        // 4.
+        // The payments under the lines, once paying has begun.
         if (s.BetalingFindes) {
             addRow({}, {}, {}, {}, {});
             addRow(QStringLiteral("Modtaget"), {}, {}, {}, QStringLiteral("0"));
@@ -824,18 +866,16 @@ void TsfrmSalg::OpdaterBon(int mode)
                 if (l.Art == BonArt::Betaling)
                     addRow(l.Betvej, {}, salgformat::Grid(l.Salgspris), QString::number(l.ID), QStringLiteral("0"));
         }
-        // 5.
         addRow({}, {}, {}, {}, {});
         addRow(QStringLiteral("Totalt"), salgformat::Grid(SumAntal), salgformat::Grid(SumPris), {}, {});
-        // 6.
+        vaelgAktuelLinie(GrBonDetail, aktuelId);
         lbltotal->setText(salgformat::Grid(SumPris));
         edtBelob->setValue(SumPris);
         const double kurs = m_ctx.settings.AltValutaKurs[0];
         if (m_ctx.settings.BenytAltValuta[0] && kurs != 0)
             lblValBelob->setText(salgformat::Valuta(SumPris * 100.0 / kurs));
-        // 7.
         ReturFraReturVej = false;
-        // 8.
+        // Paid in full: change, then finishing; paid in part: the rest to receive.
         if (s.BetalingFindes) {
             // Line totals are sums of doubles (3 x 49,95 is 149,85000000000002): paid and owed
             // are compared in whole øre, or an exact payment leaves the sale unfinishable or
@@ -880,7 +920,7 @@ void TsfrmSalg::OpdaterBon(int mode)
             }
         }
     }
-    // 9.
+    // Once paying has begun, no more lines.
     if (s.BetalingFindes) {
         for (QWidget *w : entryFields())
             w->setEnabled(false);
@@ -945,7 +985,7 @@ void TsfrmSalg::edtModtagetEnter()
         }
         return;
     }
-    // 1.
+    // An empty field before any payment: back to the lines (a gift card sale refills it).
     if (!s.BetalingFindes && edtModtaget->text().trimmed().isEmpty()) {
         if (gavekortType())
             edtModtaget->setValue(RestModtaget);
@@ -953,7 +993,6 @@ void TsfrmSalg::edtModtagetEnter()
             edtVarenr->setFocus();
         return;
     }
-    // 2.
     if (!(s.BonStartet && s.HarVarelinier)) {
         edtVarenr->setFocus();
         return;

@@ -434,7 +434,7 @@ bool TfrmSettings::save()
     auto flag = [](QCheckBox *c) { return c->isChecked() ? 1 : 0; };
     bool closed = false;
     try {
-        // 1. The statement's parameters.
+        // The settings row's new values; the row itself is written below.
         dm.trDefault.startIfInactive();
         auto &q = dm.CmdUpdateSettings;
         auto p = [&](int n, const QVariant &v) { q.setParam(QStringLiteral("P%1").arg(n), v); };
@@ -457,7 +457,7 @@ bool TfrmSettings::save()
             p(26 + i, edAltValutaKursN[i]->value());
         }
 
-        // 2. Memory and the configuration file.
+        // Memory and the configuration file take the switches at once.
         s.UdskrivDobbeltBon = cbUDSKRIVDOBBELTBON->isChecked();
         s.UdskrivAnnuleretBon = cbUDSKRIVANNULERETBON->isChecked();
         s.BenytDKKOffline = cbBENYTDKKOFFLINE->isChecked();
@@ -486,21 +486,19 @@ bool TfrmSettings::save()
             s.AltValutaKurs[i] = edAltValutaKursN[i]->value();
         }
 
-        // 3. The settings row.
         q.exec();
 
-        // 4. The receipt number, from the field's integer value only.
+        // The receipt number, from the field's integer value only, and only when it was changed.
         if (edNextBonnr->value() != edHiddenBonnr->value()) {
             dm.SetNextBonNr(edNextBonnr->value());
             edHiddenBonnr->setValue(edNextBonnr->value());
         }
 
-        // 5.
         dm.trDefault.commitIfActive();
         done(1);
         closed = true;
 
-        // 6. The CleanCash keys; they count in memory from now on.
+        // The CleanCash keys, after the commit; they count in memory from now on.
         s.CCRegNumber = edRegNumber->text();
         s.CCComPort = edCOMport->text();
         s.CCBaud = edBAUDRate->text();

@@ -1,6 +1,7 @@
 #include "apptest.h"
 #include "dialogs.h"
 #include "program.h"
+#include "readonly.h"
 #include "passwordhash.h"
 #include "singleinstance.h"
 #include "ufrmMain.h"
@@ -23,6 +24,8 @@ private slots:
     void declinedIniFileEndsTheProgram();
     void newIniFileGetsTheStartupLines();
     void startupKeysAreReadAndWrittenBack();
+    void readOnlyConfigurationStarts_data();
+    void readOnlyConfigurationStarts();
     void clerkListPrefixTypingAndEnter();
     void firstStartDrivesTheEditorsToTheClerkList();
     void cancelledClerkEditorEndsWithNoErrorLines();
@@ -172,6 +175,51 @@ void TestStartup::startupKeysAreReadAndWrittenBack()
     ctx.KolvaniOffLineIni.writeString("GENERAL", "DeveloperUser2", "per");
     QVERIFY(Configuration::IsDeveloperPC(ctx, "KOLVANI", "Per"));
     QVERIFY(!Configuration::IsDeveloperPC(ctx, "KOLVANI", "Ole"));
+}
+
+void TestStartup::readOnlyConfigurationStarts_data()
+{
+    QTest::addColumn<bool>("changes"); // the start-up has something to write back
+    QTest::newRow("nothing to write") << false;
+    QTest::newRow("write-backs fail") << true;
+}
+
+void TestStartup::readOnlyConfigurationStarts()
+{
+    QFETCH(bool, changes);
+    AppFixture fx;
+    fx.addClerk("1", "Ole");
+    fx.addStore();
+    fx.writeIni(fx.db.path);
+    if (changes) {
+        IniFile(fx.iniPath()).writeString("GENERAL", "DataBaseUser", "");
+        IniFile(fx.iniPath()).writeBool("POINT", "Offline trans", true);
+    }
+    QFile f(fx.iniPath());
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray before = f.readAll();
+    f.close();
+    ReadOnlyPaths ro({fx.iniPath(), fx.folder()});
+    if (!ro.forEveryone())
+        QSKIP("root, and the file system cannot mark the configuration immutable");
+    KolvaniProgram p({fx.folder()});
+    QVERIFY(p.context().StartupOK);
+    QCOMPARE(p.mainWindow().StartupErrors, QString());
+    QCOMPARE(p.context().startup.DataBaseUser, QString("Offline"));
+    QCOMPARE(p.mainWindow().StartupWriteFailures.size(), changes ? 2 : 0);
+    // The failed write-backs are shown once the clerk list is up; the till goes on.
+    ModalHandler h;
+    if (changes)
+        h.arm([](QWidget *w) { QVERIFY(clickButton(w, "OK")); });
+    p.show();
+    QTRY_COMPARE(p.mainWindow().GrEksp->rowCount(), 1);
+    if (changes) {
+        QTRY_VERIFY(h.done());
+        QVERIFY(h.seenTexts.value(0).startsWith("Følgende kunne ikke skrives i INI filen (programmet fortsætter):\r\n"
+                                                "Kan ikke skrive til filen " + fx.iniPath()));
+    }
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), before);
 }
 
 void TestStartup::clerkListPrefixTypingAndEnter()

@@ -2,7 +2,9 @@
 #include "danish.h"
 #include "errors.h"
 #include "inifile.h"
+#include "readonly.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -14,7 +16,12 @@ private slots:
     void writesReachTheFileAtOnceInWindows1252();
     void utf8FileIsReadCorrectly();
     void missingAndGarbageFilesGiveDefaults();
+    void lineBreakInAValueStaysInItsValue_data();
+    void lineBreakInAValueStaysInItsValue();
+    void readOnlyFileOrFolder();
     void codepageRoundTripsTheWholeTable();
+    void invalidUtf8IsReadAsWindows1252_data();
+    void invalidUtf8IsReadAsWindows1252();
     void danishAmounts_data();
     void danishAmounts();
 };
@@ -83,6 +90,67 @@ void TestIniFile::missingAndGarbageFilesGiveDefaults()
     QVERIFY_THROWS_EXCEPTION(KError, ro.writeString("A", "B", "C"));
 }
 
+void TestIniFile::lineBreakInAValueStaysInItsValue_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("readBack");
+    QTest::newRow("lone CR before a section") << "x\r[CleanCash]\rCOMPOrt=evil" << "x [CleanCash] COMPOrt=evil";
+    QTest::newRow("LF before a key") << "x\nStopIKode=1" << "x StopIKode=1";
+    QTest::newRow("CR LF") << "a\r\nb" << "a b";
+    QTest::newRow("CR LF CR LF") << "a\r\n\r\nb" << "a  b";
+    QTest::newRow("LF CR") << "a\n\rb" << "a  b";
+    QTest::newRow("trailing CR") << "a\r" << "a";
+    QTest::newRow("only line breaks") << "\r\n\r" << "";
+}
+
+void TestIniFile::lineBreakInAValueStaysInItsValue()
+{
+    QFETCH(QString, value);
+    QFETCH(QString, readBack);
+    QTemporaryDir d;
+    const QByteArray before = "[GENERAL]\r\nNavn=Ole\r\nStopIKode=0\r\n[CleanCash]\r\nCOMPOrt=/dev/ttyS0\r\n";
+    IniFile ini(write(d, before));
+    ini.writeString("GENERAL", "Navn", value);
+    ini.writeString("POINT", "Offline trans", "0"); // a later write keeps it so
+    QCOMPARE(ini.readString("GENERAL", "Navn"), readBack);
+    QCOMPARE(ini.readInteger("GENERAL", "StopIKode", -1), 0);
+    QCOMPARE(ini.readString("CleanCash", "COMPOrt"), QString("/dev/ttyS0"));
+    QVERIFY(!ini.hasKey("CleanCash", "StopIKode"));
+    QFile f(ini.fileName());
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray text = f.readAll();
+    QCOMPARE(text.count('\r'), text.count('\n')); // nothing but CR LF line ends
+    QCOMPARE(text.count('\n'), before.count('\n') + 2);
+}
+
+void TestIniFile::readOnlyFileOrFolder()
+{
+    QTemporaryDir d;
+    const QString path = write(d, "[GENERAL]\r\nDataBaseUser = \"Offline\"\r\nStopIKode=0\r\n[POINT]\r\nOffline trans=0\r\n");
+    IniFile ini(path);
+    {
+        // A write that changes nothing is not made, so a read-only file starts the till;
+        // one that changes something fails.
+        ReadOnlyPaths ro({path, d.path()});
+        ini.writeBool("POINT", "Offline trans", false);
+        ini.writeString("general", "databaseuser", "Offline"); // the same value, spelt otherwise
+        ini.writeInteger("GENERAL", "StopIKode", 0);
+        QVERIFY_THROWS_EXCEPTION(KError, ini.writeInteger("GENERAL", "StopIKode", 1));
+        QVERIFY_THROWS_EXCEPTION(KError, ini.writeString("GENERAL", "Nyt", "x"));
+    }
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QVERIFY(f.readAll().contains("DataBaseUser = \"Offline\"\r\n"));
+    f.close();
+    {
+        // A writable file in a read-only folder is written in place.
+        ReadOnlyPaths ro({d.path()});
+        ini.writeInteger("GENERAL", "StopIKode", 1);
+    }
+    QCOMPARE(ini.readInteger("GENERAL", "StopIKode", 0), 1);
+    QCOMPARE(QDir(d.path()).entryList(QDir::Files), QStringList{"x.ini"});
+}
+
 void TestIniFile::codepageRoundTripsTheWholeTable()
 {
     QByteArray all;
@@ -91,6 +159,34 @@ void TestIniFile::codepageRoundTripsTheWholeTable()
     QCOMPARE(cp::toCp1252(cp::fromCp1252(all)), all);
     QCOMPARE(cp::toCp1252(QString::fromUtf8("€\u0081\u008D\u008F\u0090\u009D")), QByteArray("\x80\x81\x8D\x8F\x90\x9D"));
     QCOMPARE(cp::toCp1252(QString::fromUtf8("ł")), QByteArray("?"));
+}
+
+void TestIniFile::invalidUtf8IsReadAsWindows1252_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("utf8");
+    QTest::newRow("ø") << QByteArray("S\xC3\xB8ren") << true;
+    QTest::newRow("euro") << QByteArray("\xE2\x82\xAC") << true;
+    QTest::newRow("U+FFFF") << QByteArray("\xEF\xBF\xBF") << true;
+    QTest::newRow("U+10FFFF") << QByteArray("\xF4\x8F\xBF\xBF") << true;
+    QTest::newRow("surrogate ED BF BF") << QByteArray("\xED\xBF\xBF") << false;
+    QTest::newRow("surrogate ED A0 80") << QByteArray("a\xED\xA0\x80") << false;
+    QTest::newRow("overlong 2") << QByteArray("\xC0\xAF") << false;
+    QTest::newRow("overlong 3") << QByteArray("\xE0\x80\xAF") << false;
+    QTest::newRow("overlong 4") << QByteArray("\xF0\x80\x80\xAF") << false;
+    QTest::newRow("above U+10FFFF") << QByteArray("\xF4\x90\x80\x80") << false;
+    QTest::newRow("F5 lead") << QByteArray("\xF5\x80\x80\x80") << false;
+    QTest::newRow("truncated") << QByteArray("S\xC3") << false;
+    QTest::newRow("lone continuation") << QByteArray("\x80") << false;
+}
+
+void TestIniFile::invalidUtf8IsReadAsWindows1252()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, utf8);
+    QCOMPARE(cp::isValidUtf8(bytes), utf8);
+    QCOMPARE(cp::decodeText(bytes), utf8 ? QString::fromUtf8(bytes) : cp::fromCp1252(bytes));
+    QVERIFY(!cp::decodeText(bytes).contains(QChar::ReplacementCharacter));
 }
 
 void TestIniFile::danishAmounts_data()

@@ -632,6 +632,28 @@ void TestPrinting::reprintOfARegisteredReceipt()
     re.SkrivBONDirekte2a();
     QCOMPARE(f.mem->jobs.last().title, QString("Annullering Kolvani. Bonnr: 9"));
     QVERIFY(f.mem->jobs.last().bytes.contains("Heraf moms" + sp(8) + "(0,00)\r\n"));
+
+    // A cancelled receipt is registered as one ART 255 row: reprinted as a normal receipt it
+    // is marked cancelled as the cancelled printout is, with its clerk, date and text.
+    {
+        auto &q = f.dm->CmdInsertBontrans;
+        const QVariant v[] = {kWhen, 255, 10, "8", "0", "Bon Annulleret", "", 0.0, 0.0, 0.0, 0.0, "", "", 0};
+        for (int i = 0; i < 14; ++i)
+            q.setParam(QString("P%1").arg(i + 1), v[i]);
+        f.dm->trDefault.startIfInactive();
+        q.exec();
+        f.dm->trDefault.commit();
+    }
+    re.Bonnr = 10;
+    re.UdskrivType = 0;
+    re.MedMoms = true;
+    re.SkrivBONDirekte2a();
+    QCOMPARE(f.mem->jobs.last().title, QString("Annullering Kolvani. Bonnr: 10"));
+    const QByteArray cancelled = f.mem->jobs.last().bytes;
+    QCOMPARE(cancelled.count(WIDE_ON + "ANNULLERET" + WIDE_OFF + "\r\n"), 3);
+    QVERIFY(cancelled.contains(" \r\nBon Annulleret\r\n \r\nBetjening       8\r\n"));
+    QVERIFY(cancelled.contains("Bonnummer       10\r\nDato            18-12-2026\r\n"));
+    QVERIFY(!cancelled.contains("Debitor"));
 }
 
 void TestPrinting::smallPrintouts()

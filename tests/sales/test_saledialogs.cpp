@@ -14,6 +14,7 @@ class TestSaleDialogs : public QObject {
     Q_OBJECT
 private slots:
     void editorShowsUnitPriceAndStoresTheNewQuantity();
+    void editorAcceptsTheQuantityItShows();
     void editorRefusalsKeepTheLineAndTheDialog();
     void editorDiscountAndZeroPrice();
     void extraTextIsCutTo400();
@@ -62,6 +63,31 @@ void TestSaleDialogs::editorShowsUnitPriceAndStoresTheNewQuantity()
     QCOMPARE(row["ANTAL"].toDouble(), 2.0);
     QCOMPARE(row["SALGSPRIS"].toDouble(), 99.90);
     QVERIFY(qAbs(row["MOMSLINIE"].toDouble() - 19.98) < 1e-9);
+}
+
+void TestSaleDialogs::editorAcceptsTheQuantityItShows()
+{
+    SaleFixture f;
+    const int bonnr = f.receiptWith({{1000.5, 2, "Skruer"}});
+    TfrmEditBonlinie dlg(f.store);
+    dlg.Bonnr = bonnr;
+    dlg.LinieNr = lineRow(f, bonnr)["ID"].toString();
+    QVERIFY(dlg.LoadLine());
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    QCOMPARE(dlg.edtAntal->text(), QString("1.000,50"));
+    QStringList messages;
+    {
+        ModalHandler h;
+        h.arm([&](QWidget *w) {
+            messages << dialogText(w);
+            static_cast<QDialog *>(w)->reject();
+        }, 2000);
+        pressEnter(dlg.edtAntal); // saved as shown
+    }
+    QCOMPARE(messages, QStringList());
+    QCOMPARE(dlg.result(), 1);
+    QCOMPARE(lineRow(f, bonnr)["ANTAL"].toDouble(), 1000.5);
 }
 
 void TestSaleDialogs::editorRefusalsKeepTheLineAndTheDialog()

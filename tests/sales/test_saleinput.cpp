@@ -46,7 +46,17 @@ void TestSaleInput::quantityGrammar_data()
     QTest::newRow("empty") << "" << 50.0 << true << Fejl::UgyldigAntal << 0.0 << 50.0 << "";
     QTest::newRow("discount, no quantity") << "/10" << 50.0 << true << Fejl::UgyldigAntal << 0.0 << 40.0 << "";
     QTest::newRow("leading comma") << ",5" << 10.0 << true << Fejl::Ingen << 0.5 << 10.0 << ",5";
-    QTest::newRow("thousands point") << "1.000" << 10.0 << true << Fejl::UgyldigAntal << 0.0 << 10.0 << "1.000";
+    // Every quantity the line editor shows ("#,##0.00") reads back; a grouped whole number is
+    // a whole number for the limit.
+    QTest::newRow("thousands, editor") << "1.000,50" << 10.0 << false << Fejl::Ingen << 1000.5 << 10.0 << "1.000,50";
+    QTest::newRow("negative thousands, editor") << "-12.345.678,00" << 1.0 << false << Fejl::Ingen << -12345678.0 << 1.0
+                                                << "-12.345.678,00";
+    QTest::newRow("thousands and discount") << "1.000,00/1" << 10.0 << false << Fejl::Ingen << 1000.0 << 9.0 << "1.000,00";
+    QTest::newRow("thousands, not integer") << "1.000,50" << 10.0 << true << Fejl::Ingen << 1000.5 << 10.0 << "1.000,50";
+    QTest::newRow("thousands point") << "1.000" << 10.0 << true << Fejl::ForStort << 0.0 << 10.0 << "1.000";
+    QTest::newRow("thousands point, editor") << "1.000" << 10.0 << false << Fejl::Ingen << 1000.0 << 10.0 << "1.000";
+    QTest::newRow("bad grouping") << "1.00,5" << 10.0 << false << Fejl::UgyldigAntal << 0.0 << 10.0 << "1.00,5";
+    QTest::newRow("group of four") << "1.0000" << 10.0 << false << Fejl::UgyldigAntal << 0.0 << 10.0 << "1.0000";
     QTest::newRow("decimal point") << "2.5" << 10.0 << true << Fejl::UgyldigAntal << 0.0 << 10.0 << "2.5";
     QTest::newRow("exponent") << "1e3" << 10.0 << true << Fejl::UgyldigAntal << 0.0 << 10.0 << "1e3";
     QTest::newRow("exponent, editor") << "1e3/1" << 10.0 << false << Fejl::UgyldigAntal << 0.0 << 9.0 << "1e3";

@@ -22,6 +22,7 @@ private slots:
     void focusPutBackAsksNothingMore_data();
     void focusPutBackAsksNothingMore();
     void editAndDeleteThroughTheMenu();
+    void editAndDeleteByKeyboardAlone();
     void vatFreeDebtorAndExtraText();
     void cancellingAsksPrintsAndLogs();
     void declinedCancellationKeepsTheSale();
@@ -400,7 +401,9 @@ void TestSaleScreen::editAndDeleteThroughTheMenu()
     s.w.GrBonDetail->selectRow(3); // "Totalt"
     s.w.actSletLinie->trigger();
     QCOMPARE(text, QString("Du kan kun slette varelinier"));
+    QCOMPARE(s.w.GrBonDetail->currentRow(), 1); // the redraw makes the newest line current
     h.arm(clicking("OK", &text));
+    s.w.GrBonDetail->selectRow(3);
     s.w.actRetLinie->trigger();
     QCOMPARE(text, QString("Du kan kun redigere varelinier"));
 
@@ -411,6 +414,59 @@ void TestSaleScreen::editAndDeleteThroughTheMenu()
     QCOMPARE(rows[0]["VARETEKST"].toString(), QString("Krus"));
     QCOMPARE(s.w.lbltotal->text(), QString("99,90"));
     QCOMPARE(s.w.GrBonDetail->rowCount(), 3);
+}
+
+void TestSaleScreen::editAndDeleteByKeyboardAlone()
+{
+    SaleFixture f;
+    Screen s(f);
+    s.line("4711", "Krus", "49,95", "3");
+    s.line("4712", "Fad", "100", "1");
+    s.line("4713", "Ske", "10", "2");
+    auto current = [&] { return s.gridRow(s.w.GrBonDetail->currentRow()).value(0); };
+    QCOMPARE(current(), QString("Ske")); // the newest line
+    QCOMPARE(s.focus(), s.w.edtVarenr);
+
+    // Up from the item number moves the current line, never past the first line.
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(s.w.edtVarenr, Qt::Key_Up);
+    QCOMPARE(current(), QString("Krus"));
+    QCOMPARE(s.focus(), s.w.edtVarenr);
+
+    // Ctrl+P edits it; the keypad's Enter in the quantity saves.
+    ModalHandler h;
+    QString edited;
+    h.arm([&](QWidget *w) {
+        auto *dlg = qobject_cast<TfrmEditBonlinie *>(w);
+        QVERIFY2(dlg, qPrintable(dialogText(w)));
+        edited = dlg->edVaretekst->text();
+        QTest::keyClicks(dlg->edtAntal, "2"); // the quantity is selected on opening
+        QTest::keyClick(dlg->edtAntal, Qt::Key_Enter, Qt::KeypadModifier);
+    });
+    QTest::keyClick(s.w.edtVarenr, Qt::Key_P, Qt::ControlModifier);
+    QVERIFY(h.done());
+    s.settle();
+    QCOMPARE(edited, QString("Krus"));
+    QCOMPARE(s.gridRow(0).mid(0, 3), (QStringList{"Krus", "2,00", "99,90"}));
+    QCOMPARE(current(), QString("Krus")); // the edited line stays current
+    QCOMPARE(s.focus(), s.w.edtVarenr);
+
+    // Down to the next line; Shift+Ctrl+S deletes it, and the newest line is current again.
+    QTest::keyClick(s.w.edtVarenr, Qt::Key_Down);
+    QCOMPARE(current(), QString("Fad"));
+    QStringList seen;
+    {
+        ModalHandler none;
+        none.arm(noting(seen), 2000);
+        QTest::keyClick(s.w.edtVarenr, Qt::Key_S, Qt::ShiftModifier | Qt::ControlModifier);
+    }
+    QCOMPARE(seen, QStringList());
+    const auto rows = f.rows("Select VARETEKST From BonDetail Where Bonnr=:P1 Order By ID", f.store.state.AktuelBonNr);
+    QCOMPARE(rows.size(), 2);
+    QCOMPARE(rows[1]["VARETEKST"].toString(), QString("Ske"));
+    QCOMPARE(current(), QString("Ske"));
+    QTest::keyClick(s.w.edtVarenr, Qt::Key_Down); // not onto the empty row or "Totalt"
+    QCOMPARE(current(), QString("Ske"));
 }
 
 void TestSaleScreen::vatFreeDebtorAndExtraText()

@@ -24,6 +24,7 @@ int main(int argc, char **argv)
         return 0; // the running till was asked to come to the front
     QStringList args = app.arguments();
     args.removeFirst();
+    installTerminationHandler();
     KolvaniProgram program(args);
     if (program.quitRequested())
         return 0;
@@ -34,7 +35,6 @@ int main(int argc, char **argv)
         w.raise();
         w.activateWindow();
     });
-    installTerminationHandler([&program] { program.mainWindow().close(); });
     program.show();
     return app.exec();
 }
