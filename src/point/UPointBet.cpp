@@ -475,6 +475,13 @@ void TfrmPointBet::btnOverforClick()
     }
     if (!m_h.ViaFellesFil || m_transferRunning)
         return;
+    if (m_h.LaesKommPFil(Komm::PaymentFlag, 1) == "1") {
+        // A new request would clear the mark of a payment the terminal may have charged.
+        message(QStringLiteral("Terminalen er låst efter en kortbetaling, der ikke blev afsluttet. Kontroller den "
+                               "i \"Point håndtering [F7]\", før der betales med kort igen."));
+        m_mayClose = true;
+        return;
+    }
     btnOverfor->setEnabled(false);
     btnAfbryd->setEnabled(false);
     DKAfvist = false;

@@ -690,6 +690,22 @@ void TestPointBet::cancelAndForcedAbort()
     QVERIFY(!QFile::exists(p.sim.folder() + "Sale.Res2"));
     QVERIFY(!QFile::exists(p.sim.folder() + "Sale.Card"));
 
+    // While the mark stands, no new payment can clear it.
+    QString refused;
+    auto next = p.pay(45, 8, {[&](QWidget *w) {
+                         refused = dialogText(w);
+                         QTest::keyClick(w, Qt::Key_Return);
+                     }},
+                      [](TfrmPointBet &d) {
+                          TfrmPointBet *dp = &d;
+                          QTest::keyClick(d.btnOverfor, Qt::Key_Return);
+                          QTimer::singleShot(0, dp, [dp] { QTest::keyClick(dp->btnAfbryd, Qt::Key_Space); });
+                      });
+    QVERIFY2(refused.startsWith("Terminalen er låst efter en kortbetaling"), qPrintable(refused));
+    QCOMPARE(next->EkspFuldfort, 1);
+    QCOMPARE(p.sim.requests().size(), 1);
+    QCOMPARE(p.sim.komm().mid(162, 1), QByteArray("1"));
+
     // Opening the handler window tells the clerk again before the unlock of the handler runs.
     ModalHandler mh;
     QString again;
