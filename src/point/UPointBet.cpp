@@ -724,7 +724,8 @@ void TfrmPointBet::fetchAndPrint()
     if (collectedLines.isEmpty())
         m_h.mmobon->clear();
     m_h.btnUdskrivClick();
-    const QString bon = mmoBon->toPlainText();
+    // Only what this fetch read: a receipt that was not there leaves the file as it was.
+    const QString bon = m_lastFetchRead ? mmoBon->toPlainText() : QString();
     if (!bon.isEmpty())
         m_h.SkrivPointBonFil(BonNr, bon.split(QLatin1Char('\n')));
 }
@@ -732,6 +733,7 @@ void TfrmPointBet::fetchAndPrint()
 void TfrmPointBet::HentBon(Hent variant)
 {
     const bool abort = variant != Hent::Normal;
+    m_lastFetchRead = false;
     const QString name = variant == Hent::AbortSecond ? QStringLiteral("Sale.Res2") : m_h.ResultatFilNavn;
     if (m_h.files().exists(name)) {
         const QString path = resultPath(name);
@@ -763,6 +765,7 @@ void TfrmPointBet::HentBon(Hent variant)
                 break;
             }
         }
+        m_lastFetchRead = read;
         if (read) {
             if (!abort)
                 m_h.EraseSingleFile(name);

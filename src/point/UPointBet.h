@@ -123,6 +123,7 @@ private:
     int m_receiptsFetched = 0;
     bool m_cardSeen = false;
     bool m_withheld = false;
+    bool m_lastFetchRead = false;
     double m_x = 0;
 };
 
