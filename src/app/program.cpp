@@ -6,6 +6,7 @@
 #include "clerks.h"
 #include "printerstate.h"
 #include "receiptstore.h"
+#include "UPointHandler.h"
 #include "ufrmBekreft2.h"
 #include "ufrmBekreftUnderskrift.h"
 #include "ufrmBonDirekte.h"
@@ -62,6 +63,7 @@ KolvaniProgram::KolvaniProgram(const QStringList &arguments)
     };
     m_vent = std::make_unique<TfrmVent>(m_main.get());
     m_ctx->frmVent = m_vent.get();
+    m_point = std::make_unique<TfrmPointHandler2>(*m_ctx, m_bonDirekte.get(), m_main.get());
     m_bekreft2 = std::make_unique<TfrmBekreft2>(m_main.get());
     m_ctx->frmBekreft2 = m_bekreft2.get();
     m_vim = std::make_unique<VimIntegration>(*m_ctx, *m_store, [this] { return m_bonDirekte.get(); }, m_main.get());
@@ -82,6 +84,7 @@ KolvaniProgram::~KolvaniProgram()
     m_bekreftUnderskrift.reset();
     m_vim.reset();
     m_bekreft2.reset();
+    m_point.reset();
     m_vent.reset();
     m_settings.reset();
     m_salg.reset();
@@ -173,14 +176,24 @@ MainActions KolvaniProgram::makeActions()
         if (m_vim)
             m_vim->administration();
     };
-    a.terminalOpen = [this, &ctx](QWidget *) {
-        if (ctx.TerminalMode == 2 && m_vim)
+    // The buttons serve the terminal in use: the Point handler (mode 1) or the VIM window (mode 2).
+    a.terminalOpen = [this, &ctx](QWidget *w) {
+        if (ctx.TerminalMode == 1 && m_point)
+            m_point->OpenTerminal(w);
+        else if (ctx.TerminalMode == 2 && m_vim)
             m_vim->open();
     };
-    a.terminalClose = [this, &ctx](QWidget *) {
-        if (ctx.TerminalMode == 2 && m_vim)
+    a.terminalClose = [this, &ctx](QWidget *w) {
+        if (ctx.TerminalMode == 1 && m_point)
+            m_point->CloseTerminal(w);
+        else if (ctx.TerminalMode == 2 && m_vim)
             m_vim->close();
     };
+    a.terminalHandling = [this, &ctx](QWidget *w) {
+        if (ctx.TerminalMode == 1 && m_point)
+            m_point->ShowHandling(w);
+    };
+    a.pointAaben = [this] { return m_point && m_point->PointAaben; };
     return a;
 }
 

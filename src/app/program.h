@@ -13,6 +13,7 @@ class TfrmSettings;
 class TfrmBekreft2;
 class TfrmBekreftUnderskrift;
 class TfrmVent;
+class TfrmPointHandler2;
 class VimIntegration;
 struct MainActions;
 class TCommunication;
@@ -39,6 +40,7 @@ public:
     TfrmBonDirekte *receiptPrintout() { return m_bonDirekte.get(); }
     TfrmSettings *salesSettings() { return m_settings.get(); }
     ReceiptStore &store() { return *m_store; }
+    TfrmPointHandler2 *pointHandler() { return m_point.get(); }
     VimIntegration *vim() { return m_vim.get(); }
     // The control unit object (CCCom) and its registration, shared by the sale and the test console.
     TCommunication &cleanCashUnit() { return *m_ccCom; }
@@ -58,6 +60,7 @@ private:
     std::unique_ptr<TfrmBonDirekte> m_bonDirekte;
     std::unique_ptr<TfrmSettings> m_settings;
     std::unique_ptr<TfrmVent> m_vent;
+    std::unique_ptr<TfrmPointHandler2> m_point;
     std::unique_ptr<TfrmBekreft2> m_bekreft2;
     std::unique_ptr<VimIntegration> m_vim;
     std::unique_ptr<TfrmBekreftUnderskrift> m_bekreftUnderskrift;

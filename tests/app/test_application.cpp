@@ -2,6 +2,8 @@
 #include "application.h"
 #include "dialogs.h"
 #include "program.h"
+#include "UPointHandler.h"
+#include "pointsim.h"
 #include "ufrmMain.h"
 
 #include <QAction>
@@ -27,6 +29,7 @@ private slots:
     void aFailedSaleChecksTheStartupDataAgain();
     void fullLengthCardNumbersTypedIntoTheClerkList();
     void functionKeysRunTheTerminalButtons();
+    void pointTerminalThroughTheProgram();
 };
 
 namespace {
@@ -344,6 +347,44 @@ void TestApplication::functionKeysRunTheTerminalButtons()
     for (QPushButton *b : {w.btnAfslut, w.btnCreateEksp, w.btnDeleteEksp, w.btnRetEksp, w.btnAabenPoint, w.btnLukPoint})
         QVERIFY(b->isEnabled());
     QVERIFY(w.GrEksp->hasFocus());
+}
+
+void TestApplication::pointTerminalThroughTheProgram()
+{
+    PointSim sim;
+    QVERIFY(sim.start());
+    AppFixture fx;
+    fx.addClerk("1", "Ole");
+    fx.addStore();
+    {
+        auto dm = fx.db.module();
+        dm->Qtemp.setSql("Update AFDELINGSOPLYSNINGER Set BENYTDKKOFFLINE=1");
+        dm->Qtemp.exec();
+        dm->trDefault.commit();
+    }
+    fx.writeIni(fx.db.path);
+    IniFile(fx.iniPath()).writeString("POINT", "Mappe", sim.folder());
+    KolvaniProgram p({fx.folder()});
+    QVERIFY(p.context().StartupOK);
+    p.show();
+    TsfrmMain &w = p.mainWindow();
+    QTRY_COMPARE(p.context().TerminalMode, 1);
+    QVERIFY(p.pointHandler());
+    QTest::keyRelease(w.GrEksp, Qt::Key_F5);
+    QVERIFY(p.pointHandler()->PointAaben);
+    bool shown = false;
+    QTimer::singleShot(300, [&] {
+        shown = p.pointHandler()->isVisible();
+        p.pointHandler()->btnClose->click();
+    });
+    QTest::keyRelease(w.GrEksp, Qt::Key_F7);
+    QVERIFY(shown);
+    QTest::keyRelease(w.GrEksp, Qt::Key_F8);
+    QVERIFY(!p.pointHandler()->PointAaben);
+    QStringList names;
+    for (const auto &r : sim.requests())
+        names << r.name;
+    QCOMPARE(names, QStringList({"Init.p", "Open.p", "Close.p"}));
 }
 
 int main(int argc, char **argv)

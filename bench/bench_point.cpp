@@ -1,0 +1,123 @@
+// One Point command round trip through the driver simulator, the till's way (PointChannel with
+// its pause between reads and the event loop pumped), against a bare client that writes the same
+// bytes and spins on a read. Then the CPU an open terminal costs while idle: the handler
+// window mirroring the display every 250 ms, and the simulator waiting for commands.
+#include "UPointHandler.h"
+#include "pointchannel.h"
+#include "testdb.h"
+#include "waitloop.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <fcntl.h>
+#include <unistd.h>
+
+static double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+static double cpuSeconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return ts.tv_sec + ts.tv_nsec / 1e9;
+}
+
+static double procCpuSeconds(qint64 pid)
+{
+    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray s = f.readAll();
+    const QList<QByteArray> parts = s.mid(s.lastIndexOf(')') + 2).split(' ');
+    return (parts.value(11).toDouble() + parts.value(12).toDouble()) / double(sysconf(_SC_CLK_TCK));
+}
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QTemporaryDir dir;
+    const QString folder = dir.path() + QStringLiteral("/Point2/");
+    QFile scn(dir.path() + QStringLiteral("/scenario"));
+    scn.open(QIODevice::WriteOnly);
+    scn.write("[driver]\nterminal = 1\n[*]\nanswer 0\n");
+    scn.close();
+    QProcess sim;
+    sim.start(QCoreApplication::applicationDirPath() + QStringLiteral("/../tools/kolvani-point-sim"),
+              {QStringLiteral("--folder"), folder, QStringLiteral("--scenario"), scn.fileName()});
+    if (!sim.waitForReadyRead(5000)) {
+        std::fprintf(stderr, "the simulator did not start\n");
+        return 1;
+    }
+    constexpr int kTrips = 200;
+
+    PointFiles pf;
+    pf.setFolder(folder);
+    pf.open();
+    PointChannel ch(pf);
+    std::vector<double> till, bare;
+    for (int i = 0; i < kTrips; ++i) {
+        QElapsedTimer t;
+        t.start();
+        ch.sendCommand("UrPBS.p");
+        int answer = 0;
+        PointWait w;
+        w.timeoutMs = 5000;
+        ch.waitDecoded(w, &answer);
+        till.push_back(t.nsecsElapsed() / 1e6);
+    }
+    const int fd = ::open(qPrintable(folder + QStringLiteral("KOMM2.P")), O_RDWR);
+    const QByteArray fill(20, '\xA5'), name = QByteArray("UrPBS.p").leftJustified(20, ' ');
+    for (int i = 0; i < kTrips; ++i) {
+        QElapsedTimer t;
+        t.start();
+        ::pwrite(fd, fill.constData(), 20, 23);
+        ::pwrite(fd, name.constData(), 20, 3);
+        char buf[20];
+        for (;;) {
+            if (::pread(fd, buf, 20, 23) == 20 && buf[0] == '0')
+                break;
+        }
+        bare.push_back(t.nsecsElapsed() / 1e6);
+    }
+    ::close(fd);
+    const double mt = median(till), mb = median(bare);
+    std::printf("command round trip, median of %d: till %.2f ms, bare write+spin %.2f ms, ratio %.2f, till's share %.2f ms\n",
+                kTrips, mt, mb, mt / mb, mt - mb);
+
+    // Idle: the administration window open, mirroring the display.
+    TestDb db;
+    auto dm = db.module();
+    AppContext ctx(*dm);
+    ctx.ConfigFolder = db.folder();
+    ctx.KolvaniOffLineIni.setFileName(ctx.ConfigFolder + QStringLiteral("/KolvaniOffline.ini"));
+    ctx.KolvaniOffLineIni.writeString(QStringLiteral("POINT"), QStringLiteral("Mappe"), folder);
+    TfrmPointHandler2 h(ctx, nullptr);
+    h.OpenTerminal(nullptr);
+    h.show();
+    pumpFor(300);
+    const double simCpu0 = procCpuSeconds(sim.processId());
+    const double cpu0 = cpuSeconds();
+    QElapsedTimer wall;
+    wall.start();
+    pumpFor(5000);
+    const double secs = wall.nsecsElapsed() / 1e9;
+    const double cpuTill = (cpuSeconds() - cpu0) / secs * 100;
+    const double cpuSim = (procCpuSeconds(sim.processId()) - simCpu0) / secs * 100;
+    std::printf("idle open terminal over %.1f s: till (window with 250 ms display mirror) %.3f %% of a core, "
+                "simulator %.3f %%\n", secs, cpuTill, cpuSim);
+    h.hide();
+    sim.terminate();
+    sim.waitForFinished(3000);
+    return 0;
+}

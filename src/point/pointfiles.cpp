@@ -1,0 +1,165 @@
+#include "pointfiles.h"
+#include "codepage.h"
+
+#include <QFileInfo>
+
+void PointFiles::setFolder(const QString &folder)
+{
+    m_folder = folder;
+    if (!m_folder.endsWith(QLatin1Char('/')))
+        m_folder += QLatin1Char('/');
+}
+
+static bool plainName(const QString &name)
+{
+    return !name.isEmpty() && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\'))
+        && name != QLatin1String(".") && name != QLatin1String("..");
+}
+
+bool PointFiles::exists(const QString &name) const
+{
+    return plainName(name) && QFileInfo::exists(path(name));
+}
+
+bool PointFiles::open()
+{
+    close();
+    m_komm.setFileName(path(QStringLiteral("KOMM2.P")));
+    m_disp.setFileName(path(QStringLiteral("DISP2.P")));
+    // No share lock on Linux: the driver works on the same files at the same time.
+    m_disp.open(QIODevice::ReadWrite | QIODevice::Unbuffered | QIODevice::ExistingOnly);
+    return m_komm.open(QIODevice::ReadWrite | QIODevice::Unbuffered | QIODevice::ExistingOnly);
+}
+
+bool PointFiles::reopenKomm()
+{
+    m_komm.close();
+    m_komm.setFileName(path(QStringLiteral("KOMM2.P")));
+    return m_komm.open(QIODevice::ReadWrite | QIODevice::Unbuffered | QIODevice::ExistingOnly);
+}
+
+void PointFiles::close()
+{
+    m_komm.close();
+    m_disp.close();
+}
+
+bool PointFiles::WriteKommPFil(const QByteArray &str, int len, int pos, char fill)
+{
+    QByteArray b = str;
+    if (b.size() < len)
+        b.append(QByteArray(len - b.size(), fill));
+    if (!m_komm.isOpen() || !m_komm.seek(pos))
+        return false;
+    return m_komm.write(b) == b.size();
+}
+
+QByteArray PointFiles::readAt(QFile &f, int pos, int len, bool *ok)
+{
+    *ok = false;
+    if (!f.isOpen() || len < 0 || !f.seek(pos))
+        return {};
+    QByteArray b = f.read(len);
+    if (b.isNull() && len > 0 && f.error() != QFileDevice::NoError)
+        return {};
+    *ok = true;
+    if (b.size() < len)
+        b.append(QByteArray(len - b.size(), '\0'));
+    return b;
+}
+
+QByteArray PointFiles::LaesKommPFil(int pos, int len)
+{
+    bool ok;
+    QByteArray b = readAt(m_komm, pos, len, &ok);
+    return ok ? b : QByteArray(20, '\xEE');
+}
+
+QByteArray PointFiles::LaesDispPFil(int pos, int len)
+{
+    bool ok;
+    QByteArray b = readAt(m_disp, pos, len, &ok);
+    return ok ? b : QByteArray(20, ' ');
+}
+
+bool PointFiles::EraseSingleFile(const QString &name) const
+{
+    if (!plainName(name))
+        return false;
+    QFileInfo fi(path(name));
+    if (!fi.exists() && !fi.isSymLink())
+        return true;
+    return QFile::remove(fi.filePath());
+}
+
+QStringList PointFiles::displayLines()
+{
+    const QByteArray all = LaesDispPFil(0, Disp::Size);
+    QStringList out;
+    for (int i = 0; i < Disp::Lines; ++i) {
+        const QByteArray line = trimmed(all.mid(i * Disp::LineLen, Disp::LineLen));
+        out << cp::fromCp1252(line);
+    }
+    return out;
+}
+
+QString PointFiles::resultNumber()
+{
+    const QByteArray b = LaesKommPFil(Komm::ResultNumber, Komm::ResultNumberLen);
+    return isResultNumber(b) ? QString::fromLatin1(b) : QString();
+}
+
+QByteArray PointFiles::trimmed(const QByteArray &b)
+{
+    int s = 0, e = int(b.size());
+    while (s < e && uchar(b[s]) <= ' ')
+        ++s;
+    while (e > s && uchar(b[e - 1]) <= ' ')
+        --e;
+    return b.mid(s, e - s);
+}
+
+bool PointFiles::answerPresent(const QByteArray &field)
+{
+    const QByteArray t = trimmed(field);
+    return !t.isEmpty() && t != QByteArray(Komm::AnswerLen, Komm::Fill);
+}
+
+int PointFiles::decodeAnswer(const QByteArray &field)
+{
+    const QByteArray t = trimmed(field);
+    int i = 0;
+    bool neg = false;
+    if (i < t.size() && (t[i] == '-' || t[i] == '+'))
+        neg = t[i++] == '-';
+    if (i >= t.size())
+        return Answer::None;
+    qint64 v = 0;
+    for (; i < t.size(); ++i) {
+        if (t[i] < '0' || t[i] > '9')
+            return Answer::None;
+        v = v * 10 + (t[i] - '0');
+        if (v > Answer::Undeliverable)
+            return Answer::None; // out of the integer range: no conversion
+    }
+    if (neg && v != 0)
+        return Answer::None; // every negative value
+    if (v <= 65 || v == Answer::Undeliverable)
+        return int(v);
+    return Answer::None;
+}
+
+bool PointFiles::isResultNumber(const QByteArray &b)
+{
+    if (b.size() != Komm::ResultNumberLen)
+        return false;
+    for (char c : b)
+        if (c < '0' || c > '9')
+            return false;
+    return true;
+}
+
+QString PointFiles::fifteenDigits(qint64 n)
+{
+    return QStringLiteral("%1").arg(n, 15, 10, QLatin1Char('0'));
+}

@@ -1,0 +1,271 @@
+// The driver files without a window: byte layout, answer decoding, and commands through the
+// simulator as a separate process.
+#include "pointchannel.h"
+#include "pointfiles.h"
+#include "pointlog.h"
+#include "pointsim.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class TestPointProtocol : public QObject {
+    Q_OBJECT
+private slots:
+    void decodeAnswer_data();
+    void decodeAnswer();
+    void fieldsAtTheirOffsets();
+    void failedReadsAndShortDisplay();
+    void namesStayInTheFolder();
+    void commandRoundTripAndJournal();
+    void keepAliveRestartsTheBound();
+    void silentDriverEndsAtTheBound();
+    void garbageIsNoValidAnswer();
+    void explanationForEachExtendedCode();
+    void badScenarioIsRefused();
+};
+
+static QByteArray field(const QByteArray &b) { return b + QByteArray(qMax<qsizetype>(0, 20 - b.size()), ' '); }
+
+void TestPointProtocol::decodeAnswer_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("value");
+    QTest::newRow("fill") << QByteArray(20, '\xA5') << Answer::None;
+    QTest::newRow("blank") << field("") << Answer::None;
+    QTest::newRow("zero") << field("0") << 0;
+    QTest::newRow("one padded left") << QByteArray("  1") + QByteArray(17, ' ') << 1;
+    QTest::newRow("65") << field("65") << 65;
+    QTest::newRow("66") << field("66") << Answer::None;
+    QTest::newRow("100") << field("100") << Answer::None;
+    QTest::newRow("-1") << field("-1") << Answer::None;
+    QTest::newRow("abc") << field("abc") << Answer::None;
+    QTest::newRow("digits then garbage") << field("1x") << Answer::None;
+    QTest::newRow("undeliverable") << field("2147483647") << Answer::Undeliverable;
+    QTest::newRow("past int range") << field("99999999999999999999") << Answer::None;
+    QTest::newRow("failure bytes") << QByteArray(20, '\xEE') << Answer::None;
+    QTest::newRow("nul past the end") << QByteArray("0") + QByteArray(19, '\0') << 0;
+}
+
+void TestPointProtocol::decodeAnswer()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, value);
+    QCOMPARE(PointFiles::decodeAnswer(bytes), value);
+}
+
+static void makeFile(const QString &path, const QByteArray &b)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(b);
+}
+
+void TestPointProtocol::fieldsAtTheirOffsets()
+{
+    QTemporaryDir dir;
+    makeFile(dir.path() + "/KOMM2.P", QByteArray(475, 'x'));
+    makeFile(dir.path() + "/DISP2.P", QByteArray(200, ' '));
+    PointFiles pf;
+    pf.setFolder(dir.path());
+    QVERIFY(pf.folder().endsWith('/'));
+    QVERIFY(pf.open());
+    // A shorter text is padded to its field, a longer one written whole past it.
+    QVERIFY(pf.WriteKommPFil("FLX_TRANS_PURCHASE", 20, Komm::TransType, ' '));
+    QVERIFY(pf.WriteKommPFil("ABC", 6, Komm::OfflineCode, Komm::Fill));
+    QVERIFY(pf.WriteKommPFil("123456789", 3, 0));
+    QFile f(dir.path() + "/KOMM2.P");
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray img = f.readAll();
+    QCOMPARE(img.size(), 475);
+    QCOMPARE(img.mid(66, 21), QByteArray("FLX_TRANS_PURCHASE  x"));
+    QCOMPARE(img.mid(468, 7), QByteArray("ABC\xA5\xA5\xA5x"));
+    QCOMPARE(img.mid(0, 10), QByteArray("123456789x"));
+    // Past the end reads as 0 bytes.
+    QCOMPARE(pf.LaesKommPFil(470, 10), QByteArray("C\xA5\xA5\xA5x") + QByteArray(5, '\0'));
+    QCOMPARE(pf.LaesKommPFil(438, 3), QByteArray("xxx"));
+}
+
+void TestPointProtocol::failedReadsAndShortDisplay()
+{
+    QTemporaryDir dir;
+    PointFiles pf;
+    pf.setFolder(dir.path());
+    QVERIFY(!pf.open()); // no KOMM2.P
+    QCOMPARE(pf.LaesKommPFil(23, 20), QByteArray(20, '\xEE'));
+    QVERIFY(!pf.WriteKommPFil("0", 1, 44));
+    QCOMPARE(pf.SvarAnkommet2(), Answer::None);
+    QCOMPARE(pf.LaesDispPFil(0, 200), QByteArray(20, ' '));
+    QCOMPARE(pf.displayLines(), QStringList({"", "", "", ""}));
+
+    makeFile(dir.path() + "/KOMM2.P", QByteArray(475, '\xA5'));
+    makeFile(dir.path() + "/DISP2.P", QByteArray("  TERMINALEN ER KLAR") + QByteArray(30, ' ') + "AFVENTER KORT\r\n");
+    QVERIFY(pf.open());
+    QCOMPARE(pf.displayLines(), QStringList({"TERMINALEN ER KLAR", "AFVENTER KORT", "", ""}));
+    makeFile(dir.path() + "/DISP2.P", {});
+    QCOMPARE(pf.displayLines(), QStringList({"", "", "", ""}));
+}
+
+void TestPointProtocol::namesStayInTheFolder()
+{
+    QTemporaryDir dir;
+    QDir().mkpath(dir.path() + "/P");
+    makeFile(dir.path() + "/outside", "keep");
+    makeFile(dir.path() + "/P/KOMM2.P", QByteArray(475, '\xA5'));
+    makeFile(dir.path() + "/P/TRap.Res", "x");
+    PointFiles pf;
+    pf.setFolder(dir.path() + "/P/");
+    QVERIFY(pf.open());
+    QVERIFY(!pf.EraseSingleFile("../outside"));
+    QVERIFY(!pf.EraseSingleFile(".."));
+    QVERIFY(QFile::exists(dir.path() + "/outside"));
+    QVERIFY(pf.EraseSingleFile("TRap.Res"));
+    QVERIFY(pf.EraseSingleFile("TRap.Res")); // gone already: true
+    QVERIFY(!pf.exists("../outside"));
+
+    // Offset 453 names a result file only when it is 15 digits.
+    const QList<QByteArray> refused = {"../../outside00", "00000000000123 ",
+                                       QByteArray(15, '\xA5'), "12345678901234x"};
+    for (const QByteArray &b : refused) {
+        QVERIFY(pf.WriteKommPFil(b, 15, Komm::ResultNumber));
+        QCOMPARE(pf.resultNumber(), QString());
+    }
+    QVERIFY(pf.WriteKommPFil("000000000001234", 15, Komm::ResultNumber));
+    QCOMPARE(pf.resultNumber(), QString("000000000001234"));
+    QCOMPARE(PointFiles::fifteenDigits(42), QString("000000000000042"));
+}
+
+void TestPointProtocol::commandRoundTripAndJournal()
+{
+    PointSim sim;
+    QVERIFY(sim.start("[Init.p]\nanswer 0\n[Init.p#2]\nextended 65538\nanswer 7\n"));
+    PointFiles pf;
+    pf.setFolder(sim.folder());
+    QVERIFY(pf.open());
+    PointChannel ch(pf);
+    const QByteArray before = sim.komm();
+    QVERIFY(ch.sendCommand("Init.p"));
+    int answer = -1;
+    QCOMPARE(ch.waitPresent(PointWait{}, &answer), PointWaitEnd::Answered);
+    QCOMPARE(answer, 0);
+    QVERIFY(ch.sendCommand("Init.p"));
+    QCOMPARE(ch.waitDecoded(PointWait{}, &answer), PointWaitEnd::Answered);
+    QCOMPARE(answer, 7);
+    QCOMPARE(pf.LaesKommPFil(Komm::Extended, 20), field("65538"));
+
+    const auto req = sim.requests();
+    QCOMPARE(req.size(), 2);
+    QByteArray want = before;
+    want.replace(Komm::Command, 20, field("Init.p"));
+    want.replace(Komm::AnswerCode, 20, QByteArray(20, '\xA5'));
+    QCOMPARE(req[0].name, QString("Init.p"));
+    QCOMPARE(req[0].image, want);
+    QCOMPARE(req[1].image, want);
+    // The simulator blanks the command it took.
+    QCOMPARE(pf.LaesKommPFil(Komm::Command, 20), QByteArray(20, ' '));
+}
+
+void TestPointProtocol::keepAliveRestartsTheBound()
+{
+    PointSim sim;
+    // Three keep-alives 300 ms apart take longer than the 500 ms bound; each one restarts it.
+    QVERIFY(sim.start("[TRap.p]\nkeepalive 3 300\nanswer 0\n"));
+    PointFiles pf;
+    pf.setFolder(sim.folder());
+    QVERIFY(pf.open());
+    PointChannel ch(pf);
+    QVERIFY(ch.sendCommand("TRap.p"));
+    PointWait w;
+    w.timeoutMs = 500;
+    w.keepAlive = true;
+    int seen = 0, answer = -1;
+    w.onKeepAlive = [&] { ++seen; };
+    QCOMPARE(ch.waitDecoded(w, &answer), PointWaitEnd::Answered);
+    QCOMPARE(answer, 0);
+    QCOMPARE(seen, 3);
+    int acks = 0;
+    for (const auto &e : sim.journal())
+        if (e.kind == "KEEPALIVE-ACK") {
+            ++acks;
+            QCOMPARE(e.image.mid(Komm::KeepAlive, 1), QByteArray("0"));
+        }
+    QCOMPARE(acks, 3);
+}
+
+void TestPointProtocol::silentDriverEndsAtTheBound()
+{
+    PointSim sim;
+    QVERIFY(sim.start("[Close.p]\n"));
+    PointFiles pf;
+    pf.setFolder(sim.folder());
+    QVERIFY(pf.open());
+    PointChannel ch(pf);
+    QVERIFY(ch.sendCommand("Close.p"));
+    PointWait w;
+    w.timeoutMs = 300;
+    int answer = -1;
+    QElapsedTimer t;
+    t.start();
+    QCOMPARE(ch.waitPresent(w, &answer), PointWaitEnd::TimedOut);
+    QVERIFY(t.elapsed() < 3000);
+    bool cancel = true;
+    w.cancel = &cancel;
+    QCOMPARE(ch.waitDecoded(w, &answer), PointWaitEnd::Cancelled);
+}
+
+void TestPointProtocol::garbageIsNoValidAnswer()
+{
+    PointSim sim;
+    QVERIFY(sim.start("[Open.p]\nwrite 23 abc\n[DLLv.p]\nwrite 23 -1\n"));
+    PointFiles pf;
+    pf.setFolder(sim.folder());
+    QVERIFY(pf.open());
+    PointChannel ch(pf);
+    PointWait w;
+    w.timeoutMs = 400;
+    int answer = -1;
+    QVERIFY(ch.sendCommand("Open.p"));
+    // Present, so the open wait ends, with the not-a-valid-answer code.
+    QCOMPARE(ch.waitPresent(w, &answer), PointWaitEnd::Answered);
+    QCOMPARE(answer, Answer::None);
+    QVERIFY(ch.sendCommand("DLLv.p"));
+    QCOMPARE(ch.waitDecoded(w, &answer), PointWaitEnd::TimedOut);
+    QCOMPARE(answer, Answer::None);
+}
+
+void TestPointProtocol::explanationForEachExtendedCode()
+{
+    const QList<QPair<QByteArray, QStringList>> table = {
+        {"65536", {" Ukendt fejl "}},
+        {"65537", {" FEJL: Terminalen ikke klar. "}},
+        {"65538", {" FEJL: Ingen forbindelse", " ", " Dette kræver en genstart af maskinen for at få forbindelse igen. "}},
+        {"65539", {" FEJL: Ingen kvittering "}},
+        {"65540", {" FEJL: Software ikke kompatibel "}},
+        {"65541", {" FEJL: Ingen licens "}},
+        {"12", {}},
+    };
+    for (const auto &[code, extra] : table) {
+        const QStringList l = PointLog::explanationLines(9, field(code));
+        QCOMPARE(l[3], QString(" Retur værdi: 9 , ") + QString::fromLatin1(code));
+        QCOMPARE(l.mid(4, extra.size()), extra);
+        QCOMPARE(l.value(4 + extra.size()), QString(" "));
+        QCOMPARE(l.value(5 + extra.size()), QString("For at løse problemet, anbefales følgende fremgangsmåde: "));
+        QCOMPARE(l.size(), 3 + 1 + extra.size() + 16);
+    }
+}
+
+void TestPointProtocol::badScenarioIsRefused()
+{
+    for (const QByteArray &bad : {QByteArray("[Init.p]\nwrite x 1\n"), QByteArray("[Init.p]\nbogus 1\n"),
+                                  QByteArray("answer 0\n"), QByteArray("[driver]\nrunning\n")}) {
+        PointSim sim;
+        QVERIFY(!sim.start(bad));
+        sim.process().waitForFinished(3000);
+        QCOMPARE(sim.process().state(), QProcess::NotRunning);
+        QCOMPARE(sim.process().exitCode(), 2);
+    }
+}
+
+QTEST_MAIN(TestPointProtocol)
+#include "test_pointprotocol.moc"
