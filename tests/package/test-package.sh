@@ -38,11 +38,16 @@ test_install() {
   grep -q "^Usage: .*kolvani-initdb \[options\] database" <<<"$out" || fail "kolvani-initdb --help"
   out=$(/usr/bin/kolvani-vim-sim --help)
   grep -q "^Usage: kolvani-vim-sim --folder FOLDER" <<<"$out" || fail "kolvani-vim-sim --help"
+  out=$(/usr/bin/kolvani-point-sim --help)
+  grep -q "^Usage: .*kolvani-point-sim \[options\]" <<<"$out" || fail "kolvani-point-sim --help"
+  [ "$(/usr/bin/kolvani-point-sim --version)" = "kolvani-point-sim $version" ] ||
+    fail "kolvani-point-sim --version is not $version"
+  [ -f /usr/share/kolvani/point-sim/demo.scenario ] || fail "no demo scenario for the Point simulator"
   local p
-  for p in KolvaniSalgOffline kolvani-initdb kolvani-vim-sim kolvani-offline-salg; do
+  for p in KolvaniSalgOffline kolvani-initdb kolvani-vim-sim kolvani-point-sim kolvani-offline-salg; do
     [ -f "/usr/share/man/man1/$p.1.gz" ] || fail "no man page for $p"
   done
-  out=$(ldd /usr/bin/KolvaniSalgOffline /usr/bin/kolvani-initdb /usr/bin/kolvani-vim-sim)
+  out=$(ldd /usr/bin/KolvaniSalgOffline /usr/bin/kolvani-initdb /usr/bin/kolvani-vim-sim /usr/bin/kolvani-point-sim)
   ! grep -qF "$PWD" <<<"$out" || fail "an installed program uses the build tree"
   local desktop=/usr/share/applications/$PKG.desktop
   desktop-file-validate "$desktop" || fail "desktop entry"

@@ -20,9 +20,11 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("kolvani-point-sim"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(KOLVANI_VERSION));
     QCommandLineParser p;
     p.setApplicationDescription(QStringLiteral("Point terminal driver simulator for Kolvani Offline Salg."));
     p.addHelpOption();
+    p.addVersionOption();
     p.addOption({QStringLiteral("folder"), QStringLiteral("Point folder (\"POINT\" \"Mappe\" of the till)."), QStringLiteral("dir")});
     p.addOption({QStringLiteral("scenario"), QStringLiteral("Scenario file (see README.md)."), QStringLiteral("file")});
     p.addOption({QStringLiteral("journal"), QStringLiteral("Journal of every request taken (default: none)."), QStringLiteral("file")});
