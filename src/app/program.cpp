@@ -243,6 +243,31 @@ void KolvaniProgram::settleUnfinishedReceipts(QWidget *w)
         m_salg->GenoptagVedAabning(b);
         m_main->StartSale(nummer, QString::number(id), navn);
     };
+    h.afslutUdskrivning = [this, w](const UafsluttetBon &b) {
+        SaleState &s = m_store->state;
+        const auto udskriv = [&](int type) {
+            if (!m_bonDirekte)
+                return;
+            m_bonDirekte->Bonnr = b.BonNr;
+            m_bonDirekte->UdskrivType = type;
+            m_bonDirekte->MedMoms = s.MedMoms;
+            m_bonDirekte->SaleMode = EkspeditionstypeTekst(s.Type);
+            m_bonDirekte->Belob = b.Indhold.SumPris();
+            // A printer fault must not keep the paid receipt from its registration.
+            try {
+                m_bonDirekte->SkrivBONDirekte2();
+            } catch (const std::exception &e) {
+                QMessageBox::warning(w, QString(), QString::fromUtf8(e.what()));
+            }
+            if (type == 0 || !m_bonDirekte->WebshopKode.isEmpty())
+                s.WebshopKode = m_bonDirekte->WebshopKode;
+        };
+        udskriv(0);
+        OpenCashDrawer(*m_ctx, s.EkspNr, s.EkspNavn, w);
+        if (m_ctx->settings.UdskrivDobbeltBon || (s.GavekortBrugt && m_ctx->options.DobbeltbonVGavekort == 1)
+            || (s.TilgodesedelBrugt && m_ctx->options.DobbeltbonVTilgodeseddel == 1))
+            udskriv(1);
+    };
     h.udskrivAnnulleret = [this, w](const UafsluttetBon &b) {
         if (!m_bonDirekte)
             return;

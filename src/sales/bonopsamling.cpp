@@ -48,6 +48,13 @@ int AfslutUafsluttedeBonner(ReceiptStore &store, const BonOpsamlingHooks &hooks)
                                          .arg(nr, QString::fromUtf8(e.what())));
                     continue; // left for the next start rather than registered without its change
                 }
+                // The change dialog comes before the printout: this receipt was never printed,
+                // so the customer gets it now, and the drawer opens for the change.
+                if (hooks.afslutUdskrivning) {
+                    hooks.afslutUdskrivning(b);
+                    ctx.WriteDumpFil(QStringLiteral("Bon %1 udskrevet og skuffen åbnet").arg(nr));
+                    byttepenge = QStringLiteral("\r\n\r\nBonen er udskrevet, og skuffen er åbnet.") + byttepenge;
+                }
             }
             const bool ok = store.RegistrerBon(nr);
             ctx.WriteDumpFil(ok ? QStringLiteral("Bon %1 var betalt og er registreret").arg(nr)

@@ -726,6 +726,11 @@ void ReceiptStore::GenoptagBon(const UafsluttetBon &bon)
             s.Type = kFraKode[kode];
         if (l.Betvej.startsWith(QStringLiteral("Kort")))
             s.KortBetalt = true;
+        // The copy rules of the end of the sale follow these.
+        if (l.Betvej.startsWith(QStringLiteral("Gavekort: ")))
+            s.GavekortBrugt = true;
+        if (l.Betvej.startsWith(QStringLiteral("Tilgodeseddel: ")))
+            s.TilgodesedelBrugt = true;
     }
     s.HarVarelinier = bon.Indhold.HarVarelinier();
     state = s;

@@ -48,12 +48,15 @@ void TestCrashRecovery::killedSaleIsSettledAtTheNextStart_data()
     QTest::addColumn<int>("art");         // the head row it ends with in BONTRANS
     QTest::addColumn<int>("payments");    // its payment rows there
     QTest::addColumn<int>("change");      // its change rows there
-    QTest::newRow("two lines, cancelled") << "foer-betaling" << "&Annuller bon" << 255 << 0 << 0;
-    QTest::newRow("two lines, resumed and paid") << "foer-betaling" << "&Genoptag" << 99 << 1 << 0;
-    QTest::newRow("payment dialog, cancelled") << "betalingsdialog" << "&Annuller bon" << 255 << 0 << 0;
-    // 100 paid on 75: the 25 still owed is booked as cash paid back, and the clerk told.
-    QTest::newRow("change dialog: paid") << "byttepengedialog" << "" << 99 << 1 << 1;
-    QTest::newRow("printed, drawer open: paid") << "efter-udskrift" << "" << 99 << 1 << 0;
+    QTest::addColumn<int>("printed");     // receipts printed and drawers opened after the restart
+    QTest::newRow("two lines, cancelled") << "foer-betaling" << "&Annuller bon" << 255 << 0 << 0 << 0;
+    QTest::newRow("two lines, resumed and paid") << "foer-betaling" << "&Genoptag" << 99 << 1 << 0 << 1;
+    QTest::newRow("payment dialog, cancelled") << "betalingsdialog" << "&Annuller bon" << 255 << 0 << 0 << 0;
+    // 100 paid on 75: the 25 still owed is booked as cash paid back, and the clerk told; the
+    // receipt, never printed, is printed now and the drawer opens for the change.
+    QTest::newRow("change dialog: paid") << "byttepengedialog" << "" << 99 << 1 << 1 << 1;
+    // Printed before the kill: not printed a second time.
+    QTest::newRow("printed, drawer open: paid") << "efter-udskrift" << "" << 99 << 1 << 0 << 0;
 }
 
 void TestCrashRecovery::killedSaleIsSettledAtTheNextStart()
@@ -63,6 +66,7 @@ void TestCrashRecovery::killedSaleIsSettledAtTheNextStart()
     QFETCH(int, art);
     QFETCH(int, payments);
     QFETCH(int, change);
+    QFETCH(int, printed);
     const QString driver = QStringLiteral(KOLVANI_KILL_DRIVER);
     if (driver.isEmpty() || !QFile::exists(driver))
         QFAIL("kolvani_kill_driver not built");
@@ -89,6 +93,16 @@ void TestCrashRecovery::killedSaleIsSettledAtTheNextStart()
         QCOMPARE(scalar(*dm, "Select Count(*) From BonMaster Where Bonnr=:P1", bonnr), 1);
         QCOMPARE(scalar(*dm, "Select Count(*) From BonTrans Where Bonnr=:P1", bonnr), 0);
     }
+    const QString screenPrinter = fx.folder() + "/Skaermprinter.prn";
+    const auto receiptsPrinted = [&] {
+        QFile f(screenPrinter);
+        return f.open(QIODevice::ReadOnly) ? int(f.readAll().count("Vare to")) : 0;
+    };
+    const auto drawersOpened = [&] {
+        auto dm = fx.db.module();
+        return scalar(*dm, "Select Count(*) From LogPengeSkuffe Where LogType=:P1", QString::fromUtf8("Åben Pengeskuffe"));
+    };
+    const int printedBefore = receiptsPrinted(), drawersBefore = drawersOpened();
 
     // The next start: the clerk is told before the clerk list.
     ModalHandler h;
@@ -142,7 +156,11 @@ void TestCrashRecovery::killedSaleIsSettledAtTheNextStart()
     QCOMPARE(scalar(*dm, "Select Count(*) From BonTrans Where Art=16 And Bonnr=:P1", bonnr), payments);
     QCOMPARE(scalar(*dm, "Select Count(*) From BonTrans Where Art=20 And Bonnr=:P1", bonnr), change);
     if (change)
-        QVERIFY2(told.contains("Kunden skal have 25,00 kr. tilbage kontant."), qPrintable(told));
+        QVERIFY2(told.contains("Bonen er udskrevet, og skuffen er åbnet.\r\n\r\nKunden skal have 25,00 kr. "
+                               "tilbage kontant."),
+                 qPrintable(told));
+    QCOMPARE(receiptsPrinted() - printedBefore, printed);
+    QCOMPARE(drawersOpened() - drawersBefore, printed);
     if (art == 255)
         QCOMPARE(scalar(*dm, "Select Count(*) From LogPengeSkuffe Where LogType=:P1",
                         "Annullerer Bon :" + QString::number(bonnr)), 1);
