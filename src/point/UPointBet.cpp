@@ -579,7 +579,8 @@ void TfrmPointBet::answerLoop(double)
             lblBelob->setText(cp::fromCp1252(m_h.LaesKommPFil(Komm::ReceiptNo15, 15)));
 
         const QByteArray nr = m_h.LaesKommPFil(Komm::ResultNumber, Komm::ResultNumberLen);
-        if (!PointFiles::trimmed(nr).isEmpty() && nr != QByteArray(20, '\xEE').left(15)) {
+        // Only 15 digits name a result file: a failed read or anything else keeps the last name.
+        if (PointFiles::isResultNumber(nr)) {
             const QString name = QStringLiteral("Sale.") + cp::fromCp1252(nr);
             if (name != m_h.ResultatFilNavn) {
                 m_h.ResultatFilNavn = name;

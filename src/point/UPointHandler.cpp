@@ -390,6 +390,7 @@ bool TfrmPointHandler2::UdfoerKommando(const PointAdminCommand &cmd)
 {
     const bool clock = cmd.resultFile.isEmpty();
     bool success = false;
+    LastAnswered = false;
     const bool prepared = m_channel.clearAnswer() && (clock || EraseSingleFile(cmd.resultFile));
     if (!prepared) {
         message(QStringLiteral("Kunne ikke aflevere markeringsfil til terminalen (") + cmd.tag + QStringLiteral(") "));
@@ -414,6 +415,7 @@ bool TfrmPointHandler2::UdfoerKommando(const PointAdminCommand &cmd)
         };
         LastAnswer = Answer::None;
         const PointWaitEnd end = m_channel.waitDecoded(w, &LastAnswer);
+        LastAnswered = end == PointWaitEnd::Answered;
         pumpFor(cmd.pauseMs);
         HideWait();
         const bool laasOp = cmd.command == "LaasOp.p";
@@ -676,7 +678,10 @@ void TfrmPointHandler2::runFunction(const PointAdminCommand &cmd)
         btnAfbryd->setFocus();
         mmobon->clear();
     }
-    UdfoerKommando(cmd);
+    // The clock functions explain a driver's refusal once more after the exchange, as the
+    // driver's own tools do; a time-out is explained once.
+    if (!UdfoerKommando(cmd) && clock && LastAnswered)
+        VisFejlForklaring();
     m_busy = false;
     enableButtons();
     btnAfbryd->hide();

@@ -60,6 +60,7 @@ public:
     int VenteTid = 45;          // seconds
     QString ResultatFilNavn = QStringLiteral("Sale.Res");
     int LastAnswer = Answer::None;
+    bool LastAnswered = false; // the last exchange ended with an answer (no time-out, no cancel)
     int WaitCounter = 0;        // N of the wait text; keeps its value between commands
 
     // Primitives on the driver's files

@@ -68,6 +68,7 @@ private slots:
     void adminCommandImages_data();
     void adminCommandImages();
     void keepAliveRaisesTheCounter();
+    void clockFunctionsExplainARefusalTwice();
     void cancelAndUnreadableResult();
     void lockedTerminalFoundAtOpening();
     void windowFunctionsAndPrintedLog();
@@ -262,6 +263,25 @@ void TestPointHandler::keepAliveRaisesTheCounter()
     QStringList seen = answeringMessages([&] { ok = g.h->UdfoerKommando(PointAdminCommand::UrPBS()); });
     QVERIFY(!ok);
     QCOMPARE(seen, QStringList({"INFO  Retur værdi: 2147483646"}));
+}
+
+void TestPointHandler::clockFunctionsExplainARefusalTwice()
+{
+    // From the function list: a refusal is explained twice, a time-out once.
+    HandlerFixture f("[driver]\nterminal = 1\n[UrPoint.p]\nanswer 7\n[UrPBS.p]\n", 1);
+    f.h->OpenTerminal(nullptr);
+    QVERIFY(f.h->PointAaben);
+    const auto run = [&](int position, int windows) {
+        f.h->cbFunktion->setCurrentIndex(position);
+        return answeringMessages([&] { f.h->btnFunktion->click(); }, windows);
+    };
+    QStringList seen = run(5, 2);
+    QCOMPARE(seen.size(), 2);
+    QVERIFY2(seen[0].startsWith("INFO  Retur værdi: 7"), qPrintable(seen.join('|')));
+    QCOMPARE(seen[1], seen[0]);
+    seen = run(4, 2); // a second window would be answered and counted too
+    QCOMPARE(seen, QStringList({"INFO  Retur værdi: 2147483646"}));
+    QVERIFY(f.h->btnFunktion->isEnabled());
 }
 
 void TestPointHandler::cancelAndUnreadableResult()
