@@ -170,8 +170,21 @@ void CleanCashRegistration::TjekCleanCash()
 QString CleanCashRegistration::RegisterPrintout(int bonnr, int udskrivType, double total, bool medMoms) noexcept
 {
     QString result = kError;
+    // Once the unit has taken the receipt, a new attempt only reads its control code again:
+    // sending it a second time would register the receipt twice.
+    bool sent = false;
     for (int attempt = 0; attempt < 3 && result == kError; ++attempt) {
         try {
+            if (sent) {
+                try {
+                    result = m_unit.LastControlCode();
+                    log(udskrivType == 1 ? 2 : 1, bonnr, result);
+                } catch (const CleanCashError &e) {
+                    result = kError;
+                    fail({}, QStringLiteral("Send Receipt - Fejl "), QStringLiteral("FEJL (2)!   ") + e.message());
+                }
+                continue;
+            }
             wait(QStringLiteral("Starting on CleanCash receipt"));
             int r = 0;
             try {
@@ -197,6 +210,7 @@ QString CleanCashRegistration::RegisterPrintout(int bonnr, int udskrivType, doub
                 r = m_unit.SendReceipt(d.dateTime, d.receiptId, d.receiptType, d.receiptTotal, d.negativeTotal, d.vat1,
                                        d.vat2, d.vat3, d.vat4);
                 if (r == 0) {
+                    sent = true;
                     result = m_unit.LastControlCode();
                     log(udskrivType == 1 ? 2 : 1, bonnr, result);
                     continue;

@@ -1,4 +1,5 @@
 #include "ccunit.h"
+#include "danish.h"
 #include "appcontext.h"
 #include "cleancash_driver.h"
 
@@ -123,7 +124,7 @@ struct TCommunication::Impl {
 };
 
 namespace {
-// Runs one driver call on a thread of its own and waits for it at most timeoutMs; a call
+// Runs one driver call on the unit's worker thread and waits for it at most timeoutMs; a call
 // that does not come back keeps the unit busy until it does.
 template <typename Fn> int dispatch(const std::shared_ptr<TCommunication::Impl> &d, Fn fn)
 {
@@ -159,7 +160,7 @@ template <typename Fn> int dispatch(const std::shared_ptr<TCommunication::Impl> 
         promise->set_value(o);
     });
     if (done.wait_for(std::chrono::milliseconds(d->timeoutMs)) != std::future_status::ready)
-        throw CleanCashError(QStringLiteral("CleanCash svarer ikke (ventet %1 sekunder)").arg(d->timeoutMs / 1000.0, 0, 'f', 1));
+        throw CleanCashError(QStringLiteral("CleanCash svarer ikke (ventet %1 sekunder)").arg(dk::formatFixed(d->timeoutMs / 1000.0, 1)));
     const Outcome o = done.get();
     if (o.status != 0)
         throw CleanCashError(o.error.isEmpty() ? QStringLiteral("CleanCash-kaldet mislykkedes") : o.error);

@@ -231,6 +231,10 @@ void TestCleanCash::failingRegistrations_data()
     QTest::newRow("a long error, cut in its row")
         << (R"({"faults": [{"op": "StartReceipt", "raise": ")" + longText.toUtf8() + R"(", "times": 1}]})")
         << QStringList{"FEJL (1)!   " + longText} << 1;
+    // The unit took the receipt but its code could not be read: read again, never sent twice.
+    QTest::newRow("control code not read once")
+        << QByteArray(R"({"faults": [{"op": "LastControlCode", "raise": "Kontrolkoden kunne ikke læses", "times": 1}]})")
+        << QStringList{"FEJL (2)!   Kontrolkoden kunne ikke læses"} << 1;
     QTest::newRow("invalid parameter")
         << QByteArray(R"({"faults": [{"op": "SendReceipt", "result": 6, "extendedError": 4}]})")
         << QStringList{"FEJL (2)!   Resultcode: 6  Invalid Parameter\r\n  Parameter: 4"} << 0;
@@ -258,6 +262,7 @@ void TestCleanCash::failingRegistrations()
     // Every failure is a 255 row with the message behind its prefix; a success an ART 1 row.
     QStringList rows = f.ccRows().mid(2);
     QCOMPARE(rows.size(), want.size() + codesSent);
+    QCOMPARE(f.controlCodes().size(), codesSent); // each receipt sent to the unit once at most
     for (int i = 0; i < want.size(); ++i) {
         const QString prefix = want[i].startsWith("FEJL (1)") ? "Start Receipt - Fejl " : "Send Receipt - Fejl ";
         QCOMPARE(rows[i], "255 0 " + (prefix + want[i]).left(200));
@@ -357,7 +362,7 @@ void TestCleanCash::aSlowUnitIsWaitedForBoundedly()
         f.unit.CheckStatus();
         QFAIL("no time-out");
     } catch (const CleanCashError &e) {
-        QCOMPARE(e.message(), QString("CleanCash svarer ikke (ventet 1,0 sekunder)").replace(",", "."));
+        QCOMPARE(e.message(), QString("CleanCash svarer ikke (ventet 1,0 sekunder)"));
     }
     QVERIFY(clock.elapsed() < 1500);
     // The call still runs: the unit is busy until it has answered.

@@ -98,7 +98,10 @@ int getText(KolvaniCleanCashUnit *u, int property, char *buffer, int size, int *
     return call(u, nullptr, [&](SimulatedUnit &s) {
         QString v;
         switch (property) {
-        case KCC_LastControlCode: v = s.LastControlCode; break;
+        case KCC_LastControlCode:
+            s.propertyFault(QStringLiteral("LastControlCode"));
+            v = s.LastControlCode;
+            break;
         case KCC_UnitId: v = s.UnitId; break;
         case KCC_ApiDescription: v = SimulatedUnit::ApiDescription(); break;
         case KCC_ApiVersion: v = SimulatedUnit::ApiVersion(); break;

@@ -134,6 +134,19 @@ int SimulatedUnit::play(const QString &op, const QJsonArray &args)
     return -1;
 }
 
+void SimulatedUnit::propertyFault(const QString &name)
+{
+    loadScenario();
+    for (Fault &f : m_faults) {
+        if (f.op != name || f.times == 0 || f.raise.isEmpty())
+            continue;
+        if (f.times > 0)
+            --f.times;
+        journal(name, {}, QStringLiteral("raised"), f.raise);
+        throw SimRaised(f.raise);
+    }
+}
+
 int SimulatedUnit::done(const QString &op, const QJsonArray &args, int result, const QString &controlCode)
 {
     journal(op, args, QStringLiteral("result"), result, controlCode);

@@ -27,6 +27,8 @@ public:
     int SendReceipt(const char *dateTime, const char *receiptId, int receiptType, const char *receiptTotal,
                     const char *negativeTotal, const char *vat1, const char *vat2, const char *vat3, const char *vat4);
     int Close();
+    // A property read the scenario makes fail raises, and is journalled.
+    void propertyFault(const QString &name);
 
     QString LastControlCode, UnitId, ConnectionString, OrganisationNumber, PosId;
     QString CashierId = QStringLiteral("0");
