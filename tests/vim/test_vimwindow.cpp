@@ -477,7 +477,7 @@ void TestVimWindow::lateAnswerIsArchivedByTheNextExchange()
 void TestVimWindow::reports()
 {
     VimFixture x;
-    x.startSim(R"({"answers": {"CMD_AFSLUTDAG_ADMIN": ["fail"]}})");
+    x.startSim(R"({"answers": {"CMD_AFSLUTDAG_ADMIN": ["fail"], "CMD_SEND_OFFLINE": [{"none": true}]}})");
     TfrmVerifoneVIMIntegration &w = x.w();
     w.show();
     QTRY_VERIFY(w.mayClose());
@@ -519,8 +519,16 @@ void TestVimWindow::reports()
     w.btnUdskriv->click();
     QCOMPARE(x.printed().size(), 3);
 
+    // A program that does not answer: the bound ends the wait, and the next try goes through.
+    w.btnSendOffline->click();
+    QCOMPARE(w.lblResult->text(), QString("Intet svar på CMD_SEND_OFFLINE"));
+    QVERIFY(w.btnSendOffline->isEnabled());
+    w.btnSendOffline->click();
+    QCOMPARE(w.lblStatus->text(), QString("Offline transaktioner er sendt"));
+
     QCOMPARE(x.commands(), (QList<QByteArray>{"CMD_LOGIN\r\n", "CMD_XREPORT\r\n", "CMD_ZREPORT\r\n",
-                                              "CMD_AFSLUTDAG_ADMIN\r\n", "CMD_SIDSTE_KVITTERING\r\n"}));
+                                              "CMD_AFSLUTDAG_ADMIN\r\n", "CMD_SIDSTE_KVITTERING\r\n",
+                                              "CMD_SEND_OFFLINE\r\n", "CMD_SEND_OFFLINE\r\n"}));
     QVERIFY(x.archived().contains("CMD_ZREPORT-TransStatus-20260314-103000.txt"));
     QVERIFY(x.archived().contains("CMD_XREPORT-KvitteringUS-20260314-103000.txt"));
 
