@@ -557,6 +557,7 @@ void TfrmPointBet::answerLoop(double)
     m_cardSeen = false;
     m_customerApproved = false;
     m_forcedAbort = false;
+    m_keepLocked = false;
     QPointer<TfrmPointBet> self(this);
 
     while (!DKOK && !DKAfbrudt) {
@@ -632,6 +633,15 @@ void TfrmPointBet::answerLoop(double)
             }
         } else if (a != Answer::None) {
             endOnDriverError(a);
+            if (a == Answer::Undeliverable) {
+                // The terminal finished, perhaps with the card charged, and its answer is lost:
+                // the mark stays, so that the payment is checked before the card is used again.
+                m_keepLocked = true;
+                PointRecovery::TellUnfinishedPayment(this, QString::number(BonNr), PointRecovery::When::AnswerLost,
+                                                     m_receiptsFetched > 0 || m_lastFetchRead);
+                if (!self)
+                    return;
+            }
         }
 
         const QStringList disp = m_h.files().displayLines();
@@ -657,7 +667,8 @@ void TfrmPointBet::answerLoop(double)
     tiMenu->stop();
     if (m_forcedAbort)
         return; // the terminal stays marked locked: the recovery finds what the driver did
-    m_h.WriteKommPFil("0", 1, Komm::PaymentFlag);
+    if (!m_keepLocked)
+        m_h.WriteKommPFil("0", 1, Komm::PaymentFlag);
     const QString l4 = m_h.files().displayLines().value(3);
     if (!l4.isEmpty() && l4 != QLatin1String("KVITTERING UDSKRIVES"))
         pumpFor(500);

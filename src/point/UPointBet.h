@@ -117,6 +117,7 @@ private:
     bool m_slowPoll = false;
     bool m_transferRunning = false;
     bool m_forcedAbort = false;
+    bool m_keepLocked = false; // the payment ended, but what the terminal did is not known
     bool m_customerApproved = false;
     int m_refreshCount = 0;
     int m_qCount = 0;

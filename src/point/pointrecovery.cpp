@@ -42,6 +42,9 @@ QStringList MessageLines(When when, const QString &bonNr, bool receiptPrinted)
     case When::DriverGone:
         l << QStringLiteral("Point driveren holdt op med at svare under kortbetalingen") + bon + QStringLiteral(".");
         break;
+    case When::AnswerLost:
+        l << QStringLiteral("Terminalen afsluttede kortbetalingen") + bon + QStringLiteral(", men svaret kom ikke frem.");
+        break;
     case When::AtStart:
         l << QStringLiteral("Ved sidste kørsel blev en kortbetaling") + bon + QStringLiteral(" ikke afsluttet.");
         break;

@@ -385,6 +385,7 @@ void TestPointBet::outcomes_data()
     QTest::newRow("declined") << 120.0 << saleSteps("1", "display 2 AFVIST AF KORTUDSTEDER\nsleep 400\n") << true << 255
                               << "AFVIST AF KORTUDSTEDER" << false << 1;
     QTest::newRow("driver error") << 120.0 << saleSteps("7", "extended 65537\n") << true << 255 << "" << true << 1;
+    // Finished, the answer lost: the card may be charged, so the terminal stays marked.
     QTest::newRow("undeliverable") << 120.0 << saleSteps("2147483647") << true << 255 << "" << true << 1;
 }
 
@@ -394,10 +395,13 @@ void TestPointBet::outcomes()
     QFETCH(QByteArray, steps);
     QFETCH(bool, explained);
     PayFixture p(steps);
-    QString info;
+    QString info, told;
     QList<ModalHandler::Fn> dialogs;
     if (explained)
         dialogs << clickingInfo("Fortsæt", &info);
+    const bool lost = QTest::currentDataTag() == QByteArray("undeliverable");
+    if (lost)
+        dialogs << clickingInfo("Fortsæt", &told);
     auto d = p.pay(amount, 77, dialogs);
     QVERIFY(p.handled);
     QTEST(d->DKOK, "dkok");
@@ -408,7 +412,12 @@ void TestPointBet::outcomes()
     const auto req = p.sim.requests();
     QCOMPARE(req.size(), 1);
     QCOMPARE(req[0].image, p.request(amount, 77, amount < 0 ? "0" : "1", amount < 0 ? "1" : "0"));
-    QCOMPARE(p.sim.komm().mid(162, 1), QByteArray("0"));
+    QCOMPARE(p.sim.komm().mid(162, 1), QByteArray(lost ? "1" : "0"));
+    if (lost) {
+        QVERIFY2(told.startsWith("KORTBETALING IKKE AFSLUTTET|KORTBETALINGEN ER MÅSKE GENNEMFØRT !|"), qPrintable(told));
+        QVERIFY2(told.contains("Terminalen afsluttede kortbetalingen på bon 77, men svaret kom ikke frem."),
+                 qPrintable(told));
+    }
     if (explained) {
         QVERIFY2(info.startsWith("POINT TERMINAL|Problemer med lukning af Point Terminal|"), qPrintable(info));
         QVERIFY(info.contains(" Retur værdi: "));
