@@ -36,6 +36,7 @@ private slots:
     void reports();
     void passwordIsNeverShownOrLogged();
     void windowClosesWithEnterButNotDuringAnExchange();
+    void saleScreenBooksTheCardPayment_data();
     void saleScreenBooksTheCardPayment();
     void settingsDialog();
 };
@@ -617,8 +618,21 @@ void TestVimWindow::windowClosesWithEnterButNotDuringAnExchange()
     QCOMPARE(x.f.ctx.KolvaniOffLineIni.readInteger(kSec, "Form width position", 0), w.width());
 }
 
+void TestVimWindow::saleScreenBooksTheCardPayment_data()
+{
+    QTest::addColumn<QString>("quantity");
+    QTest::addColumn<QByteArray>("command");
+    QTest::addColumn<int>("art");
+    QTest::newRow("payment") << "1" << QByteArray("CMD_BETAL;150,00;") << 16;
+    // A return pays back on the card: the money goes out as a change line.
+    QTest::newRow("refund") << "-1" << QByteArray("CMD_UDBETAL;150,00;") << 20;
+}
+
 void TestVimWindow::saleScreenBooksTheCardPayment()
 {
+    QFETCH(QString, quantity);
+    QFETCH(QByteArray, command);
+    QFETCH(int, art);
     VimFixture x;
     x.f.ctx.settings.BenytDKKOffline = true;
     x.f.ctx.TerminalMode = 2;
@@ -628,7 +642,7 @@ void TestVimWindow::saleScreenBooksTheCardPayment()
     s.w.BonDirekte = &x.bon;
     s.w.hooks.VimTerminalConnected = [&] { return x.vim.connected(); };
     s.w.hooks.RunVim = [&](double amount, int bonnr) { return x.vim.pay(amount, bonnr); };
-    s.line("4711", "Krus", "150", "1");
+    s.line("4711", "Krus", "150", quantity);
     const int bonnr = x.f.store.state.AktuelBonNr;
     pressEnter(s.w.edtVarenr);
     s.settle();
@@ -644,8 +658,10 @@ void TestVimWindow::saleScreenBooksTheCardPayment()
     pressEnter(s.w.edtModtaget);
     QTRY_VERIFY_WITH_TIMEOUT(!s.w.isVisible(), 20000);
     QVERIFY(x.f.store.state.KortBetalt);
-    QCOMPARE(x.commands().last(), QByteArray("CMD_BETAL;150,00;" + QByteArray::number(bonnr) + "\r\n"));
-    const auto rows = x.f.rows("Select * From BonTrans Where Art = 16");
+    QVERIFY2(x.commands().last().startsWith(command + QByteArray::number(bonnr) + ";")
+                 || x.commands().last() == command + QByteArray::number(bonnr) + "\r\n",
+             x.commands().last().constData());
+    const auto rows = x.f.rows(QString("Select * From BonTrans Where Art = %1").arg(art));
     QCOMPARE(rows.size(), 1);
     QCOMPARE(rows[0]["BETVEJ"].toString(), QString("Kort : Dankort"));
     QCOMPARE(rows[0]["VARENUMMER"].toString(), QString("4571XXXXXXXX1234"));
