@@ -1,5 +1,6 @@
 #include "gavekort.h"
 #include "numberedit.h"
+#include "salesui.h"
 #include "ufrmInfo.h"
 #include "ufrmSalg.h"
 
@@ -55,9 +56,14 @@ void Attach(TsfrmSalg &salg, ReceiptStore &store)
 void StartSalg(TsfrmSalg &s, ReceiptStore &store, Ekspeditionstype t)
 {
     const std::optional<Opsaetning> o = OpsaetningFor(t);
-    // Only before the first line: a receipt being paid takes no gift card line.
-    if (!o || store.state.BonStartet)
+    if (!o)
         return;
+    // Only before the first line: a receipt being paid takes no gift card line. The entries are
+    // offered again once a payment is taken, so the clerk is told why nothing happens.
+    if (store.state.BonStartet) {
+        salesui::VisBesked(&s, QStringLiteral("Gavekort kan kun vælges, før den første varelinie er slået ind."));
+        return;
+    }
     if (t == Ekspeditionstype::OverfoerElektroniskGavekort
         && visInfo(&s, kOverfoerselTitel, kOverfoerselTitel + QStringLiteral(" !!"),
                    {QStringLiteral("HUSK AT MODTAGE BETALING FOR DET ELEKTRONISKE GAVEKORT. "), QStringLiteral(" "),

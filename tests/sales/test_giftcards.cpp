@@ -170,6 +170,17 @@ void TestGiftCards::menuFollowsTheSettings()
     // Once the receipt has started, and until a payment is taken, the gift card entries rest.
     s.line("4711", "Krus", "49,95", "1");
     QVERIFY(!s.w.actUdstedKolvaniEGV->isEnabled());
+    // Offered again once a payment is taken: chosen then, the clerk is told why nothing happens.
+    ModalHandler h;
+    QString told;
+    h.arm([&](QWidget *d) {
+        told = dialogText(d);
+        QTest::keyClick(d, Qt::Key_Return);
+    });
+    s.w.hooks.StartGavekortSalg(s.w, int(Ekspeditionstype::UdstedKolvaniElektronisk));
+    QVERIFY(h.done());
+    QCOMPARE(told, QString("Gavekort kan kun vælges, før den første varelinie er slået ind."));
+    QCOMPARE(f.store.state.Type, Ekspeditionstype::Normal);
 }
 
 void TestGiftCards::issueAmountOutsideTheRangeIsQuestioned_data()
