@@ -232,6 +232,7 @@ bool TfrmPointHandler2::PointAabenFUnc()
     ShowWait(QStringLiteral("Kontrollere forbindelse til Terminal. Vent..."));
     SetFolders();
     KommMangler = false;
+    DriverSlukket = false; // a driver found off before says nothing about this check
     bool result = false;
     if (!m_files.kommExists() || !m_files.open()) {
         KommMangler = true;

@@ -131,6 +131,7 @@ void TestPointHandler::openFailures()
     QFETCH(bool, open);
     QFETCH(QStringList, sent);
     HandlerFixture f(scenario, 1);
+    f.h->DriverSlukket = true; // an earlier F5 found the driver off: this one looks again
     const QStringList seen = answeringMessages([&] { f.h->OpenTerminal(nullptr); });
     if (msg.isEmpty()) {
         QVERIFY2(seen.isEmpty(), qPrintable(seen.join('|')));
