@@ -43,6 +43,8 @@ test_install() {
   [ "$(/usr/bin/kolvani-point-sim --version)" = "kolvani-point-sim $version" ] ||
     fail "kolvani-point-sim --version is not $version"
   [ -f /usr/share/kolvani/point-sim/demo.scenario ] || fail "no demo scenario for the Point simulator"
+  # The till loads the simulated control unit from its private folder when none is configured.
+  [ -f /usr/lib/x86_64-linux-gnu/kolvani/libkolvani-cleancash-sim.so ] || fail "no simulated control unit"
   local p
   for p in KolvaniSalgOffline kolvani-initdb kolvani-vim-sim kolvani-point-sim kolvani-offline-salg; do
     [ -f "/usr/share/man/man1/$p.1.gz" ] || fail "no man page for $p"
