@@ -377,20 +377,26 @@ void TestSaleWhole::returnIsPaidBack()
 
 void TestSaleWhole::exactPaymentOfAnInexactTotal_data()
 {
-    // Line totals whose double lies just above or just below the amount shown.
+    // Line totals whose double lies just above or just below the amount shown, and totals
+    // of half an øre (a fractional quantity) shown rounded: paying what is shown is exact.
     QTest::addColumn<QString>("pris");
+    QTest::addColumn<QString>("antal");
     QTest::addColumn<double>("total");
-    QTest::newRow("3 x 49,95 lies above 149,85") << "49,95" << 149.85;
-    QTest::newRow("3 x 19,95 lies below 59,85") << "19,95" << 59.85;
+    QTest::newRow("3 x 49,95 lies above 149,85") << "49,95" << "3" << 149.85;
+    QTest::newRow("3 x 19,95 lies below 59,85") << "19,95" << "3" << 59.85;
+    QTest::newRow("2,5 x 19,99 is 49,975") << "19,99" << "2,5" << 49.98;
+    QTest::newRow("1,5 x 9,99 is 14,985") << "9,99" << "1,5" << 14.99;
+    QTest::newRow("0,5 x 12,25 is 6,125") << "12,25" << "0,5" << 6.13;
 }
 
 void TestSaleWhole::exactPaymentOfAnInexactTotal()
 {
     QFETCH(QString, pris);
+    QFETCH(QString, antal);
     QFETCH(double, total);
     SaleFixture f;
     Screen s(f);
-    s.line("4711", "Krus", pris, "3");
+    s.line("4711", "Krus", pris, antal);
     const int bonnr = f.store.state.AktuelBonNr;
     pressEnter(s.w.edtVarenr);
     s.settle();
