@@ -321,7 +321,9 @@ TfrmBetvej &TsfrmSalg::betvej()
     }
     BetvejHooks &h = Betvej->hooks;
     h.Modtaget = [this] { return edtModtaget->value(); };
-    h.RestModtaget = [this] { return RestModtaget; };
+    // What is owed now: RestModtaget is only set when the clerk goes to payment by Enter, and
+    // is stale when lines came after it or the field was reached by Tab.
+    h.RestModtaget = [this] { return dk::roundTo(edtBelob->value() - BetaltIalt, 2); };
     h.TilbageTilSalg = [this] { ReturFraReturVej = true; };
     h.EkspeditionstypeSkiftet = [this] { VisEkspeditionstype(); };
     h.VisDebitor = [this](const QString &nr) { VisDebitor(nr); };

@@ -125,6 +125,7 @@ class TestSaleWhole : public QObject {
 private slots:
     void cashWithChange();
     void giftCardAndCurrencyPrintACopy();
+    void currencyOffersWhatIsOwedWhenTheFieldIsReachedByTab();
     void backToSaleFromTheChangeDialogThenVatFree();
     void zeroTotalNeedsConfirmation();
     void returnIsPaidBack();
@@ -259,6 +260,50 @@ void TestSaleWhole::giftCardAndCurrencyPrintACopy()
     QCOMPARE(f.mem->jobs[0].bytes, receiptBytes(f, bonnr, 0, lines, 150));
     QCOMPARE(f.mem->jobs[2].bytes, receiptBytes(f, bonnr, 1, lines, 150));
     QVERIFY(f.mem->jobs[0].bytes != f.mem->jobs[2].bytes);
+}
+
+void TestSaleWhole::currencyOffersWhatIsOwedWhenTheFieldIsReachedByTab()
+{
+    SaleFixture f;
+    f.ctx.settings.BenytAltValuta[0] = true;
+    f.ctx.settings.AltValutaNavn[0] = "Euro";
+    f.ctx.settings.AltValutaKurs[0] = 745;
+    Screen s(f);
+    s.line("4711", "Krus", "150", "1");
+    const int bonnr = f.store.state.AktuelBonNr;
+    // To payment and back to the lines, another line, then to the received field by Shift+Tab.
+    pressEnter(s.w.edtVarenr);
+    s.settle();
+    s.w.edtModtaget->clear();
+    pressEnter(s.w.edtModtaget);
+    s.settle();
+    QCOMPARE(s.focus(), s.w.edtVarenr);
+    s.line("4712", "Fad", "100", "1");
+    QTest::keyClick(s.w.edtVarenr, Qt::Key_Backtab, Qt::ShiftModifier);
+    s.settle();
+    QCOMPARE(s.focus(), s.w.edtModtaget);
+    typeInto(s.w.edtModtaget, "250");
+
+    // The currency dialog offers the 250 kr owed, not the 150 kr of the first visit.
+    ModalHandler h;
+    QString valBelob, krBelob;
+    h.armSequence({clickLater("Euro [&7]"), [&](QWidget *w) {
+                       auto *v = qobject_cast<TfrmBetValuta *>(w);
+                       QVERIFY(v);
+                       valBelob = v->edtModtaget->text();
+                       krBelob = v->lblKrBelob->text();
+                       QTimer::singleShot(0, v, [v] { QTest::keyClick(v->edtModtaget, Qt::Key_Return); });
+                   }});
+    pressEnter(s.w.edtModtaget);
+    QVERIFY(h.done());
+    QCOMPARE(krBelob, QString("250,00"));
+    QCOMPARE(valBelob, QString("33,56"));
+    QVERIFY(!s.w.isVisible());
+    compareTrans(f, bonnr,
+                 {{99, "", 0, 0, 0, 0, "", ""},
+                  {0, "4711", 0, 150, 1, 30, "", "Krus"},
+                  {0, "4712", 0, 100, 1, 20, "", "Fad"},
+                  {16, "", 0, 250, 0, 0, "Euro  :  33,56", ""}});
 }
 
 void TestSaleWhole::backToSaleFromTheChangeDialogThenVatFree()
