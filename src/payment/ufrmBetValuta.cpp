@@ -3,6 +3,7 @@
 #include "danish.h"
 #include "focushighlight.h"
 #include "numberedit.h"
+#include "salesui.h"
 
 #include <QEvent>
 #include <QGridLayout>
@@ -57,6 +58,14 @@ TfrmBetValuta::TfrmBetValuta(QWidget *parent) : QDialog(parent)
         // Confirmed without leaving the field: its range holds all the same.
         if (edtModtaget->isValidNumber())
             edtModtaget->setValue(edtModtaget->value());
+        // Nothing received, or a negative amount, is no payment: it would book a line of 0 or
+        // less. "Tilbage til salg" is the way out without a payment.
+        if (!(edtModtaget->value() > 0)) {
+            salesui::VisBesked(this, QStringLiteral("Indtast det modtagne beløb"));
+            edtModtaget->setFocus();
+            edtModtaget->selectAll();
+            return;
+        }
         done(1);
     });
     connect(edtModtaget, &QLineEdit::textChanged, this, [this] { edtModtagetChange(); });

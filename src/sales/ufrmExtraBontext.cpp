@@ -7,7 +7,9 @@
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextCursor>
 #include <QVBoxLayout>
+#include <algorithm>
 
 TfrmExtraBontext::TfrmExtraBontext(ReceiptStore &store, QWidget *parent) : QDialog(parent), m_store(store)
 {
@@ -49,8 +51,15 @@ bool TfrmExtraBontext::eventFilter(QObject *o, QEvent *e)
 {
     if (o == edEKSTRABONTEXT && e->type() == QEvent::KeyRelease) {
         const QString t = edEKSTRABONTEXT->toPlainText();
-        if (t.size() > MaxLength)
+        if (t.size() > MaxLength) {
+            // The cursor stays where the clerk types: at the start, the next keys would go
+            // in front and push the end of the text out.
+            const int pos = std::min(edEKSTRABONTEXT->textCursor().position(), MaxLength);
             edEKSTRABONTEXT->setPlainText(t.left(MaxLength));
+            QTextCursor c = edEKSTRABONTEXT->textCursor();
+            c.setPosition(pos);
+            edEKSTRABONTEXT->setTextCursor(c);
+        }
     }
     return QDialog::eventFilter(o, e);
 }

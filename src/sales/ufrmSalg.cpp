@@ -321,7 +321,9 @@ TfrmBetvej &TsfrmSalg::betvej()
     }
     BetvejHooks &h = Betvej->hooks;
     h.Modtaget = [this] { return edtModtaget->value(); };
-    h.RestModtaget = [this] { return RestModtaget; };
+    // What is owed now: RestModtaget is only set when the clerk goes to payment by Enter, and
+    // is stale when lines came after it or the field was reached by Tab.
+    h.RestModtaget = [this] { return dk::roundTo(edtBelob->value() - BetaltIalt, 2); };
     h.TilbageTilSalg = [this] { ReturFraReturVej = true; };
     h.EkspeditionstypeSkiftet = [this] { VisEkspeditionstype(); };
     h.VisDebitor = [this](const QString &nr) { VisDebitor(nr); };
@@ -877,10 +879,10 @@ void TsfrmSalg::OpdaterBon(int mode)
         ReturFraReturVej = false;
         // Paid in full: change, then finishing; paid in part: the rest to receive.
         if (s.BetalingFindes) {
-            // Line totals are sums of doubles (3 x 49,95 is 149,85000000000002): paid and owed
-            // are compared in whole øre, or an exact payment leaves the sale unfinishable or
-            // asks for 0,00 in change.
-            const double forskel = dk::roundTo(BetaltIalt - SumPris, 2);
+            // Line totals are sums of doubles (3 x 49,95 is 149,85000000000002), and a fractional
+            // quantity can leave half an øre (2,5 x 19,99 is 49,975): what is owed is the total as
+            // shown, in whole øre, or paying exactly that asks for 0,01 in change or takes 0,01 more.
+            const double forskel = dk::roundTo(BetaltIalt - dk::roundTo(SumPris, 2), 2);
             if (forskel >= 0) {
                 edtTilbage->setValue(forskel);
                 const double retur = forskel;

@@ -7,6 +7,8 @@
 #include "ufrmreturvaluta.h"
 
 #include <QLabel>
+#include <QPointer>
+#include <QTimer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -295,6 +297,33 @@ void TestBetvej::foreignCurrencyPayment()
     QTest::mouseClick(d.btnAltValuta1, Qt::LeftButton);
     QVERIFY(h.done());
     QCOMPARE(till.lines().last(), QString("16|Euro  :  10,00|74.50"));
+
+    // Nothing, 0 or a negative amount is refused with the field's hint; the dialog stays open.
+    for (const QString &typed : {QString(), QString("0"), QString("-10")}) {
+        till.open();
+        QString msg;
+        QPointer<QWidget> valuta;
+        h.armSequence({[&](QWidget *w) {
+                           valuta = w;
+                           auto *v = qobject_cast<TfrmBetValuta *>(w);
+                           QVERIFY(v);
+                           typeInto(v->edtModtaget, typed);
+                           QTimer::singleShot(0, v, [v] { QTest::keyClick(v->edtModtaget, Qt::Key_Enter, Qt::KeypadModifier); });
+                       },
+                       [&](QWidget *w) {
+                           msg = dialogText(w);
+                           QVERIFY(valuta && valuta->isVisible());
+                           QTimer::singleShot(0, w, [w] { QTest::keyClick(w, Qt::Key_Return); });
+                       },
+                       [&](QWidget *w) {
+                           QCOMPARE(w, valuta.data()); // the same dialog, still open
+                           QVERIFY(clickButton(w, "Tilbage til salg"));
+                       }});
+        QTest::mouseClick(d.btnAltValuta1, Qt::LeftButton);
+        QVERIFY2(h.done(), qPrintable(typed));
+        QCOMPARE(msg, QString("Indtast det modtagne beløb"));
+        QCOMPARE(till.lines().size(), 2);
+    }
 
     // "Tilbage til salg" books nothing and the sale is not finished.
     till.open();

@@ -190,6 +190,10 @@ void TestSaleDialogs::extraTextIsCutTo400()
     dlg.edEKSTRABONTEXT->setPlainText(pasted);
     QTest::keyRelease(dlg.edEKSTRABONTEXT, Qt::Key_V, Qt::ControlModifier);
     QCOMPARE(dlg.edEKSTRABONTEXT->toPlainText().size(), 400);
+    // Typing on at the full text adds nothing, and eats nothing of what is there.
+    dlg.edEKSTRABONTEXT->moveCursor(QTextCursor::End);
+    QTest::keyClicks(dlg.edEKSTRABONTEXT, "ab");
+    QCOMPARE(dlg.edEKSTRABONTEXT->toPlainText(), QString(400, 'x'));
     dlg.btnGodkend->click();
     QCOMPARE(dlg.result(), 1);
     QCOMPARE(f.store.state.EkstraBontekst, QString(400, 'x'));

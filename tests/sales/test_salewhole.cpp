@@ -125,6 +125,7 @@ class TestSaleWhole : public QObject {
 private slots:
     void cashWithChange();
     void giftCardAndCurrencyPrintACopy();
+    void currencyOffersWhatIsOwedWhenTheFieldIsReachedByTab();
     void backToSaleFromTheChangeDialogThenVatFree();
     void zeroTotalNeedsConfirmation();
     void returnIsPaidBack();
@@ -261,6 +262,50 @@ void TestSaleWhole::giftCardAndCurrencyPrintACopy()
     QVERIFY(f.mem->jobs[0].bytes != f.mem->jobs[2].bytes);
 }
 
+void TestSaleWhole::currencyOffersWhatIsOwedWhenTheFieldIsReachedByTab()
+{
+    SaleFixture f;
+    f.ctx.settings.BenytAltValuta[0] = true;
+    f.ctx.settings.AltValutaNavn[0] = "Euro";
+    f.ctx.settings.AltValutaKurs[0] = 745;
+    Screen s(f);
+    s.line("4711", "Krus", "150", "1");
+    const int bonnr = f.store.state.AktuelBonNr;
+    // To payment and back to the lines, another line, then to the received field by Shift+Tab.
+    pressEnter(s.w.edtVarenr);
+    s.settle();
+    s.w.edtModtaget->clear();
+    pressEnter(s.w.edtModtaget);
+    s.settle();
+    QCOMPARE(s.focus(), s.w.edtVarenr);
+    s.line("4712", "Fad", "100", "1");
+    QTest::keyClick(s.w.edtVarenr, Qt::Key_Backtab, Qt::ShiftModifier);
+    s.settle();
+    QCOMPARE(s.focus(), s.w.edtModtaget);
+    typeInto(s.w.edtModtaget, "250");
+
+    // The currency dialog offers the 250 kr owed, not the 150 kr of the first visit.
+    ModalHandler h;
+    QString valBelob, krBelob;
+    h.armSequence({clickLater("Euro [&7]"), [&](QWidget *w) {
+                       auto *v = qobject_cast<TfrmBetValuta *>(w);
+                       QVERIFY(v);
+                       valBelob = v->edtModtaget->text();
+                       krBelob = v->lblKrBelob->text();
+                       QTimer::singleShot(0, v, [v] { QTest::keyClick(v->edtModtaget, Qt::Key_Return); });
+                   }});
+    pressEnter(s.w.edtModtaget);
+    QVERIFY(h.done());
+    QCOMPARE(krBelob, QString("250,00"));
+    QCOMPARE(valBelob, QString("33,56"));
+    QVERIFY(!s.w.isVisible());
+    compareTrans(f, bonnr,
+                 {{99, "", 0, 0, 0, 0, "", ""},
+                  {0, "4711", 0, 150, 1, 30, "", "Krus"},
+                  {0, "4712", 0, 100, 1, 20, "", "Fad"},
+                  {16, "", 0, 250, 0, 0, "Euro  :  33,56", ""}});
+}
+
 void TestSaleWhole::backToSaleFromTheChangeDialogThenVatFree()
 {
     SaleFixture f;
@@ -377,20 +422,26 @@ void TestSaleWhole::returnIsPaidBack()
 
 void TestSaleWhole::exactPaymentOfAnInexactTotal_data()
 {
-    // Line totals whose double lies just above or just below the amount shown.
+    // Line totals whose double lies just above or just below the amount shown, and totals
+    // of half an øre (a fractional quantity) shown rounded: paying what is shown is exact.
     QTest::addColumn<QString>("pris");
+    QTest::addColumn<QString>("antal");
     QTest::addColumn<double>("total");
-    QTest::newRow("3 x 49,95 lies above 149,85") << "49,95" << 149.85;
-    QTest::newRow("3 x 19,95 lies below 59,85") << "19,95" << 59.85;
+    QTest::newRow("3 x 49,95 lies above 149,85") << "49,95" << "3" << 149.85;
+    QTest::newRow("3 x 19,95 lies below 59,85") << "19,95" << "3" << 59.85;
+    QTest::newRow("2,5 x 19,99 is 49,975") << "19,99" << "2,5" << 49.98;
+    QTest::newRow("1,5 x 9,99 is 14,985") << "9,99" << "1,5" << 14.99;
+    QTest::newRow("0,5 x 12,25 is 6,125") << "12,25" << "0,5" << 6.13;
 }
 
 void TestSaleWhole::exactPaymentOfAnInexactTotal()
 {
     QFETCH(QString, pris);
+    QFETCH(QString, antal);
     QFETCH(double, total);
     SaleFixture f;
     Screen s(f);
-    s.line("4711", "Krus", pris, "3");
+    s.line("4711", "Krus", pris, antal);
     const int bonnr = f.store.state.AktuelBonNr;
     pressEnter(s.w.edtVarenr);
     s.settle();
