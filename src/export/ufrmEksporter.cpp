@@ -131,6 +131,7 @@ TfrmEksporter::TfrmEksporter(AppContext &ctx, QWidget *parent) : QDialog(parent)
     showMessage = [this](const QString &text) { QMessageBox::information(this, windowTitle(), text); };
 
     FocusHighlighter::install(this);
+    FocusHighlighter::enterPressesButtons(this);
 }
 
 int TfrmEksporter::ItemIndex() const { return m_group->checkedId(); }
