@@ -449,7 +449,13 @@ void TestExport::folderButtons()
         return QString("/valgt/mappe");
     };
     dlg.show();
-    QTest::mouseClick(dlg.btnGennemse, Qt::LeftButton);
+    dlg.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&dlg));
+    // By keyboard: Enter in the folder field moves on to "Gennemse", and Enter there opens the choice.
+    dlg.Edit1->setFocus();
+    QTest::keyClick(dlg.Edit1, Qt::Key_Enter, Qt::KeypadModifier);
+    QCOMPARE(QApplication::focusWidget(), dlg.btnGennemse);
+    QTest::keyClick(dlg.btnGennemse, Qt::Key_Return);
     QCOMPARE(askedFrom, t.folder());
     QCOMPARE(dlg.Edit1->text(), QString("/valgt/mappe"));
     QCOMPARE(ctx.startup.Eksportsti, QString("/valgt/mappe"));
