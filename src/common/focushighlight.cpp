@@ -6,12 +6,14 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTextEdit>
 #include <QWidget>
 
 namespace {
 const char *kOrigPalette = "_kolvaniOrigPaletteSet";
 const char *kEnterMoves = "_kolvaniEnterMoves";
+const char *kEnterPresses = "_kolvaniEnterPresses";
 
 bool isInput(QObject *o)
 {
@@ -50,11 +52,37 @@ void FocusHighlighter::enterMovesOn(QWidget *w)
     w->installEventFilter(f);
 }
 
+void FocusHighlighter::enterPressesButtons(QWidget *window)
+{
+    auto *f = filterFor(window);
+    if (!f)
+        f = new FocusHighlighter(window);
+    const auto buttons = window->findChildren<QPushButton *>();
+    for (QPushButton *b : buttons) {
+        b->setProperty(kEnterPresses, true);
+        b->removeEventFilter(f);
+        b->installEventFilter(f);
+    }
+}
+
 bool FocusHighlighter::eventFilter(QObject *o, QEvent *e)
 {
     auto *w = qobject_cast<QWidget *>(o);
     if (!w)
         return false;
+    if (w->property(kEnterPresses).toBool()) {
+        // Without this a button that is not auto-default ignores Enter, or the dialog's default
+        // button takes it: Enter on "Afbryd" would press "Godkend".
+        if (e->type() != QEvent::KeyPress)
+            return false;
+        auto *ke = static_cast<QKeyEvent *>(e);
+        if ((ke->key() != Qt::Key_Return && ke->key() != Qt::Key_Enter)
+            || (ke->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+            return false;
+        if (w->isEnabled())
+            static_cast<QPushButton *>(w)->click();
+        return true;
+    }
     QWidget *target = w;
     if (auto *view = qobject_cast<QAbstractItemView *>(w))
         target = view->viewport();

@@ -37,6 +37,7 @@ TfrmIndtastAutKode::TfrmIndtastAutKode(QWidget *parent) : QDialog(parent)
     connect(btnOK, &QPushButton::clicked, this, [this] { done(1); });
     connect(btnFortryd, &QPushButton::clicked, this, [this] { done(2); });
     FocusHighlighter::install(this);
+    FocusHighlighter::enterPressesButtons(this);
 }
 
 void TfrmIndtastAutKode::reject() { done(2); }

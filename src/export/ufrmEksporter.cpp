@@ -131,6 +131,9 @@ TfrmEksporter::TfrmEksporter(AppContext &ctx, QWidget *parent) : QDialog(parent)
     showMessage = [this](const QString &text) { QMessageBox::information(this, windowTitle(), text); };
 
     FocusHighlighter::install(this);
+    for (QWidget *w : std::initializer_list<QWidget *>{dtAlleTransFra, dtAlleTransTil, dtTransFra, dtTransTil, Edit1})
+        FocusHighlighter::enterMovesOn(w);
+    FocusHighlighter::enterPressesButtons(this);
 }
 
 int TfrmEksporter::ItemIndex() const { return m_group->checkedId(); }

@@ -2,6 +2,7 @@
 
 #include "appcontext.h"
 #include "errors.h"
+#include "focushighlight.h"
 #include "printerstate.h"
 #include "rawprinter.h"
 #include "ufrmShared.h"
@@ -193,6 +194,7 @@ TfrmPrintSales::TfrmPrintSales(AppContext &ctx, QWidget *parent) : QDialog(paren
     connect(btnLuk, &QPushButton::clicked, this, &QDialog::reject); // Escape as well
 
     showMessage = [this](const QString &t) { QMessageBox::information(this, windowTitle(), t); };
+    FocusHighlighter::enterPressesButtons(this);
 }
 
 void TfrmPrintSales::showEvent(QShowEvent *e)

@@ -3,6 +3,7 @@
 #include "appcontext.h"
 #include "danish.h"
 #include "errors.h"
+#include "focushighlight.h"
 #include "ufrmBonDirekte2.h"
 #include "ufrmShared.h"
 
@@ -154,6 +155,7 @@ TfrmSporgPaaBon::TfrmSporgPaaBon(AppContext &ctx, QWidget *parent) : QDialog(par
         rep.UdskrivType = 0; // a normal receipt, not a copy
         rep.SkrivBONDirekte2a();
     };
+    FocusHighlighter::enterPressesButtons(this);
 }
 
 void TfrmSporgPaaBon::showEvent(QShowEvent *e)

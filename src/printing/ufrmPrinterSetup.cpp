@@ -95,6 +95,7 @@ TfrmPrinterSetup::TfrmPrinterSetup(AppContext &ctx, QWidget *parent) : QDialog(p
     main->addLayout(buttons);
 
     FocusHighlighter::install(this);
+    FocusHighlighter::enterPressesButtons(this);
     const QList<QWidget *> order = {cbBonprinter, cbPrinterType, edFedOn, edFedOff, edBredOn, edBredOff,
                                     edKursivOn, edKursivOff, edInit, edSideSkift, ed17TegnTomme, edStregKode,
                                     edTegnLinie, edPengeSkuffe};

@@ -343,6 +343,18 @@ void TestExport::passwordGuardsEveryChoiceButThree()
     QVERIFY(mh.done());
     QCOMPARE(dlg.ItemIndex(), 3);
 
+    // The right password typed, then Enter on "&Afbryd": cancelled, not "&Godkend".
+    mh.arm([](QWidget *w) {
+        auto *ed = w->findChild<QLineEdit *>("edAutKode");
+        QTest::keyClicks(ed, "Vastrunol");
+        auto *cancel = w->findChild<QPushButton *>("btnFortryd");
+        cancel->setFocus();
+        QTest::keyClick(cancel, Qt::Key_Return);
+    });
+    QTest::mouseClick(dlg.rbChoice[2], Qt::LeftButton);
+    QVERIFY(mh.done());
+    QCOMPARE(dlg.ItemIndex(), 3);
+
     // A date of range 1 asks too; refused, the export ignores the dates and takes choice 3.
     mh.arm(answerPassword("forkert"));
     dlg.dtTransFra->setDate(QDate(2026, 1, 1));
@@ -350,7 +362,8 @@ void TestExport::passwordGuardsEveryChoiceButThree()
     QCOMPARE(dlg.ItemIndex(), 3);
     QString seen;
     mh.arm(acceptMessage(&seen));
-    QTest::mouseClick(dlg.btnOverfor, Qt::LeftButton);
+    dlg.btnOverfor->setFocus();
+    QTest::keyClick(dlg.btnOverfor, Qt::Key_Enter, Qt::KeypadModifier);
     QVERIFY(mh.done());
     QCOMPARE(seen, QString("Posterne er eksporteret."));
     QCOMPARE(overfortValues(*dm), QList<int>{1});
@@ -436,7 +449,13 @@ void TestExport::folderButtons()
         return QString("/valgt/mappe");
     };
     dlg.show();
-    QTest::mouseClick(dlg.btnGennemse, Qt::LeftButton);
+    dlg.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&dlg));
+    // By keyboard: Enter in the folder field moves on to "Gennemse", and Enter there opens the choice.
+    dlg.Edit1->setFocus();
+    QTest::keyClick(dlg.Edit1, Qt::Key_Enter, Qt::KeypadModifier);
+    QCOMPARE(QApplication::focusWidget(), dlg.btnGennemse);
+    QTest::keyClick(dlg.btnGennemse, Qt::Key_Return);
     QCOMPARE(askedFrom, t.folder());
     QCOMPARE(dlg.Edit1->text(), QString("/valgt/mappe"));
     QCOMPARE(ctx.startup.Eksportsti, QString("/valgt/mappe"));

@@ -93,6 +93,7 @@ private slots:
     void lookupNumberFieldAndReprint();
     void lookupPagesReachEveryReceiptByKeyboard();
     void lookupReadsOnAtTheEndOfTheList();
+    void enterOnAFocusedButtonPressesIt();
 };
 
 void TestReport::lineLayouts()
@@ -647,6 +648,44 @@ void TestReport::lookupReadsOnAtTheEndOfTheList()
     QCOMPARE(cellText(dlg.GrBons, 119, 0), QString("1"));
     QCOMPARE(dlg.GrBons->currentRow(), 0);
     QCOMPARE(dlg.ShownBonNr(), 0); // scrolling alone shows no receipt
+}
+
+
+// The window's buttons are not auto-default (Enter in a field presses nothing); a focused one
+// still answers either Enter key.
+void TestReport::enterOnAFocusedButtonPressesIt()
+{
+    ReportWorld w;
+    addSale(*w.dm, kT1, 41);
+    addSale(*w.dm, kT2, 42);
+    {
+        TfrmPrintSales dlg(w.ctx);
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowActive(&dlg));
+        QString asked;
+        ModalHandler mh;
+        mh.arm([&](QWidget *d) {
+            asked = d->windowTitle();
+            QMetaObject::invokeMethod(d, "reject", Qt::QueuedConnection);
+        });
+        dlg.btnUdskriv->setFocus();
+        QTest::keyClick(dlg.btnUdskriv, Qt::Key_Return);
+        QVERIFY(mh.done());
+        QCOMPARE(asked, QString("Bekræft udskrift"));
+        dlg.btnLuk->setFocus();
+        QTest::keyClick(dlg.btnLuk, Qt::Key_Enter, Qt::KeypadModifier);
+        QVERIFY(!dlg.isVisible());
+    }
+    TfrmSporgPaaBon dlg(w.ctx);
+    QList<int> printed;
+    dlg.reprint = [&](int b) { printed << b; };
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dlg));
+    dlg.GrBons->setCurrentCell(1, 0);
+    dlg.btnDanBon->setFocus();
+    QTest::keyClick(dlg.btnDanBon, Qt::Key_Enter, Qt::KeypadModifier);
+    QTest::keyClick(dlg.btnDanBon, Qt::Key_Return);
+    QCOMPARE(printed, (QList<int>{41, 41}));
 }
 
 QTEST_MAIN(TestReport)

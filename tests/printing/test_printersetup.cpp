@@ -251,6 +251,14 @@ void TestPrinterSetup::keyboardMovesBetweenFields()
     QTest::keyClick(dlg.edFedOff, Qt::Key_Up);
     QCOMPARE(QApplication::focusWidget(), dlg.edFedOn);
     QCOMPARE(dlg.edFedOn->palette().color(QPalette::Base), QColor(Qt::yellow));
+    // Either Enter key on a focused button presses it.
+    dlg.Button2->setFocus();
+    QTest::keyClick(dlg.Button2, Qt::Key_Return);
+    QCOMPARE(f.mem->jobs.size(), 1); // "Udskriv Ascii"
+    dlg.btnGodkend->setFocus();
+    QTest::keyClick(dlg.btnGodkend, Qt::Key_Enter, Qt::KeypadModifier);
+    QVERIFY(!dlg.isVisible());
+    QCOMPARE(dlg.result(), 1);
 }
 
 QTEST_MAIN(TestPrinterSetup)
