@@ -79,6 +79,7 @@ TfrmBetValuta::TfrmBetValuta(QWidget *parent) : QDialog(parent)
     v->addWidget(box);
     v->addLayout(buttons);
     FocusHighlighter::install(this);
+    FocusHighlighter::enterPressesButtons(this);
 }
 
 QString TfrmBetValuta::IKroner(const QString &beloebTekst, double kurs)

@@ -70,6 +70,7 @@ TfrmEditBonlinie::TfrmEditBonlinie(ReceiptStore &store, QWidget *parent) : QDial
     setTabOrder(btnGodkend, btnCancel);
 
     FocusHighlighter::install(this);
+    FocusHighlighter::enterPressesButtons(this);
     for (QWidget *w : {static_cast<QWidget *>(edtVarenr), static_cast<QWidget *>(edVaretekst),
                        static_cast<QWidget *>(edtStkPris)})
         FocusHighlighter::enterMovesOn(w);

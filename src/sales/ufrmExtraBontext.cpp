@@ -35,6 +35,7 @@ TfrmExtraBontext::TfrmExtraBontext(ReceiptStore &store, QWidget *parent) : QDial
     resize(460, 260);
 
     FocusHighlighter::install(this);
+    FocusHighlighter::enterPressesButtons(this);
     edEKSTRABONTEXT->installEventFilter(this);
     connect(btnGodkend, &QPushButton::clicked, this, [this] { btnGodkendClick(); });
     connect(btnFortryd, &QPushButton::clicked, this, [this] { done(2); });

@@ -36,6 +36,7 @@ TfrmGetVariants::TfrmGetVariants(QWidget *parent) : QDialog(parent)
 
     FocusHighlighter::install(this);
     FocusHighlighter::enterMovesOn(edVarName);
+    FocusHighlighter::enterPressesButtons(this); // Enter on "&Fortryd" is no "&Godkend"
     connect(btnGodkend, &QPushButton::clicked, this, [this] { done(1); });
     connect(btnFortryd, &QPushButton::clicked, this, [this] { reject(); });
 }

@@ -7,7 +7,9 @@
 #include "rawprinter.h"
 #include "receiptstore.h"
 #include "testdb.h"
+#include "ufrmBetValuta.h"
 #include "ufrmEditBonlinie.h"
+#include "ufrmExtraBontext.h"
 #include "ufrmGetVariants.h"
 #include "ufrmPrinterSetup.h"
 #include "ufrmSettings.h"
@@ -64,6 +66,8 @@ class TestKeyboard : public QObject {
 private slots:
     void enterMovesToTheNextField_data();
     void enterMovesToTheNextField();
+    void enterOnTheCancelButtonCancels_data();
+    void enterOnTheCancelButtonCancels();
 };
 
 void TestKeyboard::enterMovesToTheNextField_data()
@@ -148,6 +152,64 @@ void TestKeyboard::enterMovesToTheNextField()
         fillAndWalk(1);
         QCOMPARE(dlg.exec(), 1); // Enter anywhere clicks "Godkend"
         QCOMPARE(trail, (QStringList{"edKortNummer", "closed"}));
+    }
+    QVERIFY(h.done());
+}
+
+void TestKeyboard::enterOnTheCancelButtonCancels_data()
+{
+    QTest::addColumn<QString>("dialog");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("mods");
+    for (const char *d : {"line editor", "identifying text", "extra text", "currency"}) {
+        QTest::addRow("%s, Return", d) << QString(d) << int(Qt::Key_Return) << int(Qt::NoModifier);
+        QTest::addRow("%s, keypad Enter", d) << QString(d) << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
+    }
+}
+
+void TestKeyboard::enterOnTheCancelButtonCancels()
+{
+    // A clerk who tabs to "&Fortryd" and presses Enter cancels: the dialog's default button
+    // must not take the key.
+    QFETCH(QString, dialog);
+    QFETCH(int, key);
+    QFETCH(int, mods);
+    TestDb db;
+    auto dm = db.module();
+    AppContext ctx(*dm);
+    ctx.ConfigFolder = db.folder();
+    ctx.KolvaniOffLineIni.setFileName(db.folder() + "/KolvaniOffline.ini");
+    ctx.clerk = {QStringLiteral("7"), QStringLiteral("Hanne"), 1, true};
+    ReceiptStore store(ctx);
+    ModalHandler h;
+    h.arm([&](QWidget *w) {
+        QWidget *cancel = w->findChild<QWidget *>(dialog == "line editor" ? "btnCancel" : "btnFortryd");
+        QVERIFY(cancel);
+        cancel->setFocus();
+        QTest::keyClick(cancel, Qt::Key(key), Qt::KeyboardModifiers(mods));
+        if (w->isVisible())
+            static_cast<QDialog *>(w)->done(9);
+    });
+    if (dialog == "line editor") {
+        const int bonnr = store.StartBon();
+        store.IndsaetBonLinie(bonnr, LinieType::Vare, BonArt::Vare, 3, 49.95, 0, "Krus", "4711");
+        TfrmEditBonlinie dlg(store);
+        dlg.Bonnr = bonnr;
+        dlg.LinieNr = QString::number(store.LaesBon(bonnr).Linier.value(0).ID);
+        QVERIFY(dlg.LoadLine());
+        QVERIFY(dlg.exec() != 1 && dlg.result() != 9);
+        QCOMPARE(store.LaesBon(bonnr).Linier.value(0).Antal, 3.0);
+    } else if (dialog == "identifying text") {
+        TfrmGetVariants dlg;
+        QVERIFY(!dlg.Ask(2, "123"));
+    } else if (dialog == "extra text") {
+        store.state.EkstraBontekst = "uændret";
+        TfrmExtraBontext dlg(store);
+        QCOMPARE(dlg.exec(), 2);
+        QCOMPARE(store.state.EkstraBontekst, QString("uændret"));
+    } else if (dialog == "currency") {
+        TfrmBetValuta dlg;
+        QCOMPARE(dlg.exec(), 2);
     }
     QVERIFY(h.done());
 }
