@@ -19,12 +19,38 @@ void BufferSink::PrintText(const QString &text) { bytes.append(PrinterBytes(text
 
 namespace {
 QString cupsError() { return QString::fromUtf8(cupsLastErrorString()); }
+
+// A scheduler connection of our own with every wait bounded: one that takes the connection and
+// never answers would otherwise hold the till for minutes in the middle of a sale.
+class CupsConnection {
+public:
+    explicit CupsConnection(int timeoutMs)
+    {
+        m_http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, timeoutMs, nullptr);
+        if (m_http)
+            httpSetTimeout(m_http, timeoutMs / 1000.0, [](http_t *, void *) { return 0; }, nullptr);
+    }
+    ~CupsConnection()
+    {
+        if (m_http)
+            httpClose(m_http);
+    }
+    CupsConnection(const CupsConnection &) = delete;
+    CupsConnection &operator=(const CupsConnection &) = delete;
+    http_t *get() const { return m_http; }
+
+private:
+    http_t *m_http = nullptr;
+};
 }
 
 QStringList CupsPrintBackend::printers()
 {
+    CupsConnection c(timeoutMs);
+    if (!c.get())
+        return {};
     cups_dest_t *dests = nullptr;
-    const int n = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
+    const int n = cupsGetDests2(c.get(), &dests);
     QStringList out;
     for (int i = 0; i < n; ++i)
         if (!dests[i].instance)
@@ -35,8 +61,11 @@ QStringList CupsPrintBackend::printers()
 
 QString CupsPrintBackend::defaultPrinter()
 {
+    CupsConnection c(timeoutMs);
+    if (!c.get())
+        return {};
     cups_dest_t *dests = nullptr;
-    const int n = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
+    const int n = cupsGetDests2(c.get(), &dests);
     QString out;
     if (cups_dest_t *d = cupsGetDest(nullptr, nullptr, n, dests))
         out = QString::fromUtf8(d->name);
@@ -46,39 +75,55 @@ QString CupsPrintBackend::defaultPrinter()
 
 void CupsPrintBackend::checkPrinter(const QString &printer)
 {
-    // CUPS takes jobs for queues it cannot reach; only a missing queue is refused up front.
-    const QByteArray name = printer.toUtf8();
-    cups_dest_t *d = cupsGetNamedDest(CUPS_HTTP_DEFAULT, name.constData(), nullptr);
-    if (!d) {
-        if (cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND || cupsLastError() <= IPP_STATUS_OK_EVENTS_COMPLETE)
-            throw KError(QStringLiteral("Printeren \"%1\" findes ikke").arg(printer));
+    CupsConnection c(timeoutMs);
+    checkPrinter(c.get(), printer);
+}
+
+void CupsPrintBackend::checkPrinter(http_t *http, const QString &printer)
+{
+    if (!http)
         throw KError(QStringLiteral("Printeren \"%1\" kan ikke nås: %2").arg(printer, cupsError()));
-    }
-    cupsFreeDests(1, d);
+    // CUPS takes jobs for queues it cannot reach; only a missing queue is refused up front.
+    // Asked directly: cupsGetNamedDest goes on looking on the network for a name the scheduler
+    // does not know, unbounded.
+    char uri[HTTP_MAX_URI];
+    const QByteArray name = printer.toUtf8();
+    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0, "/printers/%s",
+                     name.constData());
+    ipp_t *request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr, "printer-state");
+    ipp_t *response = cupsDoRequest(http, request, "/");
+    const ipp_status_t status = cupsLastError();
+    ippDelete(response);
+    if (status == IPP_STATUS_ERROR_NOT_FOUND)
+        throw KError(QStringLiteral("Printeren \"%1\" findes ikke").arg(printer));
+    if (!response || status > IPP_STATUS_OK_EVENTS_COMPLETE)
+        throw KError(QStringLiteral("Printeren \"%1\" kan ikke nås: %2").arg(printer, cupsError()));
 }
 
 void CupsPrintBackend::submit(const QString &printer, const QString &title, const QByteArray &bytes)
 {
-    checkPrinter(printer);
+    CupsConnection c(timeoutMs);
+    http_t *http = c.get();
+    checkPrinter(http, printer);
     const QByteArray name = printer.toUtf8();
     const QByteArray doc = title.left(63).toUtf8();
-    const int job = cupsCreateJob(CUPS_HTTP_DEFAULT, name.constData(), doc.constData(), 0, nullptr);
+    const int job = cupsCreateJob(http, name.constData(), doc.constData(), 0, nullptr);
     if (job <= 0)
         throw KError(QStringLiteral("Udskrift til \"%1\" kunne ikke startes: %2").arg(printer, cupsError()));
-    if (cupsStartDocument(CUPS_HTTP_DEFAULT, name.constData(), job, doc.constData(), CUPS_FORMAT_RAW, 1)
-        != HTTP_STATUS_CONTINUE) {
+    if (cupsStartDocument(http, name.constData(), job, doc.constData(), CUPS_FORMAT_RAW, 1) != HTTP_STATUS_CONTINUE) {
         const QString why = cupsError();
-        cupsCancelJob2(CUPS_HTTP_DEFAULT, name.constData(), job, 0);
+        cupsCancelJob2(http, name.constData(), job, 0);
         throw KError(QStringLiteral("Udskrift til \"%1\" kunne ikke startes: %2").arg(printer, why));
     }
-    if (!bytes.isEmpty()
-        && cupsWriteRequestData(CUPS_HTTP_DEFAULT, bytes.constData(), size_t(bytes.size())) != HTTP_STATUS_CONTINUE) {
+    if (!bytes.isEmpty() && cupsWriteRequestData(http, bytes.constData(), size_t(bytes.size())) != HTTP_STATUS_CONTINUE) {
         const QString why = cupsError();
-        cupsFinishDocument(CUPS_HTTP_DEFAULT, name.constData());
-        cupsCancelJob2(CUPS_HTTP_DEFAULT, name.constData(), job, 0);
+        cupsFinishDocument(http, name.constData());
+        cupsCancelJob2(http, name.constData(), job, 0);
         throw KError(QStringLiteral("Udskrift til \"%1\" mislykkedes: %2").arg(printer, why));
     }
-    if (cupsFinishDocument(CUPS_HTTP_DEFAULT, name.constData()) > IPP_STATUS_OK_EVENTS_COMPLETE)
+    if (cupsFinishDocument(http, name.constData()) > IPP_STATUS_OK_EVENTS_COMPLETE)
         throw KError(QStringLiteral("Udskrift til \"%1\" mislykkedes: %2").arg(printer, cupsError()));
     qCDebug(lcPrint) << "CUPS job" << job << printer << title << bytes.size() << "bytes";
 }

@@ -40,13 +40,21 @@ public:
     virtual void submit(const QString &printer, const QString &title, const QByteArray &bytes) = 0;
 };
 
+typedef struct _http_s http_t; // <cups/http.h>
+
 // CUPS destinations; honours CUPS_SERVER. Jobs are raw (CUPS_FORMAT_RAW).
 class CupsPrintBackend : public PrintBackend {
 public:
+    // Bound of every wait on the scheduler: connecting, and each answer it owes.
+    int timeoutMs = 10000;
+
     QStringList printers() override;
     QString defaultPrinter() override;
     void checkPrinter(const QString &printer) override;
     void submit(const QString &printer, const QString &title, const QByteArray &bytes) override;
+
+private:
+    void checkPrinter(http_t *http, const QString &printer);
 };
 
 // The screen printer: a receipt printer without paper. Each job's bytes are appended to

@@ -17,6 +17,7 @@ private slots:
     void cashDrawerAndLongJobThroughCups();
     void missingQueueIsAClearError();
     void stoppedCupsdIsAClearError();
+    void silentSchedulerIsWaitedForBoundedly();
 
 private:
     static bool haveCupsd(QString *queue, quint16 *port);
@@ -176,6 +177,29 @@ void TestCups::stoppedCupsdIsAClearError()
     QVERIFY(h.done());
     QCOMPARE(h.seenTexts.value(0), QString("Fejl under åbning af printer. Kontroller opsætning !"));
     QVERIFY(ScreenPrintBackend::ReadJobs(f.ctx.ConfigFolder).isEmpty());
+}
+
+void TestCups::silentSchedulerIsWaitedForBoundedly()
+{
+    // A scheduler that takes the connection and never answers (a hung cupsd, a print server
+    // gone half away): every printout gives up after the bound with a message.
+    QTcpServer silent;
+    QVERIFY(silent.listen(QHostAddress::LocalHost, 0));
+    const QByteArray addr = "127.0.0.1:" + QByteArray::number(silent.serverPort());
+    cupsSetServer(addr.constData());
+    struct Restore {
+        ~Restore() { cupsSetServer(nullptr); }
+    } restore;
+
+    CupsPrintBackend cups;
+    cups.timeoutMs = 1000;
+    QCOMPARE(cups.printers(), QStringList());
+    try {
+        cups.submit("kolvani_test", "t", "x");
+        QFAIL("a job was accepted by a scheduler that never answers");
+    } catch (const KError &e) {
+        QVERIFY2(e.message().startsWith("Printeren \"kolvani_test\" kan ikke nås"), qPrintable(e.message()));
+    }
 }
 
 QTEST_MAIN(TestCups)
