@@ -234,6 +234,7 @@ void AppendTransFields(QByteArray &out, const ExportLineView &r, const ExportCon
 {
     Bytes b(out);
     const char sep = ';';
+    // The trailing numbers are the positions of the fields in a line of the file.
     b.clean(r.id);                                   // 1
     b.ch(sep);
     b.ch('"');                                       // 2
