@@ -40,6 +40,8 @@ DbFailure classify(const ISC_STATUS *v)
                 return DbFailure::ConnectionLost;
             case isc_login:
                 return DbFailure::LoginRefused;
+            case isc_io_write_err:
+                return DbFailure::WriteFailed;
             default:
                 break;
             }
@@ -63,6 +65,8 @@ DbError toError(const FbException &e, const QString &context = {})
     const DbFailure kind = classify(v);
     if (kind == DbFailure::ConnectionLost)
         return DbError(DbError::connectionLostText(), sqlCode, gds, kind, msg);
+    if (kind == DbFailure::WriteFailed)
+        return DbError(DbError::writeFailedText(), sqlCode, gds, kind, msg);
     return DbError(msg, sqlCode, gds, kind);
 }
 
@@ -103,6 +107,11 @@ IXpbBuilder *newDpb(Status &s, const QString &user, const QString &password)
 QString DbError::connectionLostText()
 {
     return QStringLiteral("Forbindelsen til databasen blev afbrudt. Prøv igen.");
+}
+
+QString DbError::writeFailedText()
+{
+    return QStringLiteral("Databasen kunne ikke skrive til disken. Disken er måske fuld.");
 }
 
 // ---------------------------------------------------------------- Connection

@@ -30,6 +30,7 @@ enum class DbFailure {
     Other,
     LoginRefused,   // user name or password refused
     ConnectionLost, // the server cannot be reached, or the attachment died under us
+    WriteFailed,    // the database file could not be written (a full disk, a failing drive)
 };
 
 class DbError : public KError {
@@ -42,6 +43,7 @@ public:
     DbFailure kind() const { return m_kind; }
     bool connectionLost() const { return m_kind == DbFailure::ConnectionLost; }
     bool loginRefused() const { return m_kind == DbFailure::LoginRefused; }
+    bool writeFailed() const { return m_kind == DbFailure::WriteFailed; }
     // The driver's own text (the message of a lost connection is the till's Danish one).
     QString detail() const { return m_detail.isEmpty() ? message() : m_detail; }
     // Set on a commit whose answer never came: it may or may not have reached the server.
@@ -49,6 +51,8 @@ public:
     void setCommitUncertain() { m_commitUncertain = true; }
     // What the clerk is told when the connection to the database is lost.
     static QString connectionLostText();
+    // What the clerk is told when the database file cannot be written.
+    static QString writeFailedText();
 private:
     int m_sqlCode;
     long m_gdsCode;

@@ -243,6 +243,20 @@ TransExporter::Result TransExporter::run(const ExportSelection &sel, const QStri
         if (afterStep)
             afterStep("cc");
 
+        // What the selection holds before the mark, to learn afterwards whether a commit whose
+        // answer was lost took effect (no one else writes BONTRANS while the export runs).
+        const auto markState = [&] {
+            db::Query q(m_dm.Database1, &m_dm.trDefault,
+                        QStringLiteral("Select Count(ID), Sum(Overfort) from Bontrans\n") + sel.condition());
+            m_dm.trDefault.startIfInactive();
+            bindDates(q, sel);
+            q.open();
+            const auto st = std::make_pair(q.field(0).asInt64(), q.field(1).asInt64());
+            q.close();
+            return st;
+        };
+        const auto unmarked = markState();
+
         // Counted as exported in the same transaction, committed only once both files are whole.
         bindDates(m_dm.CmdExportMark, sel);
         m_dm.CmdExportMark.exec();
@@ -255,7 +269,32 @@ TransExporter::Result TransExporter::run(const ExportSelection &sel, const QStri
         renamed = true;
         if (!renameOver(txtPart, res.txtPath, &why))
             throw KError(QStringLiteral("Kan ikke omdøbe %1: %2").arg(txtPart, why));
-        m_dm.trDefault.commit();
+        try {
+            m_dm.trDefault.commit();
+        } catch (const db::DbError &e) {
+            if (!e.commitUncertain())
+                throw;
+            // The files go only when the rows are known not to be marked: a marked row whose
+            // file was deleted would never reach the main system.
+            m_dm.trDefault.rollbackQuietly();
+            if (afterStep)
+                afterStep("uncertain");
+            bool marked = false;
+            try {
+                marked = markState() != unmarked;
+                m_dm.trDefault.commitIfActive();
+            } catch (const std::exception &) {
+                m_dm.trDefault.rollbackQuietly();
+                res.outcome = Outcome::Failed;
+                res.message = QStringLiteral("Fejl i udlæsning. Det vides ikke, om posterne blev markeret som "
+                                             "eksporteret; filerne er bevaret: ")
+                              + res.txtPath + QStringLiteral(", ") + res.ccPath + QStringLiteral("\r\n")
+                              + e.message();
+                return res;
+            }
+            if (!marked)
+                throw;
+        }
         res.outcome = Outcome::Exported;
         res.message = DoneMessage();
         return res;

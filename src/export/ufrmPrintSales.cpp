@@ -282,8 +282,19 @@ void TfrmPrintSales::btnUdskrivClick()
     if (!confirmPrint())
         return;
     bool printed = false;
+    bool any = false;
     try {
-        if (haveData()) {
+        any = haveData();
+    } catch (...) {
+        // The receipts could not be read (a server gone): that is no printer fault, and the
+        // clerk must not be left wondering why no report came.
+        m_ctx.dm.trDefault.rollbackQuietly();
+        if (showMessage)
+            showMessage(errorText(std::current_exception()));
+        return;
+    }
+    try {
+        if (any) {
             TfrmPrintSalesRep rep(m_ctx);
             rep.SkrivBONDirekte2();
             printed = true;

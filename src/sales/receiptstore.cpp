@@ -91,20 +91,21 @@ struct StepError : KError {
     using KError::KError;
 };
 
-bool connectionLost(const std::exception &e)
+// A lost connection or a database that cannot be written: the clerk must learn why, in
+// the database error's own (Danish) text.
+bool medForklaring(const std::exception &e)
 {
     const auto *d = dynamic_cast<const db::DbError *>(&e);
-    return d && d->connectionLost();
+    return d && (d->connectionLost() || d->writeFailed());
 }
 
-// A failed step keeps its own message, except a lost connection: the clerk must learn
-// that trying again will do.
+// A failed step keeps its own message, except where the clerk must learn what to do.
 template <class Fn> void step(const QString &message, Fn fn)
 {
     try {
         fn();
     } catch (const std::exception &e) {
-        if (connectionLost(e))
+        if (medForklaring(e))
             throw;
         throw StepError(message);
     }
@@ -273,8 +274,8 @@ void ReceiptStore::fejlBesked(const QString &tekst, const std::exception &e)
     m_ctx.WriteDumpFil(tekst + QStringLiteral(" (bon ") + QString::number(state.AktuelBonNr) + "): " +
                        (dynamic_cast<const db::DbError *>(&e) ? static_cast<const db::DbError &>(e).detail()
                                                               : QString::fromUtf8(e.what())));
-    if (connectionLost(e))
-        besked(tekst + QStringLiteral("\r\n") + db::DbError::connectionLostText());
+    if (medForklaring(e))
+        besked(tekst + QStringLiteral("\r\n") + static_cast<const db::DbError &>(e).message());
     else
         besked(tekst);
 }
@@ -613,7 +614,7 @@ bool ReceiptStore::RegistrerBon(const QString &bonnr)
         return false;
     } catch (const std::exception &e) {
         tr.rollbackQuietly();
-        fejlBesked(connectionLost(e) ? QStringLiteral("Fejl i registrering af bon") : QStringLiteral("Fejl"), e);
+        fejlBesked(medForklaring(e) ? QStringLiteral("Fejl i registrering af bon") : QStringLiteral("Fejl"), e);
         return false;
     }
     state.BonStartet = false;

@@ -3,6 +3,7 @@
 #include "codepage.h"
 #include "dialogs.h"
 #include "exportfixture.h"
+#include "ownfirebird.h"
 #include "passwordhash.h"
 #include "testdb.h"
 #include "transexporter.h"
@@ -91,6 +92,7 @@ private slots:
     void failureAfterTheFilesLeavesNoFileAndOverfortUnchanged();
     void diskFullWhileWriting();
     void processDyingMidExportLeavesOnlyAPartFile();
+    void markWhoseAnswerIsLostKeepsTheFilesItStandsFor();
 };
 
 // One row through the 23 fields; the fields that matter are compared by number.
@@ -555,6 +557,58 @@ void TestExport::failureAfterTheFilesLeavesNoFileAndOverfortUnchanged()
         QCOMPARE(r.message, QString("Fejl i udlæsning. \r\nDisken er fuld"));
         QVERIFY2(filesIn(t.folder()).filter("2026-").isEmpty(), qPrintable(filesIn(t.folder()).join(",")));
         QCOMPARE(overfortValues(*dm), (QList<int>{0, 0, 0, 0, 0}));
+    }
+}
+
+void TestExport::markWhoseAnswerIsLostKeepsTheFilesItStandsFor()
+{
+    OwnFirebird fb;
+    if (!fb.start())
+        QSKIP(qPrintable("own Firebird server: " + fb.why()));
+    const QString file = fb.databaseString("EKSPORT.FDB").section(':', 1);
+    TDMOffline::CreateSchema(fb.databaseString("EKSPORT.FDB"), "SYSDBA", fb.adminPassword());
+    AnswerCutter relay(fb.port());
+    QVERIFY(relay.port() > 0);
+    TDMOffline dm;
+    dm.DataBasePwd = fb.offlinePassword();
+    QVERIFY(dm.TestConnection(QString("127.0.0.1/%1:").arg(relay.port()) + file));
+    dm.EnsureCleanCashTable();
+    addSale(dm, kSaleTime, 1);
+    QTemporaryDir out;
+    Clock::setSource([] { return kStamp; });
+
+    // The mark's commit reaches the server and its answer is lost. Once the server answers
+    // again, the rows are found marked: the files stay, they are the only copy for the main system.
+    {
+        TransExporter ex(dm);
+        ex.afterStep = [&](const char *step) {
+            if (qstrcmp(step, "mark") == 0)
+                relay.cutNextCommitAnswer();
+            else if (qstrcmp(step, "uncertain") == 0)
+                relay.setAccepting(true);
+        };
+        const auto r = ex.run(ExportSelection{}, out.path(), "7", "Ole");
+        QVERIFY(relay.cut());
+        QCOMPARE(r.message, TransExporter::DoneMessage());
+        QCOMPARE(filesIn(out.path()).size(), 2);
+        QCOMPARE(overfortValues(dm), QList<int>(5, 1));
+    }
+    // The server stays away: no one can tell, so the files stay and the clerk is told so.
+    QDir(out.path()).removeRecursively();
+    QDir().mkpath(out.path());
+    {
+        TransExporter ex(dm);
+        ex.afterStep = [&](const char *step) {
+            if (qstrcmp(step, "mark") == 0)
+                relay.cutNextCommitAnswer();
+        };
+        const auto r = ex.run(ExportSelection{2}, out.path(), "7", "Ole");
+        QVERIFY(relay.cut());
+        QVERIFY2(r.message.startsWith("Fejl i udlæsning. Det vides ikke, om posterne blev markeret"), qPrintable(r.message));
+        QVERIFY2(r.message.contains(r.txtPath), qPrintable(r.message));
+        QCOMPARE(filesIn(out.path()).size(), 2);
+        relay.setAccepting(true);
+        QCOMPARE(overfortValues(dm), QList<int>(5, 2));
     }
 }
 

@@ -358,6 +358,18 @@ void TestReport::noDataAndFailedPrinting()
     QVERIFY(!QApplication::activeModalWidget());
     QCOMPARE(exports, 0);
     QCOMPARE(postedHeads(*w.dm), 0);
+    // Receipts that cannot be read are no printer fault: the clerk is told.
+    w.printer->failWith.clear();
+    const QString masterSql = w.dm->QGetBonTransMaster.sql();
+    w.dm->QGetBonTransMaster.setSql("Select NO_SUCH_COLUMN From BonTrans");
+    seen.clear();
+    mh.armSequence({press("&Godkend"), press("OK", &seen)});
+    QTest::mouseClick(dlg.btnUdskriv, Qt::LeftButton);
+    QVERIFY(mh.done());
+    QVERIFY2(seen.contains("NO_SUCH_COLUMN"), qPrintable(seen));
+    QVERIFY(w.printer->jobs.isEmpty());
+    QCOMPARE(exports, 0);
+    w.dm->QGetBonTransMaster.setSql(masterSql);
 
     // A failed posting is rolled back and reported; the export question still comes.
     w.printer->failWith.clear();

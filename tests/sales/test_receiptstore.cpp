@@ -1,7 +1,10 @@
 #include "receiptstore_fixture.h"
 #include "clock.h"
 
+#include <QFileInfo>
 #include <QTest>
+#include <csignal>
+#include <sys/resource.h>
 
 namespace {
 const QDateTime kNow(QDate(2026, 12, 18), QTime(14, 30, 5));
@@ -33,6 +36,26 @@ struct Fixture {
     }
     QList<QVariantMap> trans() { return readRows(*dm, "Select * From BonTrans Order By ID"); }
     QList<QVariantMap> detail(int bonnr) { return readRows(*dm, "Select * From BonDetail Where Bonnr=:P1 Order By ID", bonnr); }
+};
+
+// The database file may not grow while this lives, as on a full disk (the embedded engine
+// writes from this process).
+struct FileSizeLimit {
+    explicit FileSizeLimit(const QString &path)
+    {
+        getrlimit(RLIMIT_FSIZE, &saved);
+        oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit l = saved;
+        l.rlim_cur = rlim_t(QFileInfo(path).size());
+        setrlimit(RLIMIT_FSIZE, &l);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, oldHandler);
+    }
+    rlimit saved{};
+    void (*oldHandler)(int) = nullptr;
 };
 
 struct ClockGuard {
@@ -80,6 +103,7 @@ private slots:
     void failedRegistrationRollsBackWhollyAndCanBeRetried();
     void failedRegistrationStepShowsItsMessage_data();
     void failedRegistrationStepShowsItsMessage();
+    void fullDiskKeepsTheReceiptOpenAndSaysWhy();
     void failedCancellationKeepsTheReceiptOpen();
     void failedHeadLeavesNoReceiptStarted();
     void leftReceiptsComeBackWithTheirState();
@@ -485,6 +509,44 @@ void TestReceiptStore::failedRegistrationStepShowsItsMessage()
 
     QVERIFY(s.RegistrerBon(QString::number(nr)));
     QCOMPARE(countRows(*f.dm, "BONTRANS", nr), 4);
+    QCOMPARE(countRows(*f.dm, "BONDETAIL", nr), 0);
+    QCOMPARE(countRows(*f.dm, "BONMASTER", nr), 0);
+}
+
+void TestReceiptStore::fullDiskKeepsTheReceiptOpenAndSaysWhy()
+{
+    Fixture f;
+    auto &s = *f.store;
+    f.item(1, 10, 0, "A", "1");
+    const int nr = s.state.AktuelBonNr;
+    int lines = 1;
+    {
+        // The disk fills while the receipt is rung up.
+        FileSizeLimit full(f.t.path);
+        bool failed = false;
+        while (!failed && lines < 5000) {
+            try {
+                f.item(1, 10, 0, QString("Vare %1 ").arg(lines).repeated(7), QString::number(100000 + lines));
+                ++lines;
+            } catch (const db::DbError &e) {
+                failed = true;
+                QVERIFY(e.writeFailed());
+                QCOMPARE(e.message(), db::DbError::writeFailedText());
+                QVERIFY2(e.detail().contains("write"), qPrintable(e.detail()));
+            }
+        }
+        QVERIFY(failed);
+        QCOMPARE(f.detail(nr).size(), lines); // the failed line is not half there
+        QVERIFY_THROWS_EXCEPTION(db::DbError, s.RegistrerBetaling(1, 16, "Kontant", 10.0 * lines));
+        QVERIFY(!s.RegistrerBon(QString::number(nr)));
+        QCOMPARE(f.messages, QStringList{"Fejl i registrering af bon\r\n" + db::DbError::writeFailedText()});
+        QVERIFY(s.state.BonStartet);
+        QCOMPARE(countRows(*f.dm, "BONTRANS", nr), 0);
+    }
+    // Space again: the receipt is paid and registered once, whole.
+    s.RegistrerBetaling(1, 16, "Kontant", 10.0 * lines);
+    QVERIFY(s.RegistrerBon(QString::number(nr)));
+    QCOMPARE(countRows(*f.dm, "BONTRANS", nr), lines + 2);
     QCOMPARE(countRows(*f.dm, "BONDETAIL", nr), 0);
     QCOMPARE(countRows(*f.dm, "BONMASTER", nr), 0);
 }
