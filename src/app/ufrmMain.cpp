@@ -202,6 +202,8 @@ void TsfrmMain::buildUi()
 
     GrEksp->installEventFilter(this);
     FocusHighlighter::install(this);
+    // A main window's buttons are never auto-default: without this Enter on a tabbed-to button did nothing.
+    FocusHighlighter::enterPressesButtons(central);
     qApp->installEventFilter(this); // key preview: F5/F8/F7 anywhere in this window
 
     m_ctx.runExport = [this] { runExport(); };
