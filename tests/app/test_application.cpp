@@ -15,6 +15,7 @@
 #include <QTest>
 #include <QTimer>
 #include <stdexcept>
+#include <tuple>
 
 class TestApplication : public QObject {
     Q_OBJECT
@@ -29,6 +30,8 @@ private slots:
     void aFailedSaleChecksTheStartupDataAgain();
     void fullLengthCardNumbersTypedIntoTheClerkList();
     void functionKeysRunTheTerminalButtons();
+    void enterPressesTheFocusedButton();
+    void pointTerminalThroughTheProgram_data();
     void pointTerminalThroughTheProgram();
 };
 
@@ -349,8 +352,42 @@ void TestApplication::functionKeysRunTheTerminalButtons()
     QVERIFY(w.GrEksp->hasFocus());
 }
 
+void TestApplication::enterPressesTheFocusedButton()
+{
+    // The clerk tabs to a button and presses either Enter key.
+    MainFixture m;
+    m.start();
+    TsfrmMain &w = *m.w;
+    const QList<std::tuple<QPushButton *, Qt::Key, Qt::KeyboardModifiers, QString>> cases = {
+        {w.btnAabenPoint, Qt::Key_Return, Qt::NoModifier, "aaben (knapper slukket)"},
+        {w.btnLukPoint, Qt::Key_Enter, Qt::KeypadModifier, "luk point"},
+        {w.btnPointHandtering, Qt::Key_Return, Qt::NoModifier, "haandtering"},
+    };
+    for (const auto &[button, key, mods, ran] : cases) {
+        m.ran.clear();
+        button->setFocus(Qt::TabFocusReason);
+        QVERIFY(button->hasFocus());
+        QTest::keyClick(button, key, mods);
+        QCOMPARE(m.ran, QStringList{ran});
+    }
+    w.btnAfslut->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(w.btnAfslut, Qt::Key_Enter, Qt::KeypadModifier);
+    QVERIFY(!w.isVisible());
+}
+
+void TestApplication::pointTerminalThroughTheProgram_data()
+{
+    QTest::addColumn<int>("benyt");
+    QTest::addColumn<int>("mode");
+    QTest::newRow("card terminal in use") << 1 << 1;
+    // The buttons are shown without the setting too, and a VIM folder does not take them over.
+    QTest::newRow("setting off, VIM folder set") << 0 << 0;
+}
+
 void TestApplication::pointTerminalThroughTheProgram()
 {
+    QFETCH(int, benyt);
+    QFETCH(int, mode);
     PointSim sim;
     QVERIFY(sim.start());
     AppFixture fx;
@@ -358,17 +395,21 @@ void TestApplication::pointTerminalThroughTheProgram()
     fx.addStore();
     {
         auto dm = fx.db.module();
-        dm->Qtemp.setSql("Update AFDELINGSOPLYSNINGER Set BENYTDKKOFFLINE=1");
+        dm->Qtemp.setSql("Update AFDELINGSOPLYSNINGER Set BENYTDKKOFFLINE=:P1");
+        dm->Qtemp.setParam("P1", benyt);
         dm->Qtemp.exec();
         dm->trDefault.commit();
     }
     fx.writeIni(fx.db.path);
     IniFile(fx.iniPath()).writeString("POINT", "Mappe", sim.folder());
+    if (benyt == 0)
+        IniFile(fx.iniPath()).writeString("VIM Integration", "Communicationfolder", fx.folder());
     KolvaniProgram p({fx.folder()});
     QVERIFY(p.context().StartupOK);
     p.show();
     TsfrmMain &w = p.mainWindow();
-    QTRY_COMPARE(p.context().TerminalMode, 1);
+    QTRY_VERIFY(w.windowTitle().startsWith("Kolvani Offline Kasse (version: "));
+    QCOMPARE(p.context().TerminalMode, mode);
     QVERIFY(p.pointHandler());
     QTest::keyRelease(w.GrEksp, Qt::Key_F5);
     QVERIFY(p.pointHandler()->PointAaben);
