@@ -641,16 +641,31 @@ void TsfrmMain::terminalAction(const std::function<void(QWidget *)> &fn, bool di
     if (disable)
         for (QPushButton *b : buttons)
             b->setEnabled(false);
+    const bool outer = !m_terminalBusy;
+    m_terminalBusy = true;
     if (fn)
         fn(this);
+    if (outer)
+        m_terminalBusy = false;
     if (disable)
         for (QPushButton *b : buttons)
             b->setEnabled(true);
     GrEksp->setFocus();
+    if (outer && m_closeDeferred) {
+        m_closeDeferred = false;
+        close();
+    }
 }
 
 void TsfrmMain::closeEvent(QCloseEvent *e)
 {
+    if (m_terminalBusy && !m_closing) {
+        // The terminal action below still uses the terminal and its window: the window closes
+        // once that bounded wait is over, as "&Afslut" is off meanwhile.
+        m_closeDeferred = true;
+        e->ignore();
+        return;
+    }
     if (!m_closing) {
         m_closing = true;
         // Only an open Point terminal is closed; the VIM window is released without its close action.

@@ -122,5 +122,7 @@ private:
     bool m_quit = false;
     bool m_shown = false;
     bool m_closing = false;
+    bool m_terminalBusy = false;   // a terminal action waits on the terminal
+    bool m_closeDeferred = false;  // closing was asked for meanwhile
     QString m_userDomain, m_userName;
 };
