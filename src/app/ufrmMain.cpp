@@ -352,6 +352,15 @@ QList<int> TsfrmMain::ReadFileVersion()
     return v;
 }
 
+void TsfrmMain::BringToFront()
+{
+    // Not showNormal(): a maximised or full-screen till keeps its size.
+    setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    show();
+    raise();
+    activateWindow();
+}
+
 bool TsfrmMain::IsDeveloperPC() const { return Configuration::IsDeveloperPC(m_ctx, m_userDomain, m_userName); }
 
 void TsfrmMain::showEvent(QShowEvent *e)

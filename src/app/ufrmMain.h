@@ -76,6 +76,8 @@ public:
     std::optional<ClerkRow> AskClerkCard();
     static QList<int> ReadFileVersion();
     bool IsDeveloperPC() const;
+    // A second start asked for this window: restored from minimised to the size it had, in front.
+    void BringToFront();
     QString userDomain() const { return m_userDomain; }
     QString userName() const { return m_userName; }
 

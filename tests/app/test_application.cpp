@@ -24,6 +24,7 @@ private slots:
     void terminalButtonsFollowTheCardTerminalSetting_data();
     void terminalButtonsFollowTheCardTerminalSetting();
     void secondStartDoesNoStartupWork();
+    void secondStartRestoresTheWindowAsItWas();
     void menusAndShortcutsRunTheirActions();
     void escapeClosesAndClosingTouchesOnlyAnOpenPointTerminal_data();
     void escapeClosesAndClosingTouchesOnlyAnOpenPointTerminal();
@@ -189,6 +190,23 @@ void TestApplication::secondStartDoesNoStartupWork()
         first.kill();
     QVERIFY(ended);
     QCOMPARE(first.exitStatus(), QProcess::NormalExit);
+}
+
+void TestApplication::secondStartRestoresTheWindowAsItWas()
+{
+    // A maximised till that was minimised comes back maximised, not at its smallest size.
+    MainFixture m;
+    m.start();
+    TsfrmMain &w = *m.w;
+    w.setWindowState(Qt::WindowMaximized);
+    w.setWindowState(w.windowState() | Qt::WindowMinimized);
+    w.BringToFront();
+    QVERIFY(!(w.windowState() & Qt::WindowMinimized));
+    QVERIFY(w.windowState() & Qt::WindowMaximized);
+    QVERIFY(w.isVisible());
+    w.setWindowState(Qt::WindowMinimized);
+    w.BringToFront();
+    QVERIFY(!(w.windowState() & (Qt::WindowMinimized | Qt::WindowMaximized)));
 }
 
 void TestApplication::menusAndShortcutsRunTheirActions()
