@@ -647,18 +647,26 @@ void TsfrmMain::runExport()
 void TsfrmMain::terminalAction(const std::function<void(QWidget *)> &fn, bool disable)
 {
     const QList<QPushButton *> buttons = {btnAfslut, btnCreateEksp, btnDeleteEksp, btnRetEksp, btnAabenPoint, btnLukPoint};
-    if (disable)
+    // Also off: the handling window and the VIM administration, which would show the terminal's
+    // window above the running wait (the VIM window then could never close again).
+    if (disable) {
         for (QPushButton *b : buttons)
             b->setEnabled(false);
+        btnPointHandtering->setEnabled(false);
+        mnuVIMIntegration->setEnabled(false);
+    }
     const bool outer = !m_terminalBusy;
     m_terminalBusy = true;
     if (fn)
         fn(this);
     if (outer)
         m_terminalBusy = false;
-    if (disable)
+    if (disable) {
         for (QPushButton *b : buttons)
             b->setEnabled(true);
+        btnPointHandtering->setEnabled(true);
+        mnuVIMIntegration->setEnabled(true);
+    }
     GrEksp->setFocus();
     if (outer && m_closeDeferred) {
         m_closeDeferred = false;

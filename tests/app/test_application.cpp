@@ -87,7 +87,8 @@ struct MainFixture {
             return [this, name](QWidget *) {
                 const bool off = !w->btnAfslut->isEnabled() && !w->btnCreateEksp->isEnabled() &&
                                  !w->btnDeleteEksp->isEnabled() && !w->btnRetEksp->isEnabled() &&
-                                 !w->btnAabenPoint->isEnabled() && !w->btnLukPoint->isEnabled();
+                                 !w->btnAabenPoint->isEnabled() && !w->btnLukPoint->isEnabled() &&
+                                 !w->btnPointHandtering->isEnabled() && !w->mnuVIMIntegration->isEnabled();
                 ran << QString(name) + (off ? " (knapper slukket)" : "");
             };
         };
@@ -365,8 +366,10 @@ void TestApplication::functionKeysRunTheTerminalButtons()
     QTest::keyRelease(w.GrEksp, Qt::Key_F7);
     QCOMPARE(m.ran, QStringList({"aaben (knapper slukket)", "luk point", "haandtering"}));
     QVERIFY(m.buttonsDisabledDuringClose);
-    for (QPushButton *b : {w.btnAfslut, w.btnCreateEksp, w.btnDeleteEksp, w.btnRetEksp, w.btnAabenPoint, w.btnLukPoint})
+    for (QPushButton *b : {w.btnAfslut, w.btnCreateEksp, w.btnDeleteEksp, w.btnRetEksp, w.btnAabenPoint, w.btnLukPoint,
+                           w.btnPointHandtering})
         QVERIFY(b->isEnabled());
+    QVERIFY(w.mnuVIMIntegration->isEnabled());
     QVERIFY(w.GrEksp->hasFocus());
 }
 

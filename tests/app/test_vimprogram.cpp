@@ -19,7 +19,7 @@ class TestVimProgram : public QObject {
     Q_OBJECT
 private slots:
     void openAdministerAndCloseFromTheMainWindow();
-    void closingTheTillWhileTheTerminalOpens();
+    void theMainWindowWhileTheTerminalOpens();
 };
 
 void TestVimProgram::openAdministerAndCloseFromTheMainWindow()
@@ -93,10 +93,11 @@ void TestVimProgram::openAdministerAndCloseFromTheMainWindow()
     sim.waitForFinished(3000);
 }
 
-void TestVimProgram::closingTheTillWhileTheTerminalOpens()
+void TestVimProgram::theMainWindowWhileTheTerminalOpens()
 {
-    // The till is closed (window close box, Alt+F4, a stop signal) while F5 waits for the
-    // VIM program's log-in answer: the wait ends and nothing is used after it was freed.
+    // While F5 waits for the VIM program's log-in answer the VIM administration is off, and the
+    // till closed meanwhile (close box, Alt+F4) closes once the wait is over, with nothing used
+    // after it was freed.
     AppFixture fx;
     fx.addClerk("1", "Ole");
     fx.addStore();
@@ -129,8 +130,15 @@ void TestVimProgram::closingTheTillWhileTheTerminalOpens()
         p.show();
         TsfrmMain &m = p.mainWindow();
         QTRY_VERIFY(p.vim()->window());
+        // The administration would show the VIM window above the wait, and it could never close.
+        bool adminOff = false;
+        QTimer::singleShot(200, &m, [&m, &adminOff] {
+            adminOff = !m.mnuVIMIntegration->isEnabled();
+            m.mnuVIMIntegration->trigger();
+        });
         QTimer::singleShot(300, &m, [&m] { m.close(); });
         QTest::keyRelease(m.GrEksp, Qt::Key_F5);
+        QVERIFY(adminOff);
         QVERIFY(!m.isVisible());
     }
     sim.kill();
