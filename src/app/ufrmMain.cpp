@@ -599,6 +599,12 @@ void TsfrmMain::clerkKeyPress(int key, const QString &text)
 
 void TsfrmMain::clerkEnter()
 {
+    // No sale inside a terminal wait: it would pay by card on a terminal being opened or closed.
+    if (m_terminalBusy) {
+        SearchPrefix.clear();
+        ReloadClerkList();
+        return;
+    }
     if (const auto clerk = FindClerkByNumber(SearchPrefix)) {
         StartSale(clerk->NUMMER, QString::number(clerk->ID), clerk->NAVN);
     } else if (const auto asked = AskClerkCard()) {
@@ -610,6 +616,8 @@ void TsfrmMain::clerkEnter()
 
 void TsfrmMain::clerkDoubleClick()
 {
+    if (m_terminalBusy)
+        return;
     if (const auto asked = AskClerkCard())
         StartSale(asked->NUMMER, QString::number(asked->ID), asked->NAVN);
     SearchPrefix.clear();

@@ -45,6 +45,7 @@ struct MainFixture {
     QStringList ran;
     bool pointOpen = false;
     bool buttonsDisabledDuringClose = false;
+    std::function<void()> duringOpen;
     bool saleFails = false;
     int printerChecks = 0;
     std::unique_ptr<TsfrmMain> w;
@@ -90,6 +91,8 @@ struct MainFixture {
                                  !w->btnAabenPoint->isEnabled() && !w->btnLukPoint->isEnabled() &&
                                  !w->btnPointHandtering->isEnabled() && !w->mnuVIMIntegration->isEnabled();
                 ran << QString(name) + (off ? " (knapper slukket)" : "");
+                if (duringOpen)
+                    duringOpen();
             };
         };
         a.terminalOpen = terminal("aaben");
@@ -365,6 +368,15 @@ void TestApplication::functionKeysRunTheTerminalButtons()
     QTest::keyRelease(w.GrEksp, Qt::Key_F8);
     QTest::keyRelease(w.GrEksp, Qt::Key_F7);
     QCOMPARE(m.ran, QStringList({"aaben (knapper slukket)", "luk point", "haandtering"}));
+    // A clerk's number and Enter while the terminal opens start no sale inside that wait.
+    m.ran.clear();
+    m.duringOpen = [&w] {
+        QTest::keyClicks(w.GrEksp, "1");
+        QTest::keyClick(w.GrEksp, Qt::Key_Return);
+    };
+    QTest::keyRelease(w.GrEksp, Qt::Key_F5);
+    QCOMPARE(m.ran, QStringList{"aaben (knapper slukket)"});
+    QCOMPARE(w.SearchPrefix, QString());
     QVERIFY(m.buttonsDisabledDuringClose);
     for (QPushButton *b : {w.btnAfslut, w.btnCreateEksp, w.btnDeleteEksp, w.btnRetEksp, w.btnAabenPoint, w.btnLukPoint,
                            w.btnPointHandtering})
