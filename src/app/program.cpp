@@ -184,20 +184,25 @@ MainActions KolvaniProgram::makeActions()
             m_vim->administration();
     };
     // The buttons serve the terminal in use: the Point handler (mode 1) or the VIM window (mode 2).
+    // Without the card-terminal setting (mode 0) the buttons stay and still work the Point terminal.
     a.terminalOpen = [this, &ctx](QWidget *w) {
-        if (ctx.TerminalMode == 1 && m_point)
+        if (ctx.TerminalMode == 2) {
+            if (m_vim)
+                m_vim->open();
+        } else if (m_point) {
             m_point->OpenTerminal(w);
-        else if (ctx.TerminalMode == 2 && m_vim)
-            m_vim->open();
+        }
     };
     a.terminalClose = [this, &ctx](QWidget *w) {
-        if (ctx.TerminalMode == 1 && m_point)
+        if (ctx.TerminalMode == 2) {
+            if (m_vim)
+                m_vim->close();
+        } else if (m_point) {
             m_point->CloseTerminal(w);
-        else if (ctx.TerminalMode == 2 && m_vim)
-            m_vim->close();
+        }
     };
     a.terminalHandling = [this, &ctx](QWidget *w) {
-        if (ctx.TerminalMode == 1 && m_point) {
+        if (ctx.TerminalMode != 2 && m_point) {
             PointRecovery::CheckBeforeHandling(*m_point, w);
             m_point->ShowHandling(w);
         }

@@ -202,6 +202,8 @@ void TsfrmMain::buildUi()
 
     GrEksp->installEventFilter(this);
     FocusHighlighter::install(this);
+    // A main window's buttons are never auto-default: without this Enter on a tabbed-to button did nothing.
+    FocusHighlighter::enterPressesButtons(central);
     qApp->installEventFilter(this); // key preview: F5/F8/F7 anywhere in this window
 
     m_ctx.runExport = [this] { runExport(); };
@@ -348,6 +350,15 @@ QList<int> TsfrmMain::ReadFileVersion()
     while (v.size() < 4)
         v << 0;
     return v;
+}
+
+void TsfrmMain::BringToFront()
+{
+    // Not showNormal(): a maximised or full-screen till keeps its size.
+    setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    show();
+    raise();
+    activateWindow();
 }
 
 bool TsfrmMain::IsDeveloperPC() const { return Configuration::IsDeveloperPC(m_ctx, m_userDomain, m_userName); }
@@ -588,6 +599,12 @@ void TsfrmMain::clerkKeyPress(int key, const QString &text)
 
 void TsfrmMain::clerkEnter()
 {
+    // No sale inside a terminal wait: it would pay by card on a terminal being opened or closed.
+    if (m_terminalBusy) {
+        SearchPrefix.clear();
+        ReloadClerkList();
+        return;
+    }
     if (const auto clerk = FindClerkByNumber(SearchPrefix)) {
         StartSale(clerk->NUMMER, QString::number(clerk->ID), clerk->NAVN);
     } else if (const auto asked = AskClerkCard()) {
@@ -599,6 +616,8 @@ void TsfrmMain::clerkEnter()
 
 void TsfrmMain::clerkDoubleClick()
 {
+    if (m_terminalBusy)
+        return;
     if (const auto asked = AskClerkCard())
         StartSale(asked->NUMMER, QString::number(asked->ID), asked->NAVN);
     SearchPrefix.clear();
@@ -636,19 +655,42 @@ void TsfrmMain::runExport()
 void TsfrmMain::terminalAction(const std::function<void(QWidget *)> &fn, bool disable)
 {
     const QList<QPushButton *> buttons = {btnAfslut, btnCreateEksp, btnDeleteEksp, btnRetEksp, btnAabenPoint, btnLukPoint};
-    if (disable)
+    // Also off: the handling window and the VIM administration, which would show the terminal's
+    // window above the running wait (the VIM window then could never close again).
+    if (disable) {
         for (QPushButton *b : buttons)
             b->setEnabled(false);
+        btnPointHandtering->setEnabled(false);
+        mnuVIMIntegration->setEnabled(false);
+    }
+    const bool outer = !m_terminalBusy;
+    m_terminalBusy = true;
     if (fn)
         fn(this);
-    if (disable)
+    if (outer)
+        m_terminalBusy = false;
+    if (disable) {
         for (QPushButton *b : buttons)
             b->setEnabled(true);
+        btnPointHandtering->setEnabled(true);
+        mnuVIMIntegration->setEnabled(true);
+    }
     GrEksp->setFocus();
+    if (outer && m_closeDeferred) {
+        m_closeDeferred = false;
+        close();
+    }
 }
 
 void TsfrmMain::closeEvent(QCloseEvent *e)
 {
+    if (m_terminalBusy && !m_closing) {
+        // The terminal action below still uses the terminal and its window: the window closes
+        // once that bounded wait is over, as "&Afslut" is off meanwhile.
+        m_closeDeferred = true;
+        e->ignore();
+        return;
+    }
     if (!m_closing) {
         m_closing = true;
         // Only an open Point terminal is closed; the VIM window is released without its close action.

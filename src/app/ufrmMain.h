@@ -76,6 +76,8 @@ public:
     std::optional<ClerkRow> AskClerkCard();
     static QList<int> ReadFileVersion();
     bool IsDeveloperPC() const;
+    // A second start asked for this window: restored from minimised to the size it had, in front.
+    void BringToFront();
     QString userDomain() const { return m_userDomain; }
     QString userName() const { return m_userName; }
 
@@ -122,5 +124,7 @@ private:
     bool m_quit = false;
     bool m_shown = false;
     bool m_closing = false;
+    bool m_terminalBusy = false;   // a terminal action waits on the terminal
+    bool m_closeDeferred = false;  // closing was asked for meanwhile
     QString m_userDomain, m_userName;
 };

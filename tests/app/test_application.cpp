@@ -15,6 +15,7 @@
 #include <QTest>
 #include <QTimer>
 #include <stdexcept>
+#include <tuple>
 
 class TestApplication : public QObject {
     Q_OBJECT
@@ -23,12 +24,15 @@ private slots:
     void terminalButtonsFollowTheCardTerminalSetting_data();
     void terminalButtonsFollowTheCardTerminalSetting();
     void secondStartDoesNoStartupWork();
+    void secondStartRestoresTheWindowAsItWas();
     void menusAndShortcutsRunTheirActions();
     void escapeClosesAndClosingTouchesOnlyAnOpenPointTerminal_data();
     void escapeClosesAndClosingTouchesOnlyAnOpenPointTerminal();
     void aFailedSaleChecksTheStartupDataAgain();
     void fullLengthCardNumbersTypedIntoTheClerkList();
     void functionKeysRunTheTerminalButtons();
+    void enterPressesTheFocusedButton();
+    void pointTerminalThroughTheProgram_data();
     void pointTerminalThroughTheProgram();
 };
 
@@ -41,6 +45,7 @@ struct MainFixture {
     QStringList ran;
     bool pointOpen = false;
     bool buttonsDisabledDuringClose = false;
+    std::function<void()> duringOpen;
     bool saleFails = false;
     int printerChecks = 0;
     std::unique_ptr<TsfrmMain> w;
@@ -83,8 +88,11 @@ struct MainFixture {
             return [this, name](QWidget *) {
                 const bool off = !w->btnAfslut->isEnabled() && !w->btnCreateEksp->isEnabled() &&
                                  !w->btnDeleteEksp->isEnabled() && !w->btnRetEksp->isEnabled() &&
-                                 !w->btnAabenPoint->isEnabled() && !w->btnLukPoint->isEnabled();
+                                 !w->btnAabenPoint->isEnabled() && !w->btnLukPoint->isEnabled() &&
+                                 !w->btnPointHandtering->isEnabled() && !w->mnuVIMIntegration->isEnabled();
                 ran << QString(name) + (off ? " (knapper slukket)" : "");
+                if (duringOpen)
+                    duringOpen();
             };
         };
         a.terminalOpen = terminal("aaben");
@@ -186,6 +194,23 @@ void TestApplication::secondStartDoesNoStartupWork()
         first.kill();
     QVERIFY(ended);
     QCOMPARE(first.exitStatus(), QProcess::NormalExit);
+}
+
+void TestApplication::secondStartRestoresTheWindowAsItWas()
+{
+    // A maximised till that was minimised comes back maximised, not at its smallest size.
+    MainFixture m;
+    m.start();
+    TsfrmMain &w = *m.w;
+    w.setWindowState(Qt::WindowMaximized);
+    w.setWindowState(w.windowState() | Qt::WindowMinimized);
+    w.BringToFront();
+    QVERIFY(!(w.windowState() & Qt::WindowMinimized));
+    QVERIFY(w.windowState() & Qt::WindowMaximized);
+    QVERIFY(w.isVisible());
+    w.setWindowState(Qt::WindowMinimized);
+    w.BringToFront();
+    QVERIFY(!(w.windowState() & (Qt::WindowMinimized | Qt::WindowMaximized)));
 }
 
 void TestApplication::menusAndShortcutsRunTheirActions()
@@ -343,14 +368,59 @@ void TestApplication::functionKeysRunTheTerminalButtons()
     QTest::keyRelease(w.GrEksp, Qt::Key_F8);
     QTest::keyRelease(w.GrEksp, Qt::Key_F7);
     QCOMPARE(m.ran, QStringList({"aaben (knapper slukket)", "luk point", "haandtering"}));
+    // A clerk's number and Enter while the terminal opens start no sale inside that wait.
+    m.ran.clear();
+    m.duringOpen = [&w] {
+        QTest::keyClicks(w.GrEksp, "1");
+        QTest::keyClick(w.GrEksp, Qt::Key_Return);
+    };
+    QTest::keyRelease(w.GrEksp, Qt::Key_F5);
+    QCOMPARE(m.ran, QStringList{"aaben (knapper slukket)"});
+    QCOMPARE(w.SearchPrefix, QString());
     QVERIFY(m.buttonsDisabledDuringClose);
-    for (QPushButton *b : {w.btnAfslut, w.btnCreateEksp, w.btnDeleteEksp, w.btnRetEksp, w.btnAabenPoint, w.btnLukPoint})
+    for (QPushButton *b : {w.btnAfslut, w.btnCreateEksp, w.btnDeleteEksp, w.btnRetEksp, w.btnAabenPoint, w.btnLukPoint,
+                           w.btnPointHandtering})
         QVERIFY(b->isEnabled());
+    QVERIFY(w.mnuVIMIntegration->isEnabled());
     QVERIFY(w.GrEksp->hasFocus());
+}
+
+void TestApplication::enterPressesTheFocusedButton()
+{
+    // The clerk tabs to a button and presses either Enter key.
+    MainFixture m;
+    m.start();
+    TsfrmMain &w = *m.w;
+    const QList<std::tuple<QPushButton *, Qt::Key, Qt::KeyboardModifiers, QString>> cases = {
+        {w.btnAabenPoint, Qt::Key_Return, Qt::NoModifier, "aaben (knapper slukket)"},
+        {w.btnLukPoint, Qt::Key_Enter, Qt::KeypadModifier, "luk point"},
+        {w.btnPointHandtering, Qt::Key_Return, Qt::NoModifier, "haandtering"},
+    };
+    for (const auto &[button, key, mods, ran] : cases) {
+        m.ran.clear();
+        button->setFocus(Qt::TabFocusReason);
+        QVERIFY(button->hasFocus());
+        QTest::keyClick(button, key, mods);
+        QCOMPARE(m.ran, QStringList{ran});
+    }
+    w.btnAfslut->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(w.btnAfslut, Qt::Key_Enter, Qt::KeypadModifier);
+    QVERIFY(!w.isVisible());
+}
+
+void TestApplication::pointTerminalThroughTheProgram_data()
+{
+    QTest::addColumn<int>("benyt");
+    QTest::addColumn<int>("mode");
+    QTest::newRow("card terminal in use") << 1 << 1;
+    // The buttons are shown without the setting too, and a VIM folder does not take them over.
+    QTest::newRow("setting off, VIM folder set") << 0 << 0;
 }
 
 void TestApplication::pointTerminalThroughTheProgram()
 {
+    QFETCH(int, benyt);
+    QFETCH(int, mode);
     PointSim sim;
     QVERIFY(sim.start());
     AppFixture fx;
@@ -358,17 +428,21 @@ void TestApplication::pointTerminalThroughTheProgram()
     fx.addStore();
     {
         auto dm = fx.db.module();
-        dm->Qtemp.setSql("Update AFDELINGSOPLYSNINGER Set BENYTDKKOFFLINE=1");
+        dm->Qtemp.setSql("Update AFDELINGSOPLYSNINGER Set BENYTDKKOFFLINE=:P1");
+        dm->Qtemp.setParam("P1", benyt);
         dm->Qtemp.exec();
         dm->trDefault.commit();
     }
     fx.writeIni(fx.db.path);
     IniFile(fx.iniPath()).writeString("POINT", "Mappe", sim.folder());
+    if (benyt == 0)
+        IniFile(fx.iniPath()).writeString("VIM Integration", "Communicationfolder", fx.folder());
     KolvaniProgram p({fx.folder()});
     QVERIFY(p.context().StartupOK);
     p.show();
     TsfrmMain &w = p.mainWindow();
-    QTRY_COMPARE(p.context().TerminalMode, 1);
+    QTRY_VERIFY(w.windowTitle().startsWith("Kolvani Offline Kasse (version: "));
+    QCOMPARE(p.context().TerminalMode, mode);
     QVERIFY(p.pointHandler());
     QTest::keyRelease(w.GrEksp, Qt::Key_F5);
     QVERIFY(p.pointHandler()->PointAaben);

@@ -19,6 +19,7 @@ class TestVimProgram : public QObject {
     Q_OBJECT
 private slots:
     void openAdministerAndCloseFromTheMainWindow();
+    void theMainWindowWhileTheTerminalOpens();
 };
 
 void TestVimProgram::openAdministerAndCloseFromTheMainWindow()
@@ -87,6 +88,58 @@ void TestVimProgram::openAdministerAndCloseFromTheMainWindow()
         QCOMPARE(commands().size(), 2);
         QVERIFY(messages.isEmpty());
         m.close();
+    }
+    sim.kill();
+    sim.waitForFinished(3000);
+}
+
+void TestVimProgram::theMainWindowWhileTheTerminalOpens()
+{
+    // While F5 waits for the VIM program's log-in answer the VIM administration is off, and the
+    // till closed meanwhile (close box, Alt+F4) closes once the wait is over, with nothing used
+    // after it was freed.
+    AppFixture fx;
+    fx.addClerk("1", "Ole");
+    fx.addStore();
+    {
+        auto dm = fx.db.module();
+        dm->Qtemp.setSql("Update AFDELINGSOPLYSNINGER Set BENYTDKKOFFLINE=1");
+        dm->Qtemp.exec();
+        dm->trDefault.commit();
+    }
+    fx.writeIni(fx.db.path);
+    const QString folder = fx.folder() + "/vim", scenario = fx.folder() + "/scenario.json";
+    IniFile(fx.iniPath()).writeString("VIM Integration", "Communicationfolder", folder);
+    {
+        QFile f(scenario);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(R"({"answers": {"CMD_LOGIN": [{"play": "ok", "delayMs": 1500}]}})");
+    }
+    QProcess sim;
+    sim.start(KOLVANI_VIM_SIM, {"--folder", folder, "--scenario", scenario, "--write-config", "--poll-ms", "5"});
+    QVERIFY(sim.waitForStarted(5000) && sim.waitForReadyRead(5000));
+    {
+        KolvaniProgram p({fx.folder()});
+        QVERIFY(p.context().StartupOK);
+        p.vim()->configure = [&](TfrmVerifoneVIMIntegration &w) {
+            w.timing.pollMs = 20;
+            w.timing.formPosPauseMs = 0;
+            w.timing.openPauseMs = 0;
+            w.showMessage = [](const QString &) {};
+        };
+        p.show();
+        TsfrmMain &m = p.mainWindow();
+        QTRY_VERIFY(p.vim()->window());
+        // The administration would show the VIM window above the wait, and it could never close.
+        bool adminOff = false;
+        QTimer::singleShot(200, &m, [&m, &adminOff] {
+            adminOff = !m.mnuVIMIntegration->isEnabled();
+            m.mnuVIMIntegration->trigger();
+        });
+        QTimer::singleShot(300, &m, [&m] { m.close(); });
+        QTest::keyRelease(m.GrEksp, Qt::Key_F5);
+        QVERIFY(adminOff);
+        QVERIFY(!m.isVisible());
     }
     sim.kill();
     sim.waitForFinished(3000);

@@ -28,13 +28,7 @@ int main(int argc, char **argv)
     KolvaniProgram program(args);
     if (program.quitRequested())
         return 0;
-    QObject::connect(&instance, &SingleInstance::raiseRequested, [&program] {
-        TsfrmMain &w = program.mainWindow();
-        w.setWindowState((w.windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
-        w.showNormal();
-        w.raise();
-        w.activateWindow();
-    });
+    QObject::connect(&instance, &SingleInstance::raiseRequested, [&program] { program.mainWindow().BringToFront(); });
     program.show();
     return app.exec();
 }
