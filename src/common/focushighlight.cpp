@@ -67,13 +67,17 @@ void FocusHighlighter::enterPressesButtons(QWidget *window)
 
 bool FocusHighlighter::eventFilter(QObject *o, QEvent *e)
 {
+    // Every event of every watched widget passes here: the cheap test first.
+    const QEvent::Type type = e->type();
+    if (type != QEvent::KeyPress && type != QEvent::FocusIn && type != QEvent::FocusOut)
+        return false;
     auto *w = qobject_cast<QWidget *>(o);
     if (!w)
         return false;
     if (w->property(kEnterPresses).toBool()) {
         // Without this a button that is not auto-default ignores Enter, or the dialog's default
         // button takes it: Enter on "Afbryd" would press "Godkend".
-        if (e->type() != QEvent::KeyPress)
+        if (type != QEvent::KeyPress)
             return false;
         auto *ke = static_cast<QKeyEvent *>(e);
         if ((ke->key() != Qt::Key_Return && ke->key() != Qt::Key_Enter)
