@@ -249,6 +249,29 @@ bool TfrmPointHandler2::PointAabenFUnc()
     return result;
 }
 
+bool TfrmPointHandler2::sendAndWaitPresent(const QByteArray &command, int pauseMs, const QElapsedTimer &started,
+                                           const QString &timeOutText, int *answer)
+{
+    if (!m_channel.sendCommand(command)) {
+        HideWait();
+        message(QStringLiteral("Kunne ikke aflevere markeringsfil til terminalen (") + QString::fromLatin1(command)
+                + QStringLiteral(") "));
+        return false;
+    }
+    pumpFor(pauseMs);
+    PointWait w;
+    w.pollMs = kPollMs;
+    w.timeoutMs = qMax<qint64>(0, timeoutMs() - started.elapsed());
+    *answer = Answer::None;
+    if (m_channel.waitPresent(w, answer) != PointWaitEnd::Answered) {
+        HideWait();
+        message(timeOutText);
+        return false;
+    }
+    LastAnswer = *answer;
+    return true;
+}
+
 bool TfrmPointHandler2::Init()
 {
     ShowWait(QStringLiteral("Klargør Terminal. Vent..."));
@@ -259,22 +282,9 @@ bool TfrmPointHandler2::Init()
     }
     QElapsedTimer started;
     started.start();
-    if (!m_channel.sendCommand("Init.p")) {
-        HideWait();
-        message(QStringLiteral("Kunne ikke aflevere markeringsfil til terminalen (Init.p) "));
-        return false;
-    }
-    pumpFor(500);
-    PointWait w;
-    w.pollMs = kPollMs;
-    w.timeoutMs = qMax<qint64>(0, timeoutMs() - started.elapsed());
     int answer = Answer::None;
-    if (m_channel.waitPresent(w, &answer) != PointWaitEnd::Answered) {
-        HideWait();
-        message(QStringLiteral("Time out ved åbning af Point Terminal !"));
+    if (!sendAndWaitPresent("Init.p", 500, started, QStringLiteral("Time out ved åbning af Point Terminal !"), &answer))
         return false;
-    }
-    LastAnswer = answer;
     pumpFor(600);
     HideWait();
     return answer == 0;
@@ -285,22 +295,9 @@ bool TfrmPointHandler2::OpenConnection()
     ShowWait(QStringLiteral("Åbner Terminal. Vent..."));
     QElapsedTimer started;
     started.start();
-    if (!m_channel.sendCommand("Open.p")) {
-        HideWait();
-        message(QStringLiteral("Kunne ikke aflevere markeringsfil til terminalen (Open.p) "));
-        return false;
-    }
-    pumpFor(1000);
-    PointWait w;
-    w.pollMs = kPollMs;
-    w.timeoutMs = qMax<qint64>(0, timeoutMs() - started.elapsed());
     int answer = Answer::None;
-    if (m_channel.waitPresent(w, &answer) != PointWaitEnd::Answered) {
-        HideWait();
-        message(QStringLiteral("Åbning af Point terminal fik Time Out !"));
+    if (!sendAndWaitPresent("Open.p", 1000, started, QStringLiteral("Åbning af Point terminal fik Time Out !"), &answer))
         return false;
-    }
-    LastAnswer = answer;
     if (started.elapsed() < 600) // the 600 ms pause runs from before the poll
         pumpFor(int(600 - started.elapsed()));
     HideWait();

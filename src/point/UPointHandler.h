@@ -10,6 +10,7 @@
 #include "pointfiles.h"
 
 #include <QDialog>
+#include <QElapsedTimer>
 
 class QComboBox;
 class QGroupBox;
@@ -117,6 +118,11 @@ protected:
 
 private:
     void message(const QString &text);
+    // Sends the command and waits for the driver within what is left of the bound since
+    // started; false (the wait window hidden, the clerk told) when it cannot be sent or no
+    // answer comes.
+    bool sendAndWaitPresent(const QByteArray &command, int pauseMs, const QElapsedTimer &started,
+                            const QString &timeOutText, int *answer);
     void prepareWindow();
     void checkLocked();
     void runFunction(const PointAdminCommand &cmd);
