@@ -116,18 +116,7 @@ TfrmPointBet::TfrmPointBet(AppContext &ctx, TfrmPointHandler2 &handler, QWidget 
 
     GroupBox3 = new QGroupBox(QStringLiteral("Display"), this);
     GroupBox3->setObjectName(QStringLiteral("GroupBox3"));
-    auto *dl = new QVBoxLayout(GroupBox3);
-    QLabel **labels[] = {&lblDisp1, &lblDisp2, &lblDisp3, &lblDisp4};
-    for (int i = 0; i < 4; ++i) {
-        *labels[i] = new QLabel(GroupBox3);
-        (*labels[i])->setObjectName(QStringLiteral("lblDisp%1").arg(i + 1));
-        (*labels[i])->setAlignment(Qt::AlignCenter);
-        QFont f = (*labels[i])->font();
-        f.setBold(true);
-        f.setPointSize(f.pointSize() + 2);
-        (*labels[i])->setFont(f);
-        dl->addWidget(*labels[i]);
-    }
+    QVBoxLayout *dl = TfrmPointHandler2::makeDisplayLines(GroupBox3, {&lblDisp1, &lblDisp2, &lblDisp3, &lblDisp4}, 2);
     pBar = new QProgressBar(GroupBox3);
     pBar->setObjectName(QStringLiteral("pBar"));
     pBar->setTextVisible(false);
@@ -622,15 +611,7 @@ void TfrmPointBet::answerLoop(double)
             if (m_receiptsFetched == 0)
                 HentBon();
         } else if (a == 1) {
-            status(QStringLiteral("EKSPEDITION FULDFØRT (AFVIST)"));
-            setLamp(VisFuldfort, "red");
-            EkspFuldfort = 255;
-            DKOK = true;
-            if (m_receiptsFetched == 0) {
-                fetchAndPrint();
-                mmoBon->clear();
-                collectedLines.clear();
-            }
+            endNotApproved(QStringLiteral("EKSPEDITION FULDFØRT (AFVIST)"));
         } else if (a != Answer::None) {
             endOnDriverError(a);
             if (a == Answer::Undeliverable) {
@@ -682,18 +663,24 @@ bool TfrmPointBet::driverGone()
     return !m_h.files().kommExists() || m_h.LaesKommPFil(Komm::DriverState, 1) == "0";
 }
 
-void TfrmPointBet::endOnDriverError(int answer)
+void TfrmPointBet::endNotApproved(const QString &statusText)
 {
-    // A driver error ends the payment as not approved, with the driver's explanation.
-    status(QStringLiteral("EKSPEDITION FULDFØRT (FEJL %1)").arg(answer));
+    status(statusText);
     setLamp(VisFuldfort, "red");
     EkspFuldfort = 255;
     DKOK = true;
+    // The terminal's receipt of the refusal, unless one was printed already.
     if (m_receiptsFetched == 0) {
         fetchAndPrint();
         mmoBon->clear();
         collectedLines.clear();
     }
+}
+
+void TfrmPointBet::endOnDriverError(int answer)
+{
+    // A driver error ends the payment as not approved, with the driver's explanation.
+    endNotApproved(QStringLiteral("EKSPEDITION FULDFØRT (FEJL %1)").arg(answer));
     m_h.LastAnswer = answer;
     m_h.VisFejlForklaring();
 }

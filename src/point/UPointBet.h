@@ -101,6 +101,7 @@ private:
     void tiMenuTimer();
     void forcedAbort();
     void abortPayment(PointRecovery::When when);
+    void endNotApproved(const QString &statusText);
     void endOnDriverError(int answer);
     bool driverGone();
     void status(const QString &line);

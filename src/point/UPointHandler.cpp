@@ -100,17 +100,7 @@ TfrmPointHandler2::TfrmPointHandler2(AppContext &ctx, TfrmBonDirekte *printout, 
 
     grpDisplay = new QGroupBox(QStringLiteral("Display"), this);
     grpDisplay->setObjectName(QStringLiteral("grpDisplay"));
-    auto *dl = new QVBoxLayout(grpDisplay);
-    QLabel **labels[] = {&lblDisp1, &lblDisp2, &lblDisp3, &lblDisp4};
-    for (int i = 0; i < 4; ++i) {
-        *labels[i] = new QLabel(grpDisplay);
-        (*labels[i])->setObjectName(QStringLiteral("lblDisp%1").arg(i + 1));
-        (*labels[i])->setAlignment(Qt::AlignCenter);
-        QFont f = (*labels[i])->font();
-        f.setBold(true);
-        (*labels[i])->setFont(f);
-        dl->addWidget(*labels[i]);
-    }
+    makeDisplayLines(grpDisplay, {&lblDisp1, &lblDisp2, &lblDisp3, &lblDisp4}, 0);
 
     mmobon = new QPlainTextEdit(this);
     mmobon->setObjectName(QStringLiteral("mmobon"));
@@ -247,6 +237,22 @@ bool TfrmPointHandler2::PointAabenFUnc()
     }
     HideWait();
     return result;
+}
+
+QVBoxLayout *TfrmPointHandler2::makeDisplayLines(QGroupBox *box, std::array<QLabel **, 4> labels, int largerBy)
+{
+    auto *dl = new QVBoxLayout(box);
+    for (int i = 0; i < 4; ++i) {
+        *labels[i] = new QLabel(box);
+        (*labels[i])->setObjectName(QStringLiteral("lblDisp%1").arg(i + 1));
+        (*labels[i])->setAlignment(Qt::AlignCenter);
+        QFont f = (*labels[i])->font();
+        f.setBold(true);
+        f.setPointSize(f.pointSize() + largerBy);
+        (*labels[i])->setFont(f);
+        dl->addWidget(*labels[i]);
+    }
+    return dl;
 }
 
 bool TfrmPointHandler2::sendAndWaitPresent(const QByteArray &command, int pauseMs, const QElapsedTimer &started,

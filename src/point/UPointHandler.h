@@ -10,6 +10,7 @@
 #include "pointfiles.h"
 
 #include <QDialog>
+#include <array>
 #include <QElapsedTimer>
 
 class QComboBox;
@@ -18,6 +19,7 @@ class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 class QTimer;
+class QVBoxLayout;
 class TfrmBonDirekte;
 class TfrmVent;
 
@@ -49,6 +51,10 @@ int PointVenteTidSetting(AppContext &ctx);
 class TfrmPointHandler2 : public QDialog {
     Q_OBJECT
 public:
+    // The four centred, bold lines of the terminal's display in box (the handler and the
+    // payment dialog both mirror it), larger by the given points; returns the box's layout.
+    static QVBoxLayout *makeDisplayLines(QGroupBox *box, std::array<QLabel **, 4> labels, int largerBy);
+
     TfrmPointHandler2(AppContext &ctx, TfrmBonDirekte *printout, QWidget *parent = nullptr);
     ~TfrmPointHandler2() override;
 
