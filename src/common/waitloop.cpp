@@ -1,12 +1,67 @@
 #include "waitloop.h"
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QTimer>
+#include <algorithm>
+#include <memory>
+
+namespace {
+// Watches the files and their folders; a file that appears later is picked up by its folder's
+// event (inotify drops a file's watch when the file is removed or replaced).
+class FileWake {
+public:
+    explicit FileWake(const QStringList &files) : m_files(files)
+    {
+        QStringList dirs;
+        for (const QString &f : files) {
+            const QString d = QFileInfo(f).absolutePath();
+            if (!dirs.contains(d))
+                dirs << d;
+        }
+        if (!dirs.isEmpty())
+            m_w.addPaths(dirs);
+        refresh();
+    }
+    void refresh()
+    {
+        const QStringList watched = m_w.files();
+        for (const QString &f : m_files)
+            if (!watched.contains(f) && QFileInfo::exists(f))
+                m_w.addPath(f);
+    }
+    QFileSystemWatcher &watcher() { return m_w; }
+
+private:
+    QStringList m_files;
+    QFileSystemWatcher m_w;
+};
+
+void pumpWith(int ms, FileWake *wake)
+{
+    QEventLoop loop;
+    QTimer timer;
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+    if (wake) {
+        QObject::connect(&wake->watcher(), &QFileSystemWatcher::fileChanged, &loop, &QEventLoop::quit);
+        QObject::connect(&wake->watcher(), &QFileSystemWatcher::directoryChanged, &loop, &QEventLoop::quit);
+    }
+    timer.start(ms);
+    loop.exec();
+    if (wake)
+        wake->refresh();
+}
+} // namespace
 
 WaitResult waitUntil(const std::function<bool()> &done, const WaitOptions &opt)
 {
     QElapsedTimer clock;
     clock.start();
+    std::unique_ptr<FileWake> wake;
+    if (!opt.watch.isEmpty())
+        wake = std::make_unique<FileWake>(opt.watch);
     for (;;) {
         if (done())
             return WaitResult::Done;
@@ -14,13 +69,21 @@ WaitResult waitUntil(const std::function<bool()> &done, const WaitOptions &opt)
             return WaitResult::Cancelled;
         if (opt.timeoutMs >= 0 && clock.elapsed() >= opt.timeoutMs)
             return WaitResult::TimedOut;
-        pumpFor(opt.pollMs);
+        int ms = opt.pollMs;
+        if (opt.timeoutMs >= 0)
+            ms = int(std::min<qint64>(ms, std::max<qint64>(0, opt.timeoutMs - clock.elapsed())));
+        pumpWith(ms, wake.get());
     }
 }
 
-void pumpFor(int ms)
+void pumpFor(int ms) { pumpWith(ms, nullptr); }
+
+void pumpFor(int ms, const QStringList &watch)
 {
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
+    if (watch.isEmpty()) {
+        pumpWith(ms, nullptr);
+        return;
+    }
+    FileWake wake(watch);
+    pumpWith(ms, &wake);
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <QStringList>
 #include <functional>
 
 // Waits on the UI thread while window events keep being handled.
@@ -6,9 +7,16 @@ struct WaitOptions {
     int pollMs = 100;
     int timeoutMs = -1;           // -1: no time-out
     const bool *cancel = nullptr; // set to true elsewhere to stop waiting
+    // Files whose change (written, created, removed, renamed) ends a pause at once; pollMs then
+    // stays only the longest gap between looks. A watched file may not exist yet: its folder
+    // is watched for it.
+    QStringList watch;
 };
 enum class WaitResult { Done, TimedOut, Cancelled };
 
 WaitResult waitUntil(const std::function<bool()> &done, const WaitOptions &opt = {});
 // Handles window events for ms milliseconds.
 void pumpFor(int ms);
+// Handles window events for at most ms milliseconds, returning early when one of the files
+// changes (see WaitOptions::watch).
+void pumpFor(int ms, const QStringList &watch);
