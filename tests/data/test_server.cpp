@@ -19,7 +19,7 @@ private slots:
 void TestServerDb::init()
 {
     if (!TestServer::available())
-        QSKIP("no Firebird server on 127.0.0.1:3050 with KOLVANI_TEST_FB_ADMIN_PASSWORD (tests/support/start-firebird.sh)");
+        QSKIP("no Firebird server at KOLVANI_TEST_FB_HOST with KOLVANI_TEST_FB_ADMIN_PASSWORD (tests/support/start-firebird.sh)");
     m_file = TestServer::dataFolder() + "/kolvani_test_" + QUuid::createUuid().toString(QUuid::Id128) + ".fdb";
     m_dbString = TestServer::host() + ":" + m_file;
     TDMOffline::CreateSchema(m_dbString, "SYSDBA", TestServer::adminPassword());

@@ -1,16 +1,22 @@
 #!/bin/bash
-# A private cupsd for the printing tests: its own configuration folder, listening only on
-# 127.0.0.1, with one raw queue (socket:// backend) to a local capture port that the test listens on.
+# A private cupsd for the printing tests, run as the calling user: its own configuration folder,
+# listening only on 127.0.0.1, with one raw queue (socket:// backend) to a local capture port
+# that the test listens on. The machine's own cupsd is left alone.
 #
 #   eval "$(tests/support/start-cupsd.sh start [folder])"   # exports the variables below
 #   tests/support/start-cupsd.sh stop [folder]               # folder defaults to $KOLVANI_TEST_CUPS_DIR
+# Without a folder, start makes a new one under ${TMPDIR:-/tmp}.
 #
 # Exports: CUPS_SERVER=127.0.0.1:<port>, KOLVANI_TEST_CUPS_QUEUE, KOLVANI_TEST_CUPS_CAPTURE_PORT,
 # KOLVANI_TEST_CUPS_DIR. Messages go to stderr, so that stdout is only the export lines.
 set -eu
 
 cmd=${1:-start}
-dir=${2:-${KOLVANI_TEST_CUPS_DIR:-/tmp/kolvani-cupsd}}
+dir=${2:-${KOLVANI_TEST_CUPS_DIR:-}}
+if [ -z "$dir" ]; then
+    [ "$cmd" = start ] || exit 0
+    dir=$(mktemp -d "${TMPDIR:-/tmp}/kolvani-cupsd.XXXXXX")
+fi
 queue=kolvani_test
 
 free_port() {
@@ -88,7 +94,7 @@ StateDir $dir/state
 AccessLog $dir/log/access_log
 ErrorLog $dir/log/error_log
 PageLog $dir/log/page_log
-SystemGroup root
+SystemGroup $(id -gn)
 CONF
 
 /usr/sbin/cupsd -f -c "$dir/cupsd.conf" -s "$dir/cups-files.conf" >"$dir/log/cupsd.out" 2>&1 &

@@ -21,8 +21,11 @@ bool TestServer::available()
 {
     if (adminPassword().isEmpty())
         return false;
+    // "host" or "host/port", as in a Firebird database string.
+    const QStringList parts = host().split(QLatin1Char('/'));
+    const quint16 port = parts.size() > 1 ? quint16(parts.at(1).toUInt()) : quint16(3050);
     QTcpSocket s;
-    s.connectToHost(host(), 3050);
+    s.connectToHost(parts.at(0), port);
     return s.waitForConnected(1000);
 }
 

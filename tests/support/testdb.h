@@ -13,10 +13,11 @@ struct TestDb {
     std::unique_ptr<TDMOffline> module() const;
 };
 
-// The Firebird server that .ci/run starts: host and administrator password, or empty when none is running.
+// The private Firebird server that scripts/test.sh starts (tests/support/start-firebird.sh):
+// host and administrator password, or empty when none is running.
 struct TestServer {
     static bool available();
-    static QString host();          // "127.0.0.1" or the KOLVANI_TEST_FB_HOST value
+    static QString host();          // KOLVANI_TEST_FB_HOST ("127.0.0.1/<port>"), else "127.0.0.1"
     static QString adminPassword(); // KOLVANI_TEST_FB_ADMIN_PASSWORD
     static QString dataFolder();    // a folder the server can write, KOLVANI_TEST_FB_DIR
 };
