@@ -50,6 +50,7 @@ void LoadStartupKeys(AppContext &ctx, QStringList *writeFailures)
     k.DebugMode = ini.readBool(GENERAL, "Debug mode", false);
     ctx.log.enabled = k.DebugMode;
     ctx.log.configFolder = ctx.ConfigFolder;
+    ctx.log.keepDays = ini.readInteger(GENERAL, "Debug log dage", 90);
 
     k.DataBaseUser = ini.readString(GENERAL, "DataBaseUser", "Offline");
     if (k.DataBaseUser.isEmpty()) {

@@ -17,6 +17,8 @@ void Create(const QString &folderIn)
     if (QFile::exists(dbPath))
         throw KError(QStringLiteral("Databasen findes allerede: %1").arg(dbPath));
     TDMOffline::CreateSchema(dbPath, QStringLiteral("SYSDBA"), QString());
+    // The engine makes its files group-writable whatever the umask; the data is the user's.
+    QFile::setPermissions(dbPath, QFile::ReadOwner | QFile::WriteOwner);
 
     TDMOffline dm;
     AppContext ctx(dm);

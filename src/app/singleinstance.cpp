@@ -14,6 +14,13 @@ QString SingleInstance::defaultKey()
 
 SingleInstance::SingleInstance(const QString &key, QObject *parent) : QObject(parent), m_key(key) {}
 
+QString SingleInstance::folder()
+{
+    // $XDG_RUNTIME_DIR; without it Qt's own fallback, a folder of the user's only.
+    const QString d = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    return d.isEmpty() ? QDir::tempPath() : d;
+}
+
 SingleInstance::~SingleInstance()
 {
     if (m_server)
@@ -22,11 +29,13 @@ SingleInstance::~SingleInstance()
 
 bool SingleInstance::claim()
 {
-    m_lock = std::make_unique<QLockFile>(QDir::tempPath() + "/" + m_key + ".lock");
+    const QString base = folder() + "/" + m_key;
+    const QString socket = base + ".socket";
+    m_lock = std::make_unique<QLockFile>(base + ".lock");
     m_lock->setStaleLockTime(0); // a crashed till's lock is found stale through its dead pid
     if (!m_lock->tryLock(100)) {
         QLocalSocket s;
-        s.connectToServer(m_key);
+        s.connectToServer(socket);
         if (s.waitForConnected(1000)) {
             s.write("raise\n");
             s.waitForBytesWritten(1000);
@@ -34,7 +43,7 @@ bool SingleInstance::claim()
         }
         return false;
     }
-    QLocalServer::removeServer(m_key);
+    QLocalServer::removeServer(socket);
     m_server = new QLocalServer(this);
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
     connect(m_server, &QLocalServer::newConnection, this, [this] {
@@ -47,6 +56,6 @@ bool SingleInstance::claim()
             connect(c, &QLocalSocket::disconnected, c, &QObject::deleteLater);
         }
     });
-    m_server->listen(m_key);
+    m_server->listen(socket);
     return true;
 }

@@ -16,6 +16,8 @@ public:
     // True when this is the only instance; otherwise tells the running one to raise itself.
     bool claim();
     static QString defaultKey();
+    // Where the lock file and the socket live.
+    static QString folder();
 signals:
     void raiseRequested();
 private:

@@ -272,6 +272,8 @@ void TsfrmMain::runStartup(const QStringList &arguments)
         if (m_ctx.dm.LastConnectFailure == db::DbFailure::ConnectionLost) {
             const QString host = db::Connection::hostOf(alias);
             addStartupError(QStringLiteral("Databaseserveren %1 kan ikke nås").arg(host.isEmpty() ? alias : host));
+        } else if (db::Connection::hostOf(alias).isEmpty() && !QFileInfo::exists(alias)) {
+            addStartupError(QStringLiteral("Databasen %1 findes ikke. Den oprettes med: kolvani-initdb %1").arg(alias));
         }
         return;
     }

@@ -92,6 +92,11 @@ TransExporter::Result TransExporter::run(const ExportSelection &sel, const QStri
                                          const QString &ekspNavn)
 {
     Result res;
+    if (folder.trimmed().isEmpty()) {
+        res.outcome = Outcome::Failed;
+        res.message = NoFolderMessage();
+        return res;
+    }
     QString txtPart, ccPart;
     QSet<qint64> receipts; // of the rows written: their control codes go to the CleanCash file
     bool renamed = false;

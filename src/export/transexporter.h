@@ -34,6 +34,11 @@ public:
     Result run(const ExportSelection &sel, const QString &folder, const QString &ekspNr, const QString &ekspNavn);
 
     static QString NoRowsMessage() { return QStringLiteral("Der er ingen transaktioner der opfylder kriterierne"); }
+    // An empty folder would put the files in "/" (folder + "/name").
+    static QString NoFolderMessage()
+    {
+        return QStringLiteral("Der er ikke angivet en eksportmappe. Vælg mappen, filerne skal eksporteres til.");
+    }
     static QString DoneMessage() { return QStringLiteral("Posterne er eksporteret."); }
     // While a file is written it carries this suffix, so the main system never sees a half file.
     static QString PartSuffix() { return QStringLiteral(".part"); }

@@ -240,6 +240,12 @@ void TfrmEksporter::btnGennemseClick()
 
 void TfrmEksporter::Button1Click()
 {
+    if (Edit1->text().trimmed().isEmpty()) {
+        if (showMessage)
+            showMessage(TransExporter::NoFolderMessage());
+        Edit1->setText(m_ctx.startup.Eksportsti);
+        return;
+    }
     try {
         m_ctx.KolvaniOffLineIni.writeString(QStringLiteral("EKSPORT"), QStringLiteral("Eksportsti"), Edit1->text());
         m_ctx.startup.Eksportsti = Edit1->text();

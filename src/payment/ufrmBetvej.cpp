@@ -230,7 +230,9 @@ void TfrmBetvej::showEvent(QShowEvent *e)
         knapper[i]->setText(tekster[i]);
         knapper[i]->setVisible(!tekster[i].isEmpty());
     }
-    btnKontant->setFocus();
+    // Shown at once, as after a Tab: Enter pays cash, and the clerk must see that before pressing it.
+    setAttribute(Qt::WA_KeyboardFocusChange);
+    btnKontant->setFocus(Qt::TabFocusReason);
 }
 
 void TfrmBetvej::visMomsKnap()

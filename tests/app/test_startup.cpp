@@ -47,6 +47,10 @@ void TestStartup::failedStartupsShowTheClosingMessage_data()
     // A server that cannot be reached is named; no user is created and no password is asked for.
     QTest::newRow("server down") << "127.0.0.1/3999:/nowhere/x.fdb"
                                  << "Der er ikke forbindelse til database\r\nDatabaseserveren 127.0.0.1/3999 kan ikke nås\r\n";
+    // A folder without its database says which file and what makes it (%F: the folder).
+    QTest::newRow("no database") << "%F/MANGLER.FDB"
+                                 << "Der er ikke forbindelse til database\r\nDatabasen %F/MANGLER.FDB findes ikke. "
+                                    "Den oprettes med: kolvani-initdb %F/MANGLER.FDB\r\n";
 }
 
 void TestStartup::failedStartupsShowTheClosingMessage()
@@ -54,6 +58,8 @@ void TestStartup::failedStartupsShowTheClosingMessage()
     QFETCH(QString, alias);
     QFETCH(QString, lines);
     AppFixture fx;
+    alias.replace("%F", fx.folder());
+    lines.replace("%F", fx.folder());
     QStringList args;
     if (!alias.isEmpty()) {
         fx.writeIni(alias == "-" ? "  " : alias);
@@ -367,6 +373,9 @@ void TestStartup::secondInstanceRaisesTheFirst()
     const QString key = "kolvani-test-" + QString::number(QCoreApplication::applicationPid());
     SingleInstance first(key);
     QVERIFY(first.claim());
+    // The lock lives in the user's runtime folder, not in the shared /tmp.
+    QVERIFY(QFile::exists(qEnvironmentVariable("XDG_RUNTIME_DIR") + "/" + key + ".lock"));
+    QVERIFY(!QFile::exists(QDir::tempPath() + "/" + key + ".lock"));
     QSignalSpy raised(&first, &SingleInstance::raiseRequested);
     SingleInstance second(key);
     QVERIFY(!second.claim());

@@ -57,6 +57,7 @@ private slots:
     void signatureQuestionTimeOutAndTerminalDecline();
     void waitBoxPaintsAtOnceWithoutTheEventLoop();
     void debugLogWritesDailyFilesAndAppends();
+    void debugLogKeepsOnlyItsLastDays();
     void debugLogOffWritesNothing();
     void debugLogFolderWithoutSlashIsASibling();
     void debugLogFileErrorIsShownAndLost();
@@ -344,6 +345,40 @@ void TestCommonDialogs::debugLogWritesDailyFilesAndAppends()
     QVERIFY(f2.open(QIODevice::ReadOnly));
     QCOMPARE(f2.readAll(), QByteArray("10-03-2026 07:05:01 - Pr\xf8ve p\xe5 \xe6\xf8\xe5\r\n"));
     QVERIFY(g_debugMessages.contains("Kolvani Ofline: Prøve på æøå"));
+}
+
+void TestCommonDialogs::debugLogKeepsOnlyItsLastDays()
+{
+    QTemporaryDir dir;
+    DebugLog log;
+    log.enabled = true;
+    log.configFolder = dir.path() + "/";
+    log.keepDays = 90;
+    log.showError = [](const QString &) {};
+    QDateTime t(QDate(2026, 12, 18), QTime(8, 0, 0));
+    Clock::setSource([&] { return t; });
+    auto reset = qScopeGuard([] { Clock::setSource(nullptr); });
+    QDir().mkpath(dir.path() + "/DebugLog");
+    const auto file = [&](const QString &name) { return dir.path() + "/DebugLog/" + name; };
+    // 2026-09-19 is the 90th day back: kept; the day before goes. Other files are not the log's.
+    for (const QString &name : {"Offline_DebugLog20260918.Txt", "Offline_DebugLog20260919.Txt",
+                                "Offline_DebugLog2025.Txt", "noter.txt"}) {
+        QFile f(file(name));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+    log.write("første");
+    QVERIFY(!QFile::exists(file("Offline_DebugLog20260918.Txt")));
+    for (const QString &name : {"Offline_DebugLog20260919.Txt", "Offline_DebugLog2025.Txt", "noter.txt",
+                                "Offline_DebugLog20261218.Txt"})
+        QVERIFY2(QFile::exists(file(name)), qPrintable(name));
+    // The next day, the next oldest file goes; 0 keeps everything.
+    t = t.addDays(1);
+    log.write("anden");
+    QVERIFY(!QFile::exists(file("Offline_DebugLog20260919.Txt")));
+    log.keepDays = 0;
+    t = QDateTime(QDate(2028, 1, 1), QTime(8, 0, 0));
+    log.write("tredje");
+    QVERIFY(QFile::exists(file("Offline_DebugLog20261218.Txt")));
 }
 
 void TestCommonDialogs::debugLogOffWritesNothing()

@@ -465,6 +465,14 @@ void TestExport::folderButtons()
     dlg.Edit1->setText("/andet/sted");
     QTest::mouseClick(dlg.Button1, Qt::LeftButton);
     QCOMPARE(ctx.KolvaniOffLineIni.readString("EKSPORT", "Eksportsti"), QString("/andet/sted"));
+    // An emptied field is refused: the saved folder stays, and the field shows it again.
+    QStringList shown;
+    dlg.showMessage = [&](const QString &m) { shown << m; };
+    dlg.Edit1->setText("  ");
+    QTest::mouseClick(dlg.Button1, Qt::LeftButton);
+    QCOMPARE(shown, QStringList{TransExporter::NoFolderMessage()});
+    QCOMPARE(ctx.KolvaniOffLineIni.readString("EKSPORT", "Eksportsti"), QString("/andet/sted"));
+    QCOMPARE(dlg.Edit1->text(), QString("/andet/sted"));
 }
 
 void TestExport::choiceTwoTwiceRaisesOverfortByTwo()
@@ -488,6 +496,11 @@ void TestExport::choiceTwoTwiceRaisesOverfortByTwo()
 
     ExportSelection fresh; // choice 3: nothing left
     QCOMPARE(ex.run(fresh, t.folder(), "7", "Ole").message, QString("Der er ingen transaktioner der opfylder kriterierne"));
+    // Without a folder nothing is written or marked.
+    const auto none = ex.run(all, "", "7", "Ole");
+    QCOMPARE(int(none.outcome), int(TransExporter::Outcome::Failed));
+    QCOMPARE(none.message, QString("Der er ikke angivet en eksportmappe. Vælg mappen, filerne skal eksporteres til."));
+    QCOMPARE(overfortValues(*dm), (QList<int>{2, 2, 2, 2, 2}));
 }
 
 void TestExport::noRowsWritesNothing()

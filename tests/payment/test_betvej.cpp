@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyleOption>
 #include <QTest>
 
 namespace {
@@ -188,6 +189,11 @@ void TestBetvej::cashPaymentThenCashChange()
     till.open();
     QVERIFY(!d.pnlretur->isVisible());
     QCOMPARE(d.focusWidget(), d.btnKontant);
+    // The clerk sees where Enter goes before any Tab: the style draws the focus frame.
+    QStyleOption shown;
+    shown.initFrom(d.btnKontant);
+    QVERIFY(shown.state & QStyle::State_HasFocus);
+    QVERIFY(shown.state & QStyle::State_KeyboardFocusChange);
     QTest::keyClick(&d, Qt::Key_Return); // Enter anywhere books cash
     QVERIFY(!d.isVisible());
     QCOMPARE(d.result(), 1);

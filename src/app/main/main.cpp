@@ -7,9 +7,12 @@
 
 #include <QFileInfo>
 #include <cstdio>
+#include <sys/stat.h>
 
 int main(int argc, char **argv)
 {
+    // What the till writes (logs, receipts, terminal answers, folders) is its user's alone.
+    ::umask(077);
     QStringList given;
     for (int i = 1; i < argc; ++i)
         given << QString::fromLocal8Bit(argv[i]);
