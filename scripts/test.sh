@@ -11,6 +11,9 @@ scripts/install-deps.sh
 scripts/build.sh
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/kolvani-test.XXXXXX")
+# A cupsd run by root hands its jobs to backends running as lp, which must reach its spool;
+# what is private inside (the Firebird server's files) is made 0700 by its own script.
+chmod 0755 "$work"
 cleanup() {
   tests/support/start-cupsd.sh stop "$work/cupsd" || true
   tests/support/start-firebird.sh stop "$work/firebird" || true

@@ -31,7 +31,9 @@ fail() { echo "FAIL: $*"; exit 1; }
 
 conf_sum() { find /etc/firebird -type f -exec sha256sum {} + 2>/dev/null | sort; }
 conf_before=$(conf_sum)
-servers_before=$(pgrep -x firebird | sort || true)
+# The machine's server runs as the user firebird (the tests' own servers, which come and go
+# meanwhile, run as the user who runs the tests).
+servers_before=$(pgrep -x -u firebird firebird 2>/dev/null | sort || true)
 
 exports=$(env -u FIREBIRD -u FIREBIRD_LOCK HOME="$work" "${as_user[@]}" "$work/start-firebird.sh" start "$fb") ||
   fail "the server did not start as $user"

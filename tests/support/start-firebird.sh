@@ -71,7 +71,7 @@ for f in firebird.msg intl plugins lib UDF plugins.conf; do
 done
 port=$(free_port)
 password=$(head -c 32 /dev/urandom | base64 | tr -dc 'A-Za-z0-9' | head -c 20)
-sec="$dir/security3.fdb"
+sec="$dir/root/security3.fdb"
 rm -f "$sec"
 cat >"$dir/root/firebird.conf" <<CONF
 RemoteServicePort = $port
