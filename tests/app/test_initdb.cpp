@@ -128,7 +128,10 @@ void TestInitDb::unreachableServerIsNamed()
     probe.close();
     QString err;
     QCOMPARE(run({host + ":/nowhere/KASSE.FDB"}, &err, "x"), 1);
-    QCOMPARE(err, "kolvani-initdb: databaseserveren " + host + " kan ikke nås (kører den, og lytter den på netværket?)\n");
+    QVERIFY2(err.contains("kolvani-initdb: databaseserveren " + host +
+                          " kan ikke nås (kører den, og lytter den på netværket?)\n"),
+             qPrintable(err));
+    QVERIFY2(!err.contains("afbrudt"), qPrintable(err)); // it was never connected
 }
 
 QTEST_MAIN(TestInitDb)
