@@ -5,9 +5,13 @@
 #include "democonfig.h"
 
 #include <QCommandLineParser>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QGuiApplication>
 #include <QTextStream>
+#include <optional>
 #include <sys/stat.h>
 
 namespace {
@@ -34,6 +38,17 @@ int main(int argc, char **argv)
 {
     // A database and a demo folder hold the till's secrets: its user's alone.
     ::umask(077);
+    // The embedded engine's shared lock folder may belong to the firebird group. A database
+    // being made is open nowhere else, so a lock folder of this run's own serves it.
+    std::optional<QTemporaryDir> ownLocks;
+    if (qEnvironmentVariableIsEmpty("FIREBIRD_LOCK")) {
+        const QFileInfo shared(QStringLiteral("/tmp/firebird"));
+        if (shared.exists() && !shared.isWritable()) {
+            ownLocks.emplace(QDir::tempPath() + QStringLiteral("/kolvani-initdb-lock.XXXXXX"));
+            if (ownLocks->isValid())
+                qputenv("FIREBIRD_LOCK", QFile::encodeName(ownLocks->path()));
+        }
+    }
     // The demo writes printer profiles, which need no window; offscreen keeps it headless.
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QGuiApplication app(argc, argv);

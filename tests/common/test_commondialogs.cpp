@@ -361,16 +361,16 @@ void TestCommonDialogs::debugLogKeepsOnlyItsLastDays()
     QDir().mkpath(dir.path() + "/DebugLog");
     const auto file = [&](const QString &name) { return dir.path() + "/DebugLog/" + name; };
     // 2026-09-19 is the 90th day back: kept; the day before goes. Other files are not the log's.
-    for (const QString &name : {"Offline_DebugLog20260918.Txt", "Offline_DebugLog20260919.Txt",
+    for (const char *name : {"Offline_DebugLog20260918.Txt", "Offline_DebugLog20260919.Txt",
                                 "Offline_DebugLog2025.Txt", "noter.txt"}) {
         QFile f(file(name));
         QVERIFY(f.open(QIODevice::WriteOnly));
     }
     log.write("første");
     QVERIFY(!QFile::exists(file("Offline_DebugLog20260918.Txt")));
-    for (const QString &name : {"Offline_DebugLog20260919.Txt", "Offline_DebugLog2025.Txt", "noter.txt",
+    for (const char *name : {"Offline_DebugLog20260919.Txt", "Offline_DebugLog2025.Txt", "noter.txt",
                                 "Offline_DebugLog20261218.Txt"})
-        QVERIFY2(QFile::exists(file(name)), qPrintable(name));
+        QVERIFY2(QFile::exists(file(name)), name);
     // The next day, the next oldest file goes; 0 keeps everything.
     t = t.addDays(1);
     log.write("anden");

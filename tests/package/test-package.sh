@@ -16,6 +16,9 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/kolvani-package.XXXXXX")
 root="$work/root"
 export XDG_RUNTIME_DIR="$work/run"
 mkdir -p -m 0700 "$XDG_RUNTIME_DIR"
+# The embedded engine's locks stay here too, away from the machine's /tmp/firebird.
+export FIREBIRD_LOCK="$work/firebird-lock"
+mkdir -p -m 0700 "$FIREBIRD_LOCK"
 SUDO=""; [ "$(id -u)" -ne 0 ] && SUDO="sudo -n"
 
 installed() { dpkg-query -W -f='${Status}' "$PKG" 2>/dev/null | grep -q "install ok installed"; }
