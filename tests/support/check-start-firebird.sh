@@ -29,7 +29,8 @@ cleanup() { "${as_user[@]}" "$work/start-firebird.sh" stop "$fb" >/dev/null 2>&1
 trap cleanup EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 
-conf_sum() { find /etc/firebird -type f -exec sha256sum {} + 2>/dev/null | sort; }
+# Size, time and mode: a normal user may not read the configuration itself.
+conf_sum() { find /etc/firebird -printf '%p %s %T@ %m\n' 2>/dev/null | sort || true; }
 conf_before=$(conf_sum)
 # The machine's server runs as the user firebird (the tests' own servers, which come and go
 # meanwhile, run as the user who runs the tests).
