@@ -1,7 +1,7 @@
 // The read of the sales report ("Offline Bondata": every unposted receipt with its lines) with
 // 1,000 unposted receipts on top of 0, 100,000 and 1,000,000 posted BONTRANS rows, against a
-// floor that reads the same rows through the client API alone, by the index that fits them
-// (posting state and row kind), into the same report input. Prints the medians, their ratio
+// floor that reads the same rows through the client API alone, by the indexes that fit them
+// (row kind and posting state; receipt number), into the same report input. Prints the medians, their ratio
 // and the plans of the till's statements.
 //
 //   build/bench/bench_report [sizes...]     e.g. bench_report 0 1000000
@@ -21,55 +21,96 @@ using namespace bench;
 
 namespace {
 
-// Heads and lines in one ordered pass: a cancelled receipt has no lines and comes once.
-const char *kFloorSql =
-    "select H.ID, H.ART, H.BONNR, H.DATO, H.EKSPEDIENT, L.ART, L.VARENUMMER, L.VARETEKST, L.SALGSPRIS, "
-    "L.KOSTPRIS, L.ANTAL, L.MOMS, L.BETVEJ from BONTRANS H left join BONTRANS L on L.BONNR = H.BONNR and "
-    "L.ART in (0, 16, 20) where H.BONPRINTET = 0 and H.ART in (99, 255) order by H.ID, L.ID";
+// The heads by the index of row kind and posting state, sorted narrow; their lines by the
+// receipt number's index, unsorted (a sort of the wide line rows on the server costs more than
+// the whole read), with the heads first however the statistics stand.
+const char *kHeadsSql = "select ID, ART, BONNR, DATO, EKSPEDIENT from BONTRANS where BONPRINTET = 0 and "
+                        "ART in (99, 255) order by ID + 0";
+const char *kLinesSql = "select L.ID, L.BONNR, L.ART, L.VARENUMMER, L.VARETEKST, L.SALGSPRIS, L.KOSTPRIS, L.ANTAL, "
+                        "L.MOMS, L.BETVEJ from BONTRANS H left join BONTRANS L on L.BONNR = H.BONNR and L.ART + 0 in "
+                        "(0, 16, 20) where H.BONPRINTET = 0 and H.ART in (99, 255)";
 
-QString dateText(const QDateTime &d) { return d.toString(QStringLiteral("dd-MM-yyyy HH:mm:ss")); }
+QString dateText(const QDateTime &d)
+{
+    char buf[24];
+    const QDate a = d.date();
+    const QTime t = d.time();
+    std::snprintf(buf, sizeof buf, "%02d-%02d-%04d %02d:%02d:%02d", a.day(), a.month(), a.year(), t.hour(), t.minute(),
+                  t.second());
+    return QString::fromLatin1(buf);
+}
 
-// The floor: the rows read once, straight from the message buffer, into what the report prints.
-ReportInput floorRead(Raw &raw, IAttachment *att, RawSelect &q)
+struct Line {
+    qint64 bonnr, id;
+    int art;
+    QString varenummer, varetekst, betvej;
+    double salgspris, kostpris, antal, moms;
+};
+
+// The floor: the rows read straight from the message buffers into what the report prints.
+ReportInput floorRead(Raw &raw, IAttachment *att, RawSelect &heads, RawSelect &lines)
 {
     ReportInput in;
     ITransaction *tr = raw.readOnly(att);
-    q.open(tr);
-    qint64 lastHead = -1, minBon = 0, maxBon = 0;
+    std::vector<qint64> numbers;
+    qint64 minBon = 0, maxBon = 0;
     QDateTime minDate, maxDate;
-    while (q.fetch()) {
-        const qint64 hid = q.integer(0);
-        if (hid != lastHead) {
-            lastHead = hid;
-            ReportReceipt r;
-            r.art = int(q.integer(1));
-            const qint64 b = q.integer(2);
-            const QDateTime d = q.timestamp(3);
-            r.bonnr = QString::number(b);
-            r.dato = dateText(d);
-            r.ekspedient = q.text(4);
-            if (in.receipts.isEmpty()) {
-                minBon = maxBon = b;
-                minDate = maxDate = d;
-            } else {
-                minBon = std::min(minBon, b);
-                maxBon = std::max(maxBon, b);
-                minDate = std::min(minDate, d);
-                maxDate = std::max(maxDate, d);
-            }
-            in.receipts << r;
+    heads.open(tr);
+    while (heads.fetch()) {
+        ReportReceipt r;
+        r.art = int(heads.integer(1));
+        const qint64 b = heads.integer(2);
+        const QDateTime d = heads.timestamp(3);
+        r.bonnr = QString::number(b);
+        r.dato = dateText(d);
+        r.ekspedient = heads.text(4);
+        if (in.receipts.isEmpty()) {
+            minBon = maxBon = b;
+            minDate = maxDate = d;
+        } else {
+            minBon = std::min(minBon, b);
+            maxBon = std::max(maxBon, b);
+            minDate = std::min(minDate, d);
+            maxDate = std::max(maxDate, d);
         }
-        if (q.isNull(5))
-            continue;
-        ReportReceipt &r = in.receipts.last();
-        const qint64 art = q.integer(5);
-        if (art == 0)
-            r.items << ReportItem{q.text(6), q.text(7), q.dbl(8), q.dbl(9), q.dbl(10), q.dbl(11)};
-        else
-            (art == 16 ? r.payments : r.changes) << ReportPayment{q.text(12), q.dbl(8)};
+        in.receipts << r;
+        numbers.push_back(b);
     }
-    q.close();
+    heads.close();
+    std::vector<Line> all;
+    lines.open(tr);
+    while (lines.fetch()) {
+        if (lines.isNull(0))
+            continue;
+        const int art = int(lines.integer(2));
+        Line l{lines.integer(1), lines.integer(0), art, {}, {}, {}, lines.dbl(5), 0, 0, 0};
+        if (art == 0) {
+            l.varenummer = lines.text(3);
+            l.varetekst = lines.text(4);
+            l.kostpris = lines.dbl(6);
+            l.antal = lines.dbl(7);
+            l.moms = lines.dbl(8);
+        } else {
+            l.betvej = lines.text(9);
+        }
+        all.push_back(std::move(l));
+    }
+    lines.close();
     tr->commit(&raw.st);
+    auto key = [](const Line &a) { return std::pair(a.bonnr, a.id); };
+    std::sort(all.begin(), all.end(), [&](const Line &a, const Line &b) { return key(a) < key(b); });
+    all.erase(std::unique(all.begin(), all.end(), [&](const Line &a, const Line &b) { return key(a) == key(b); }),
+              all.end());
+    for (size_t i = 0; i < numbers.size(); ++i) {
+        ReportReceipt &r = in.receipts[qsizetype(i)];
+        auto it = std::lower_bound(all.begin(), all.end(), numbers[i], [](const Line &a, qint64 n) { return a.bonnr < n; });
+        for (; it != all.end() && it->bonnr == numbers[i]; ++it) {
+            if (it->art == 0)
+                r.items << ReportItem{it->varenummer, it->varetekst, it->salgspris, it->kostpris, it->antal, it->moms};
+            else
+                (it->art == 16 ? r.payments : r.changes) << ReportPayment{it->betvej, it->salgspris};
+        }
+    }
     in.minBon = QString::number(minBon);
     in.maxBon = QString::number(maxBon);
     in.minDate = dateText(minDate);
@@ -83,6 +124,27 @@ int lines(const ReportInput &in)
     for (const ReportReceipt &r : in.receipts)
         n += int(r.items.size() + r.payments.size() + r.changes.size());
     return n;
+}
+
+// Till and floor must have read the very same report.
+bool sameReport(const ReportInput &a, const ReportInput &b)
+{
+    auto pay = [](const QList<ReportPayment> &x, const QList<ReportPayment> &y) {
+        return std::equal(x.begin(), x.end(), y.begin(), y.end(), [](const ReportPayment &p, const ReportPayment &q) {
+            return p.betvej == q.betvej && p.salgspris == q.salgspris;
+        });
+    };
+    auto item = [](const ReportItem &p, const ReportItem &q) {
+        return p.varenummer == q.varenummer && p.varetekst == q.varetekst && p.salgspris == q.salgspris
+               && p.kostpris == q.kostpris && p.antal == q.antal && p.moms == q.moms;
+    };
+    auto receipt = [&](const ReportReceipt &p, const ReportReceipt &q) {
+        return p.art == q.art && p.bonnr == q.bonnr && p.dato == q.dato && p.ekspedient == q.ekspedient
+               && std::equal(p.items.begin(), p.items.end(), q.items.begin(), q.items.end(), item)
+               && pay(p.payments, q.payments) && pay(p.changes, q.changes);
+    };
+    return a.minBon == b.minBon && a.maxBon == b.maxBon && a.minDate == b.minDate && a.maxDate == b.maxDate
+           && std::equal(a.receipts.begin(), a.receipts.end(), b.receipts.begin(), b.receipts.end(), receipt);
 }
 
 void printPlan(Raw &raw, IAttachment *att, const char *name, const QString &sql)
@@ -137,7 +199,7 @@ int main(int argc, char **argv)
         ctx.ConfigFolder = till.dir.path();
         IAttachment *att = raw.attach(floorDb.path);
         ITransaction *ptr = raw.readOnly(att);
-        RawSelect q(raw, att, ptr, kFloorSql);
+        RawSelect fh(raw, att, ptr, kHeadsSql), fl(raw, att, ptr, kLinesSql);
         ptr->commit(&raw.st);
 
         auto tillRun = [&] {
@@ -150,13 +212,12 @@ int main(int argc, char **argv)
         auto floorRun = [&] {
             QElapsedTimer t;
             t.start();
-            ReportInput in = floorRead(raw, att, q);
+            ReportInput in = floorRead(raw, att, fh, fl);
             return std::pair(in, t.nsecsElapsed() / 1e6);
         };
         const auto [tin, t0] = tillRun(); // warm: prepares, fills the page caches
         const auto [fin, f0] = floorRun();
-        if (tin.receipts.size() != fin.receipts.size() || lines(tin) != lines(fin) || tin.minBon != fin.minBon
-            || tin.maxDate != fin.maxDate) {
+        if (!sameReport(tin, fin)) {
             std::fprintf(stderr, "till and floor read different reports: %d/%d receipts, %d/%d lines\n",
                          int(tin.receipts.size()), int(fin.receipts.size()), lines(tin), lines(fin));
             return 1;
@@ -170,8 +231,9 @@ int main(int argc, char **argv)
         std::printf("%10d %8.2f %8.2f %6.2f\n", till.rows, ta, fb, ta / fb);
         {
             IAttachment *ta2 = raw.attach(till.path);
-            printPlan(raw, ta2, "heads", dm->QGetBonTransMaster.sql());
-            printPlan(raw, ta2, "lines", dm->QGetBonTransLinier.sql());
+            printPlan(raw, ta2, "till heads", dm->QGetBonTransMaster.sql());
+            printPlan(raw, ta2, "till lines", dm->QGetBonTransLinier.sql());
+            std::printf("  floor heads:%s\n  floor lines:%s\n", fh.plan().c_str(), fl.plan().c_str());
             raw.detach(ta2);
         }
         if (qEnvironmentVariableIsSet("BENCH_REPORT_DUMP")) {

@@ -392,6 +392,8 @@ void TsfrmMain::formShow()
             close();
             return;
         }
+        if (const QString why = m_ctx.dm.EnsureUnpostedIndex(); !why.isEmpty())
+            m_ctx.WriteDumpFil(QStringLiteral("Indeks til bogføringsrapporten ikke oprettet: ") + why);
     }
     m_ctx.TerminalMode = 0;
     if (m_ctx.settings.BenytDKKOffline) {
