@@ -1,8 +1,9 @@
 // Opening the receipt lookup ("Spørg på Bon") at 0, 100,000 and 1,000,000 BONTRANS rows (1,000
 // receipts on top of the history), from creating the window to its first paint, against a floor
 // that fetches the same first page of heads through the client API alone into a three-column
-// grid of a window of the same size and paints it. Prints the medians (and the till's building,
-// showing and painting), their ratio, and the plan of the list's statement.
+// grid of a window of the same size and paints it, and against that page in a plain build of
+// the whole window. Prints the medians (and the till's building, showing and painting), the
+// ratios, and the plan of the list's statement.
 //
 //   build/bench/bench_lookup [sizes...]
 #include "benchsupport.h"
@@ -12,7 +13,12 @@
 #include "ufrmSporgPaaBon.h"
 
 #include <QApplication>
+#include <QGroupBox>
 #include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
 #include <QLocale>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -47,20 +53,62 @@ Times tillOpen(AppContext &ctx)
     return t;
 }
 
-// The floor: the page read raw into the grid's cells, the window shown and painted.
 struct Columns {
     int bonnr, dato, tot;
 };
 
-double floorOpen(Raw &raw, IAttachment *att, RawSelect &q, const Columns &c, int page, int *rowsOut)
+// The floor: the page read raw into the cells of a three-column grid, its window (of the
+// lookup's size) shown and painted. With `window`, the grid sits in the rest of what the
+// lookup must show as well, built plainly: the menu, the two groups, the receipt's two empty
+// grids and its labels, the number field and the three buttons.
+double floorOpen(Raw &raw, IAttachment *att, RawSelect &q, const Columns &c, int page, bool window, int *rowsOut)
 {
     QElapsedTimer e;
     e.start();
     QWidget w;
+    auto *lay = new QVBoxLayout(&w);
     auto *grid = new QTableWidget(0, 3, &w);
     grid->setHorizontalHeaderLabels({QStringLiteral("Bonnr"), QStringLiteral("Dato/Tid"), QStringLiteral("Bon Total")});
     grid->verticalHeader()->hide();
-    (new QVBoxLayout(&w))->addWidget(grid);
+    if (window) {
+        auto *menu = new QMenuBar(&w);
+        QMenu *m = menu->addMenu(QStringLiteral("&Diverse"));
+        m->addAction(QStringLiteral("&Hent sidste bon"));
+        m->addAction(QStringLiteral("&Genudskriv bon"));
+        menu->addAction(QStringLiteral("&Afslut"));
+        lay->setMenuBar(menu);
+        auto *bons = new QGroupBox(QStringLiteral("Tilgængelige bonner"), &w);
+        (new QVBoxLayout(bons))->addWidget(grid);
+        auto *data = new QGroupBox(QStringLiteral("Bondata"), &w);
+        auto *top = new QHBoxLayout;
+        top->addWidget(new QLabel(QStringLiteral("Bonnr : "), data));
+        top->addWidget(new QLabel(QStringLiteral("Ekspedition ikke startet"), data));
+        top->addStretch();
+        top->addWidget(new QLabel(QStringLiteral("Normal Ekspedition"), data));
+        auto *detail = new QTableWidget(0, 3, data);
+        detail->setHorizontalHeaderLabels({QStringLiteral("Varetekst"), QStringLiteral("Antal"), QStringLiteral("Pris")});
+        detail->verticalHeader()->hide();
+        auto *summary = new QTableWidget(0, 3, data);
+        summary->horizontalHeader()->hide();
+        summary->verticalHeader()->hide();
+        auto *d = new QVBoxLayout(data);
+        d->addLayout(top);
+        d->addWidget(detail, 2);
+        d->addWidget(summary, 1);
+        auto *right = new QVBoxLayout;
+        right->addWidget(new QLabel(QStringLiteral("Indtast bonnummer"), &w));
+        right->addWidget(new QLineEdit(&w));
+        for (const char *b : {"&Find og hent bon", "&Genudskriv bon", "&Hent sidste bon"})
+            right->addWidget(new QPushButton(QString::fromUtf8(b), &w));
+        right->addStretch();
+        auto *body = new QHBoxLayout;
+        body->addWidget(bons, 2);
+        body->addWidget(data, 3);
+        body->addLayout(right);
+        lay->addLayout(body);
+    } else {
+        lay->addWidget(grid);
+    }
     w.resize(1000, 600);
     const QString format = QLocale::system().dateFormat(QLocale::ShortFormat) + QStringLiteral(" HH:mm:ss");
     ITransaction *tr = raw.readOnly(att);
@@ -101,8 +149,10 @@ int main(int argc, char **argv)
     }
     Raw raw;
     try {
-        std::printf("receipt lookup open to first paint; median of 15, ms\n");
-        std::printf("%10s %8s %8s %8s %8s %8s %6s\n", "rows", "build", "show", "paint", "till", "floor", "ratio");
+        std::printf("receipt lookup open to first paint; median of 21, ms (floor: the list alone; window floor: "
+                    "the list in the rest of the window, built plainly)\n");
+        std::printf("%10s %8s %8s %8s %8s %8s %6s %8s %6s\n", "rows", "build", "show", "paint", "till", "floor", "ratio",
+                    "window", "ratio");
         for (const int size : sizes) {
             TillDatabase till(size);
             auto dm = std::make_unique<TDMOffline>();
@@ -124,19 +174,21 @@ int main(int argc, char **argv)
             const Columns cols{q->column("BONNR"), q->column("DATO"), q->column("TOTSALG")};
             int floorRows = 0;
             tillOpen(ctx); // warm
-            floorOpen(raw, att, *q, cols, page, &floorRows);
-            std::vector<double> b, s, p, a, f;
-            for (int r = 0; r < 15; ++r) {
+            floorOpen(raw, att, *q, cols, page, false, &floorRows);
+            floorOpen(raw, att, *q, cols, page, true, &floorRows);
+            std::vector<double> b, s, p, a, f, fw;
+            for (int r = 0; r < 21; ++r) {
                 const Times t = tillOpen(ctx);
                 b.push_back(t.build);
                 s.push_back(t.show);
                 p.push_back(t.paint);
                 a.push_back(t.total());
-                f.push_back(floorOpen(raw, att, *q, cols, page, &floorRows));
+                f.push_back(floorOpen(raw, att, *q, cols, page, false, &floorRows));
+                fw.push_back(floorOpen(raw, att, *q, cols, page, true, &floorRows));
             }
-            const double ta = median(a), fa = median(f);
-            std::printf("%10d %8.2f %8.2f %8.2f %8.2f %8.2f %6.2f   (%d heads a page)\n", till.rows, median(b), median(s),
-                        median(p), ta, fa, ta / fa, floorRows);
+            const double ta = median(a), fa = median(f), fwa = median(fw);
+            std::printf("%10d %8.2f %8.2f %8.2f %8.2f %8.2f %6.2f %8.2f %6.2f   (%d heads a page)\n", till.rows,
+                        median(b), median(s), median(p), ta, fa, ta / fa, fwa, ta / fwa, floorRows);
             std::printf("  plan:%s\n", q->plan().c_str());
             q.reset();
             raw.detach(att);

@@ -93,8 +93,9 @@ TDMOffline::TDMOffline()
       // One page of the lookup's list: at most P2 heads with a receipt number of P1 or less, highest
       // first. The descending BONNR index serves the order and the bound, so a page costs the same
       // at any table size; ART+0 keeps the optimizer from also scanning the ART index for every head.
+      // Only the columns the list shows (and the key that pages it) are read.
       QGetBons(Database1, &trDefault,
-               "SELECT FIRST (:P2) ID, Dato, Art, Bonnr, EKSPEDIENT, EKSTRABONTEKST, DEBITORNUMMER, MOMSBON, (Select "
+               "SELECT FIRST (:P2) ID, Dato, Bonnr, (Select "
                "Sum(SalgsPris) From BonTrans Where Art=0 And Bonnr = A.Bonnr) As TotSalg From BONTRANS A WHERE "
                "((ART+0=99) Or (Art+0=255)) And (Bonnr <= :P1) Order By Bonnr Desc"),
       QGetBons_Detail(Database1, &trDefault, "SELECT * From BONTRANS A WHERE (ART=0) And (Bonnr=:P1) Order By ID"),
