@@ -36,18 +36,17 @@ struct Times {
 Times tillOpen(AppContext &ctx)
 {
     Times t;
-    QElapsedTimer e;
-    e.start();
+    Clock e;
     TfrmSporgPaaBon dlg(ctx);
     dlg.showMessage = [](const QString &m) { std::fprintf(stderr, "message: %s\n", qPrintable(m)); };
     PaintWatch watch(dlg.GrBons->viewport());
-    t.build = e.nsecsElapsed() / 1e6;
+    t.build = e.ms();
     e.restart();
     dlg.show();
-    t.show = e.nsecsElapsed() / 1e6;
+    t.show = e.ms();
     e.restart();
     watch.waitPainted();
-    t.paint = e.nsecsElapsed() / 1e6;
+    t.paint = e.ms();
     if (dlg.GrBons->rowCount() == 0)
         std::fprintf(stderr, "nothing listed\n");
     return t;
@@ -63,8 +62,7 @@ struct Columns {
 // grids and its labels, the number field and the three buttons.
 double floorOpen(Raw &raw, IAttachment *att, RawSelect &q, const Columns &c, int page, bool window, int *rowsOut)
 {
-    QElapsedTimer e;
-    e.start();
+    Clock e;
     QWidget w;
     auto *lay = new QVBoxLayout(&w);
     auto *grid = new QTableWidget(0, 3, &w);
@@ -131,7 +129,7 @@ double floorOpen(Raw &raw, IAttachment *att, RawSelect &q, const Columns &c, int
     w.show();
     watch.waitPainted();
     *rowsOut = row;
-    return e.nsecsElapsed() / 1e6;
+    return e.ms();
 }
 
 } // namespace

@@ -203,17 +203,15 @@ int main(int argc, char **argv)
         ptr->commit(&raw.st);
 
         auto tillRun = [&] {
-            QElapsedTimer t;
-            t.start();
+            Clock t;
             ReportInput in = TfrmPrintSalesRep::ReadReport(ctx);
             dm->trDefault.commitIfActive();
-            return std::pair(in, t.nsecsElapsed() / 1e6);
+            return std::pair(in, t.ms());
         };
         auto floorRun = [&] {
-            QElapsedTimer t;
-            t.start();
+            Clock t;
             ReportInput in = floorRead(raw, att, fh, fl);
-            return std::pair(in, t.nsecsElapsed() / 1e6);
+            return std::pair(in, t.ms());
         };
         const auto [tin, t0] = tillRun(); // warm: prepares, fills the page caches
         const auto [fin, f0] = floorRun();

@@ -25,8 +25,7 @@ const char *kClerkSql = "Select * From Ekspedienter Order By Nummer";
 
 double floorRun(Raw &raw, const QString &path)
 {
-    QElapsedTimer t;
-    t.start();
+    Clock t;
     IAttachment *att = raw.attach(path);
     ITransaction *tr = raw.readOnly(att);
     QMainWindow w;
@@ -53,7 +52,7 @@ double floorRun(Raw &raw, const QString &path)
     PaintWatch watch(grid->viewport());
     w.show();
     watch.waitPainted();
-    const double ms = t.nsecsElapsed() / 1e6;
+    const double ms = t.ms();
     raw.detach(att); // not timed: the till stays attached too
     if (row != kClerks)
         std::fprintf(stderr, "floor read %d clerks\n", row);
@@ -62,14 +61,13 @@ double floorRun(Raw &raw, const QString &path)
 
 double tillRun(const QString &folder)
 {
-    QElapsedTimer t;
-    t.start();
+    Clock t;
     KolvaniProgram p({folder});
     QTableWidget *grid = p.mainWindow().GrEksp;
     PaintWatch watch(grid->viewport(), [grid] { return grid->rowCount() >= kClerks; });
     p.show();
     watch.waitPainted();
-    return t.nsecsElapsed() / 1e6;
+    return t.ms();
 }
 
 } // namespace
@@ -87,7 +85,7 @@ int main(int argc, char **argv)
     }
     Raw raw;
     try {
-        std::printf("start-up to the clerk list (%d clerks); median of 9, ms\n", kClerks);
+        std::printf("start-up to the clerk list (%d clerks); median of 21, ms\n", kClerks);
         std::printf("%10s %8s %8s %6s\n", "rows", "till", "floor", "ratio");
         for (const int size : sizes) {
             TillDatabase db(size);
@@ -109,7 +107,7 @@ int main(int argc, char **argv)
             tillRun(db.dir.path());
             floorRun(raw, db.path);
             std::vector<double> till, floor;
-            for (int r = 0; r < 9; ++r) {
+            for (int r = 0; r < 21; ++r) {
                 till.push_back(tillRun(db.dir.path()));
                 floor.push_back(floorRun(raw, db.path));
             }

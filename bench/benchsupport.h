@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <firebird/Interface.h>
 #include <functional>
 #include <memory>
@@ -39,6 +40,25 @@ inline void quietPlatform()
             previous(type, ctx, msg);
     });
 }
+
+// Wall time; with BENCH_CPU=1 the process's CPU time instead, which a busy machine disturbs
+// less (it leaves out the waits for a core, and counts the engine's own threads).
+class Clock {
+public:
+    Clock() { restart(); }
+    void restart() { m_start = now(); }
+    double ms() const { return (now() - m_start) / 1e6; }
+
+private:
+    static double now()
+    {
+        static const bool cpu = qEnvironmentVariableIntValue("BENCH_CPU") == 1;
+        timespec ts;
+        clock_gettime(cpu ? CLOCK_PROCESS_CPUTIME_ID : CLOCK_MONOTONIC, &ts);
+        return ts.tv_sec * 1e9 + ts.tv_nsec;
+    }
+    double m_start = 0;
+};
 
 inline double median(std::vector<double> v)
 {
