@@ -218,20 +218,29 @@ void TDMOffline::EnsureOverfortColumn()
 
 QString TDMOffline::EnsureUnpostedIndex()
 {
+    const QString wanted = QLatin1String(kUnpostedIndex);
+    const QStringList replaced = {QStringLiteral("IX_BONTRANS_ART"), QStringLiteral("IX_BONTRANS_BONPRINTET")};
+    QStringList present;
     try {
-        Qtemp.setSql(QStringLiteral("select RDB$INDEX_NAME from RDB$INDICES where RDB$INDEX_NAME='%1'")
-                         .arg(QLatin1String(kUnpostedIndex)));
-        Qtemp.open(&trRead);
-        const bool present = !Qtemp.eof();
+        Qtemp.setSql(QStringLiteral("select RDB$INDEX_NAME from RDB$INDICES where RDB$INDEX_NAME in ('%1', '%2', '%3')")
+                         .arg(wanted, replaced[0], replaced[1]));
+        for (Qtemp.open(&trRead); !Qtemp.eof(); Qtemp.next())
+            present << Qtemp.field(0).asString().trimmed();
         Qtemp.close();
         trRead.commit();
-        if (present)
-            return {};
     } catch (const KError &e) {
         Qtemp.close();
         trRead.rollbackQuietly();
         return e.message();
     }
+    QStringList ddl;
+    if (!present.contains(wanted))
+        ddl << QStringLiteral("CREATE INDEX %1 ON BONTRANS (ART, BONPRINTET)").arg(wanted);
+    for (const QString &old : replaced)
+        if (present.contains(old))
+            ddl << QStringLiteral("DROP INDEX ") + old;
+    if (ddl.isEmpty())
+        return {};
     // Indexes belong to the table's owner. The till's own attachment goes first, so that none
     // of its prepared statements holds an index being dropped; the next statement connects again.
     Database1.disconnect();
@@ -240,19 +249,14 @@ QString TDMOffline::EnsureUnpostedIndex()
     try {
         admin.connect();
         db::Transaction tr(admin);
-        const QString ddl[] = {
-            QStringLiteral("CREATE INDEX %1 ON BONTRANS (ART, BONPRINTET)").arg(QLatin1String(kUnpostedIndex)),
-            QStringLiteral("DROP INDEX IX_BONTRANS_ART"), QStringLiteral("DROP INDEX IX_BONTRANS_BONPRINTET")};
         for (const QString &sql : ddl) {
+            tr.startIfInactive();
             try {
-                tr.startIfInactive();
                 admin.executeImmediate(sql, tr);
                 tr.commit();
-            } catch (const db::DbError &) {
+            } catch (...) {
                 tr.rollbackQuietly();
-                if (&sql == &ddl[0])
-                    throw;
-                // An old index that is not there (a database made by hand) is no fault.
+                throw;
             }
         }
     } catch (const KError &e) {

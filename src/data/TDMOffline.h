@@ -117,9 +117,9 @@ public:
     bool CreateOfflineUser(const QString &databaseString);
     // Throws KError with the user-facing text on failure.
     void EnsureOverfortColumn();
-    // Gives a database made before the report's index had it the index of row kind and posting
-    // state (in place of the two single ones), as the administrator. Returns why it could not,
-    // or empty; the till runs on without it, only its report is slower.
+    // Gives a database made before the report's index the index of row kind and posting state
+    // in place of the two single ones, as the administrator. Returns why it could not, or empty;
+    // the till runs on without it (only its report is slower) and tries again at the next start.
     QString EnsureUnpostedIndex();
     // Creates CLEANCASH when missing; shows its message on failure.
     void EnsureCleanCashTable();

@@ -240,6 +240,17 @@ void TestData::reportIndexReplacesTheSingleIndexesOfAnOldDatabase()
     QCOMPARE(dm->EnsureUnpostedIndex(), QString());
     QVERIFY(dm->Database1.connected());
     QCOMPARE(indexes(*dm), after);
+    // A single index left over (a drop that failed once) goes at the next start.
+    dm->Database1.disconnect();
+    {
+        db::Connection c;
+        c.setParams(t.path, "SYSDBA", "");
+        db::Transaction tr(c);
+        c.executeImmediate("CREATE INDEX IX_BONTRANS_BONPRINTET ON BONTRANS (BONPRINTET)", tr);
+        tr.commit();
+    }
+    QCOMPARE(dm->EnsureUnpostedIndex(), QString());
+    QCOMPARE(indexes(*dm), after);
 }
 
 void TestData::testConnectionFailsForMissingFile()
