@@ -1,21 +1,16 @@
 // The export of 100,000 BONTRANS rows against a plain client-API select of the same rows
-// written by a minimal loop, and the report of 1,000 unposted receipts against a plain select
-// of their rows. Prints the ratios of one run (the receipt lookup: bench_lookup).
+// written by a minimal loop. Prints the ratios of one run (the sales report: bench_report; the
+// receipt lookup: bench_lookup).
 #include "../tests/export/exportfixture.h"
 #include "appcontext.h"
 #include "clock.h"
-#include "printerstate.h"
-#include "rawprinter.h"
-#include "salesreport.h"
 #include "testdb.h"
 #include "transexporter.h"
-#include "ufrmPrintSales.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QRandomGenerator>
-#include <QTableWidget>
 #include <algorithm>
 #include <cstdio>
 #include <firebird/Interface.h>
@@ -169,8 +164,7 @@ int main(int argc, char **argv)
     const QString out = t.folder() + "/ud";
     QDir().mkpath(out);
     qint64 rows = 0;
-    // BENCH_REPORT_ONLY skips the export; BENCH_EXPORT_ONLY skips the report.
-    if (!qEnvironmentVariableIsSet("BENCH_REPORT_ONLY")) {
+    {
         plainSelectToFile(*dm, "select * from BONTRANS where overfort=0 order by ID", out + "/warm.txt", &rows);
         const qint64 plain = plainSelectToFile(*dm, "select * from BONTRANS where overfort=0 order by ID",
                                                out + "/plain.txt", &rows);
@@ -223,62 +217,6 @@ int main(int argc, char **argv)
             std::printf("ratio whole export / (plain select+write + plain update): %.2f (goal <= 1.5)\n",
                         double(exportNs) / double(sel2 + upd));
         }
-    }
-    if (qEnvironmentVariableIsSet("BENCH_EXPORT_ONLY"))
-        return 0;
-
-    // ---- report bytes for 1,000 unposted receipts (the others posted earlier)
-    {
-        dm->trDefault.startIfInactive();
-        dm->Qtemp.setSql(QStringLiteral("update BONTRANS set BONPRINTET=1 where ART in (99,255) and BONNR<=")
-                         + QString::number(receipts - 1000));
-        dm->Qtemp.exec();
-        dm->trDefault.commit();
-        AppContext ctx(*dm);
-        ctx.ConfigFolder = t.folder();
-        auto printer = installPrintBackend(ctx, std::make_shared<MemoryPrintBackend>());
-        printerState(ctx).BonprinterNavn = "Bonprinter 1";
-        PrinterProfile::ApplyBuiltIn("Epson Thermo TM-88", printerState(ctx).profile);
-        const QByteArray sqlRows = "select * from BONTRANS where BONNR>" + QByteArray::number(receipts - 1000) + " order by ID";
-        TfrmPrintSalesRep::ReadReport(ctx); // warm
-        dm->trDefault.commitIfActive();
-        plainSelectToFile(*dm, sqlRows.constData(), out + "/plainrep.txt", &rows);
-        // Medians of alternating runs: a single run of some 30 ms is at the mercy of the machine.
-        std::vector<qint64> reads, plains;
-        ReportInput in;
-        QElapsedTimer rt;
-        for (int i = 0; i < 7; ++i) {
-            rt.restart();
-            in = TfrmPrintSalesRep::ReadReport(ctx);
-            reads.push_back(rt.nsecsElapsed());
-            dm->trDefault.commitIfActive();
-            plains.push_back(plainSelectToFile(*dm, sqlRows.constData(), out + "/plainrep.txt", &rows));
-        }
-        std::sort(reads.begin(), reads.end());
-        std::sort(plains.begin(), plains.end());
-        const qint64 readNs = reads[reads.size() / 2], plainRep = plains[plains.size() / 2];
-        rt.restart();
-        BufferSink sink;
-        SalesReportLayout(printerState(ctx).profile).Print(in, sink);
-        const qint64 layoutNs = rt.nsecsElapsed();
-        // BENCH_REPORT_DUMP=file keeps the report's bytes, to compare two builds.
-        if (const QString dump = qEnvironmentVariable("BENCH_REPORT_DUMP"); !dump.isEmpty()) {
-            QFile f(dump);
-            if (f.open(QIODevice::WriteOnly))
-                f.write(sink.bytes);
-        }
-        rt.restart();
-        TfrmPrintSalesRep(ctx).SkrivBONDirekte2();
-        const qint64 wholeNs = rt.nsecsElapsed();
-        dm->trDefault.commitIfActive();
-        std::printf("report: %d receipts, %lld bytes; read %.1f ms, layout %.1f ms, whole printout %.1f ms; "
-                    "plain select of their %lld rows %.1f ms\n",
-                    int(in.receipts.size()), (long long)sink.bytes.size(), ms(readNs), ms(layoutNs), ms(wholeNs),
-                    rows, ms(plainRep));
-        std::printf("ratio report read / plain select of the same rows: %.2f (goal <= 1.5)\n",
-                    double(readNs) / double(plainRep));
-        std::printf("ratio report printout / plain select of the same rows: %.2f\n", double(wholeNs) / double(plainRep));
-        std::printf("ratio report layout alone / plain select: %.2f\n", double(layoutNs) / double(plainRep));
     }
     return 0;
 }

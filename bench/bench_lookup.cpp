@@ -1,121 +1,135 @@
-// Opening the receipt lookup with 10,000 and with 1,000,000 BONTRANS rows registered (a head,
-// three items and a payment per receipt, every 30th receipt cancelled), and scrolling it to the
-// end by keyboard at 10,000 rows. Prints the medians and the ratio of the two openings.
+// Opening the receipt lookup ("Spørg på Bon") at 0, 100,000 and 1,000,000 BONTRANS rows (1,000
+// receipts on top of the history), from creating the window to its first paint, against a floor
+// that fetches the same first page of heads through the client API alone into a three-column
+// grid of a window of the same size and paints it, and against that page in a plain build of
+// the whole window. Prints the medians (and the till's building, showing and painting), the
+// ratios, and the plan of the list's statement.
+//
+//   build/bench/bench_lookup [sizes...]
+#include "benchsupport.h"
+
 #include "appcontext.h"
-#include "testdb.h"
+#include "danish.h"
 #include "ufrmSporgPaaBon.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QLocale>
 #include <QTableWidget>
-#include <QTest>
-#include <algorithm>
-#include <cstdio>
-#include <firebird/Interface.h>
+#include <QVBoxLayout>
+#include <limits>
+
+using namespace bench;
 
 namespace {
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-const char *const kIndexes[] = {"IX_BONTRANS_BONNR_ART", "IX_BONTRANS_ART",  "IX_BONTRANS_BONPRINTET",
-                                 "IX_BONTRANS_OVERFORT",  "IX_BONTRANS_DATO", "IX_BONTRANS_VARETEKST",
-                                 "IX_BONTRANS_BONNR_DESC"};
-
-// `receipts` receipts in one statement, with the indexes built afterwards (as the owner):
-// cancelled receipts have only their head.
-int fill(const TestDb &db, TDMOffline &dm, int receipts)
-{
-    db::Connection owner;
-    owner.setParams(db.path, QStringLiteral("SYSDBA"), QString());
-    db::Transaction tr(owner);
-    auto run = [&](const QString &sql) {
-        tr.startIfInactive();
-        owner.executeImmediate(sql, tr);
-        tr.commit();
-    };
-    for (const char *ix : kIndexes)
-        run(QStringLiteral("ALTER INDEX %1 INACTIVE").arg(QLatin1String(ix)));
-    run(
-        QStringLiteral(
-            "EXECUTE BLOCK AS DECLARE i INTEGER = 1; DECLARE t TIMESTAMP; BEGIN WHILE (i <= %1) DO BEGIN "
-            "t = DATEADD(:i SECOND TO TIMESTAMP '2026-12-01 09:00:00'); "
-            "IF (MOD(:i, 30) = 0) THEN "
-            "INSERT INTO BONTRANS (DATO, ART, BONNR, EKSPEDIENT, DEBITORNUMMER, EKSTRABONTEKST, SALGSPRIS, MOMSBON) "
-            "VALUES (:t, 255, :i, '7', '0', 'Bon Annulleret', 0, 0); "
-            "ELSE BEGIN "
-            "INSERT INTO BONTRANS (DATO, ART, BONNR, EKSPEDIENT, DEBITORNUMMER, EKSTRABONTEKST, SALGSPRIS, MOMSBON) "
-            "VALUES (:t, 99, :i, '7', '0', '', 0, 0); "
-            "INSERT INTO BONTRANS (DATO, ART, BONNR, VARENUMMER, SALGSPRIS, ANTAL, MOMS, VARETEKST) "
-            "VALUES (:t, 0, :i, '1234', 19.95, 1, 3.99, 'Vare'); "
-            "INSERT INTO BONTRANS (DATO, ART, BONNR, VARENUMMER, SALGSPRIS, ANTAL, MOMS, VARETEKST) "
-            "VALUES (:t, 0, :i, '5678', 5, 2, 1, 'Pose'); "
-            "INSERT INTO BONTRANS (DATO, ART, BONNR, VARENUMMER, SALGSPRIS, ANTAL, MOMS, VARETEKST) "
-            "VALUES (:t, 0, :i, '9012', 100, 1, 20, 'Stol'); "
-            "INSERT INTO BONTRANS (DATO, ART, BONNR, SALGSPRIS, BETVEJ) VALUES (:t, 16, :i, 124.95, 'Kontant'); "
-            "END i = i + 1; END END")
-            .arg(receipts));
-    for (const char *ix : kIndexes)
-        run(QStringLiteral("ALTER INDEX %1 ACTIVE").arg(QLatin1String(ix)));
-    owner.disconnect();
-    dm.Qtemp.setSql(QStringLiteral("select count(*) from BONTRANS"));
-    dm.trDefault.start();
-    dm.Qtemp.open();
-    const int n = dm.Qtemp.field(0).asInteger();
-    dm.Qtemp.close();
-    dm.trDefault.commit();
-    return n;
-}
-
-struct World {
-    TestDb db;
-    std::unique_ptr<TDMOffline> dm = db.module();
-    AppContext ctx{*dm};
-    int rows = 0;
-    explicit World(int receipts)
-    {
-        QElapsedTimer t;
-        t.start();
-        rows = fill(db, *dm, receipts);
-        std::printf("fixture: %d receipts, %d BONTRANS rows (%.0f ms)\n", receipts, rows, double(t.elapsed()));
-    }
-    // Construction, show (which reads the first page) and the events that follow.
-    double open(QApplication &app)
-    {
-        QElapsedTimer t;
-        t.start();
-        TfrmSporgPaaBon dlg(ctx);
-        dlg.showMessage = [](const QString &m) { std::fprintf(stderr, "message: %s\n", qPrintable(m)); };
-        dlg.show();
-        app.processEvents();
-        const double ms = t.nsecsElapsed() / 1e6;
-        if (dlg.GrBons->rowCount() == 0)
-            std::fprintf(stderr, "nothing listed\n");
-        return ms;
-    }
+struct Times {
+    double build = 0, show = 0, paint = 0;
+    double total() const { return build + show + paint; }
 };
 
-void printPlan(TDMOffline &dm, const QString &sql)
+Times tillOpen(AppContext &ctx)
 {
-    using namespace Firebird;
-    IMaster *master = fb_get_master_interface();
-    ThrowStatusWrapper st(master->getStatus());
-    try {
-        dm.trDefault.startIfInactive();
-        // The named parameters of the data module's text, as the client API takes them.
-        QString text = sql;
-        text.replace(QStringLiteral(":P1"), QStringLiteral("?")).replace(QStringLiteral(":P2"), QStringLiteral("?"));
-        IStatement *stmt = dm.Database1.attachment()->prepare(&st, dm.trDefault.handle(), 0, text.toUtf8().constData(),
-                                                             3, IStatement::PREPARE_PREFETCH_LEGACY_PLAN);
-        std::printf("QGetBons plan:%s\n", stmt->getPlan(&st, false));
-        stmt->free(&st);
-        dm.trDefault.commit();
-    } catch (const FbException &) {
-        std::printf("QGetBons plan: not available\n");
+    Times t;
+    Clock e;
+    TfrmSporgPaaBon dlg(ctx);
+    dlg.showMessage = [](const QString &m) { std::fprintf(stderr, "message: %s\n", qPrintable(m)); };
+    PaintWatch watch(dlg.GrBons->viewport());
+    t.build = e.ms();
+    e.restart();
+    dlg.show();
+    t.show = e.ms();
+    e.restart();
+    watch.waitPainted();
+    t.paint = e.ms();
+    if (dlg.GrBons->rowCount() == 0)
+        std::fprintf(stderr, "nothing listed\n");
+    return t;
+}
+
+struct Columns {
+    int bonnr, dato, tot;
+};
+
+// The floor: the page read raw into the cells of a three-column grid, its window (of the
+// lookup's size) shown and painted. With `window`, the grid sits in the rest of what the
+// lookup must show as well, built plainly: the menu, the two groups, the receipt's two empty
+// grids and its labels, the number field and the three buttons.
+double floorOpen(Raw &raw, IAttachment *att, RawSelect &q, const Columns &c, int page, bool window, int *rowsOut)
+{
+    Clock e;
+    QWidget w;
+    auto *lay = new QVBoxLayout(&w);
+    auto *grid = new QTableWidget(0, 3, &w);
+    grid->setHorizontalHeaderLabels({QStringLiteral("Bonnr"), QStringLiteral("Dato/Tid"), QStringLiteral("Bon Total")});
+    grid->verticalHeader()->hide();
+    if (window) {
+        auto *menu = new QMenuBar(&w);
+        QMenu *m = menu->addMenu(QStringLiteral("&Diverse"));
+        m->addAction(QStringLiteral("&Hent sidste bon"));
+        m->addAction(QStringLiteral("&Genudskriv bon"));
+        menu->addAction(QStringLiteral("&Afslut"));
+        lay->setMenuBar(menu);
+        auto *bons = new QGroupBox(QStringLiteral("Tilgængelige bonner"), &w);
+        (new QVBoxLayout(bons))->addWidget(grid);
+        auto *data = new QGroupBox(QStringLiteral("Bondata"), &w);
+        auto *top = new QHBoxLayout;
+        top->addWidget(new QLabel(QStringLiteral("Bonnr : "), data));
+        top->addWidget(new QLabel(QStringLiteral("Ekspedition ikke startet"), data));
+        top->addStretch();
+        top->addWidget(new QLabel(QStringLiteral("Normal Ekspedition"), data));
+        auto *detail = new QTableWidget(0, 3, data);
+        detail->setHorizontalHeaderLabels({QStringLiteral("Varetekst"), QStringLiteral("Antal"), QStringLiteral("Pris")});
+        detail->verticalHeader()->hide();
+        auto *summary = new QTableWidget(0, 3, data);
+        summary->horizontalHeader()->hide();
+        summary->verticalHeader()->hide();
+        auto *d = new QVBoxLayout(data);
+        d->addLayout(top);
+        d->addWidget(detail, 2);
+        d->addWidget(summary, 1);
+        auto *right = new QVBoxLayout;
+        right->addWidget(new QLabel(QStringLiteral("Indtast bonnummer"), &w));
+        right->addWidget(new QLineEdit(&w));
+        for (const char *b : {"&Find og hent bon", "&Genudskriv bon", "&Hent sidste bon"})
+            right->addWidget(new QPushButton(QString::fromUtf8(b), &w));
+        right->addStretch();
+        auto *body = new QHBoxLayout;
+        body->addWidget(bons, 2);
+        body->addWidget(data, 3);
+        body->addLayout(right);
+        lay->addLayout(body);
+    } else {
+        lay->addWidget(grid);
     }
+    w.resize(1000, 600);
+    const QString format = QLocale::system().dateFormat(QLocale::ShortFormat) + QStringLiteral(" HH:mm:ss");
+    ITransaction *tr = raw.readOnly(att);
+    q.setInt(0, page);
+    q.setInt(1, std::numeric_limits<int>::max());
+    q.open(tr);
+    int row = 0;
+    grid->setRowCount(page);
+    for (; q.fetch(); ++row) {
+        grid->setItem(row, 0, new QTableWidgetItem(QString::number(q.integer(c.bonnr))));
+        grid->setItem(row, 1, new QTableWidgetItem(q.timestamp(c.dato).toString(format)));
+        auto *total = new QTableWidgetItem(dk::formatAmount(q.dbl(c.tot)));
+        total->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        grid->setItem(row, 2, total);
+    }
+    q.close();
+    tr->commit(&raw.st);
+    grid->setRowCount(row);
+    PaintWatch watch(grid->viewport());
+    w.show();
+    watch.waitPainted();
+    *rowsOut = row;
+    return e.ms();
 }
 
 } // namespace
@@ -124,35 +138,62 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    World small(2055);    // 10,003 rows
-    World large(205480);  // 1,000,004 rows
-    small.open(app); // warm
-    large.open(app);
-    std::vector<double> a, b;
-    for (int i = 0; i < 7; ++i) {
-        a.push_back(small.open(app));
-        b.push_back(large.open(app));
+    quietPlatform();
+    std::vector<int> sizes(std::begin(kSizes), std::end(kSizes));
+    if (argc > 1) {
+        sizes.clear();
+        for (int i = 1; i < argc; ++i)
+            sizes.push_back(std::atoi(argv[i]));
     }
-    const double ms = median(a), ml = median(b);
-    std::printf("lookup window open: %d rows %.1f ms; %d rows %.1f ms; ratio %.2f (goal <= 2)\n", small.rows, ms,
-                large.rows, ml, ml / ms);
-    printPlan(*large.dm, large.dm->QGetBons.sql());
-
-    // Ctrl+End until the list ends: every receipt of the small world, a page at a time.
-    {
-        TfrmSporgPaaBon dlg(small.ctx);
-        dlg.show();
-        dlg.GrBons->setFocus();
-        QElapsedTimer t;
-        t.start();
-        int presses = 0;
-        while (!dlg.AllBonsListed() || dlg.GrBons->currentRow() < dlg.GrBons->rowCount() - 1) {
-            QTest::keyClick(dlg.GrBons, Qt::Key_End, Qt::ControlModifier);
-            ++presses;
+    Raw raw;
+    try {
+        std::printf("receipt lookup open to first paint; median of 21, ms (floor: the list alone; window floor: "
+                    "the list in the rest of the window, built plainly)\n");
+        std::printf("%10s %8s %8s %8s %8s %8s %6s %8s %6s\n", "rows", "build", "show", "paint", "till", "floor", "ratio",
+                    "window", "ratio");
+        for (const int size : sizes) {
+            TillDatabase till(size);
+            auto dm = std::make_unique<TDMOffline>();
+            dm->Database1.setParams(till.path, QStringLiteral("Offline"), QStringLiteral("Kasseno"));
+            AppContext ctx(*dm);
+            // The floor reads the till's own page statement, its parameters in text order.
+            const int page = TfrmSporgPaaBon(ctx).PageSize;
+            QString sql = dm->QGetBons.sql();
+            const bool boundFirst = sql.indexOf(QStringLiteral(":P1")) < sql.indexOf(QStringLiteral(":P2"));
+            sql.replace(QStringLiteral(":P1"), QStringLiteral("?")).replace(QStringLiteral(":P2"), QStringLiteral("?"));
+            if (boundFirst) {
+                std::fprintf(stderr, "the page statement names its bound first\n");
+                return 1;
+            }
+            IAttachment *att = raw.attach(till.path);
+            ITransaction *ptr = raw.readOnly(att);
+            auto q = std::make_unique<RawSelect>(raw, att, ptr, sql.toUtf8().constData());
+            ptr->commit(&raw.st);
+            const Columns cols{q->column("BONNR"), q->column("DATO"), q->column("TOTSALG")};
+            int floorRows = 0;
+            tillOpen(ctx); // warm
+            floorOpen(raw, att, *q, cols, page, false, &floorRows);
+            floorOpen(raw, att, *q, cols, page, true, &floorRows);
+            std::vector<double> b, s, p, a, f, fw;
+            for (int r = 0; r < 21; ++r) {
+                const Times t = tillOpen(ctx);
+                b.push_back(t.build);
+                s.push_back(t.show);
+                p.push_back(t.paint);
+                a.push_back(t.total());
+                f.push_back(floorOpen(raw, att, *q, cols, page, false, &floorRows));
+                fw.push_back(floorOpen(raw, att, *q, cols, page, true, &floorRows));
+            }
+            const double ta = median(a), fa = median(f), fwa = median(fw);
+            std::printf("%10d %8.2f %8.2f %8.2f %8.2f %8.2f %6.2f %8.2f %6.2f   (%d heads a page)\n", till.rows,
+                        median(b), median(s), median(p), ta, fa, ta / fa, fwa, ta / fwa, floorRows);
+            std::printf("  plan:%s\n", q->plan().c_str());
+            q.reset();
+            raw.detach(att);
         }
-        std::printf("keyboard to the last of %d receipts: %d presses of Ctrl+End, %.1f ms; last listed %s\n",
-                    dlg.GrBons->rowCount(), presses, t.nsecsElapsed() / 1e6,
-                    qPrintable(dlg.GrBons->item(dlg.GrBons->rowCount() - 1, 0)->text()));
+    } catch (const FbException &e) {
+        std::fprintf(stderr, "client API: %s\n", raw.message(e).c_str());
+        return 1;
     }
     return 0;
 }

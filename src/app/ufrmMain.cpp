@@ -394,6 +394,8 @@ void TsfrmMain::formShow()
             close();
             return;
         }
+        if (const QString why = m_ctx.dm.EnsureUnpostedIndex(); !why.isEmpty())
+            m_ctx.WriteDumpFil(QStringLiteral("Indeks til bogføringsrapporten ikke oprettet: ") + why);
     }
     m_ctx.TerminalMode = 0;
     if (m_ctx.settings.BenytDKKOffline) {
@@ -465,14 +467,23 @@ void TsfrmMain::ReloadClerkList()
                 dm.QGetEkspedienter.setParam(QStringLiteral("P1"),
                                              SearchPrefix.size() == kNummerWidth ? SearchPrefix : SearchPrefix + "%");
             }
-            for (dm.QGetEkspedienter.open(&dm.trRead); !dm.QGetEkspedienter.eof(); dm.QGetEkspedienter.next())
-                rows.push_back({dm.QGetEkspedienter.field("NUMMER").asString(),
-                                dm.QGetEkspedienter.field("ID").asInteger(),
-                                dm.QGetEkspedienter.field("NAVN").asString()});
-            dm.QGetEkspedienter.close();
+            // Straight from the fetched rows: the list is the start-up's largest read.
+            db::Query &q = dm.QGetEkspedienter;
+            q.setRawRows(true);
+            q.open(&dm.trRead);
+            const QStringList names = q.fieldNames();
+            const int cNummer = int(names.indexOf(QStringLiteral("NUMMER")));
+            const int cId = int(names.indexOf(QStringLiteral("ID")));
+            const int cNavn = int(names.indexOf(QStringLiteral("NAVN")));
+            for (; !q.eof(); q.next())
+                rows.push_back({QString::fromUtf8(q.rawText(cNummer)), int(q.rawInt(cId)),
+                                QString::fromUtf8(q.rawText(cNavn))});
+            q.close();
+            q.setRawRows(false);
             dm.trRead.commit();
         } catch (const KError &e) {
             dm.QGetEkspedienter.close();
+            dm.QGetEkspedienter.setRawRows(false);
             dm.trRead.rollbackQuietly();
             QMessageBox::warning(this, QString(),
                                  QStringLiteral("Fejl under indlæsning af ekspedienter\r\n") + e.message());

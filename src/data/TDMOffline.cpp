@@ -7,6 +7,7 @@
 #include <QMessageBox>
 
 namespace {
+const char *kUnpostedIndex = "IX_BONTRANS_ART_BONPRINTET";
 const char *kCleanCashInsert =
     "INSERT INTO CLEANCASH ( DATO, ART, KV_BONNR, AFDELING_ID, MASKINE, CONTROLCODE) VALUES ( :PDATO, :PART, "
     ":PKV_BONNR, :PAFDELING_ID, :PMASKINE, :PCONTROLCODE);";
@@ -71,13 +72,20 @@ TDMOffline::TDMOffline()
                         "Insert Into BONTRANS( DATO, ART, BONNR, EKSPEDIENT, DEBITORNUMMER, EKSTRABONTEKST, "
                         "VARENUMMER, KOSTPRIS, SALGSPRIS, ANTAL, MOMS, BETVEJ, VARETEKST, MOMSBON) Values( :P1, :P2, "
                         ":P3, :P4, :P5, :P6, :P7, :P8, :P9, :P10, :P11, :P12, :P13, :P14)"),
+      // The columns the report prints, sorted after the index of row kind and posting state has
+      // found the heads: "Order By ID" alone walks the whole primary key, and every column of a
+      // sorted row is carried at its full width.
       QGetBonTransMaster(Database1, &trDefault,
-                         "Select * From BonTrans Where ((Art=99) or (Art=255)) And BONPRINTET=0 Order By ID"),
-      // Every line of every unposted receipt in one ordered pass: head ID, then line ID.
+                         "Select ID, ART, BONNR, DATO, EKSPEDIENT From BonTrans Where ((Art=99) or (Art=255)) And "
+                         "BONPRINTET=0 Order By ID+0"),
+      // Every line of every unposted receipt in one pass, unsorted: the report orders them by
+      // receipt number and ID itself, cheaper than the server sorting wide rows. The outer join
+      // keeps the heads first whatever the index statistics say (an inner join was seen to
+      // start from every line), and ART+0 leaves the lines only the receipt number's indexes.
       QGetBonTransLinier(Database1, &trDefault,
-                         "Select H.ID As HID, L.ART, L.VARENUMMER, L.VARETEKST, L.SALGSPRIS, L.KOSTPRIS, L.ANTAL, "
-                         "L.MOMS, L.BETVEJ From BonTrans H Join BonTrans L On L.Bonnr = H.Bonnr Where ((H.Art=99) "
-                         "or (H.Art=255)) And H.BONPRINTET=0 And L.Art In (0, 16, 20) Order By H.ID, L.ID"),
+                         "Select L.ID, L.BONNR, L.ART, L.VARENUMMER, L.VARETEKST, L.SALGSPRIS, L.KOSTPRIS, L.ANTAL, "
+                         "L.MOMS, L.BETVEJ From BonTrans H Left Join BonTrans L On L.Bonnr = H.Bonnr And L.Art+0 In "
+                         "(0, 16, 20) Where ((H.Art=99) or (H.Art=255)) And H.BONPRINTET=0"),
       QGetMinBon(Database1, &trDefault,
                  "SELECT MIN(BONNR), MIN(DATO) FROM BONTRANS WHERE ART=99 And (BONPRINTET=0)"),
       CmdUpdateBonReg(Database1, &trDefault,
@@ -85,8 +93,9 @@ TDMOffline::TDMOffline()
       // One page of the lookup's list: at most P2 heads with a receipt number of P1 or less, highest
       // first. The descending BONNR index serves the order and the bound, so a page costs the same
       // at any table size; ART+0 keeps the optimizer from also scanning the ART index for every head.
+      // Only the columns the list shows (and the key that pages it) are read.
       QGetBons(Database1, &trDefault,
-               "SELECT FIRST (:P2) ID, Dato, Art, Bonnr, EKSPEDIENT, EKSTRABONTEKST, DEBITORNUMMER, MOMSBON, (Select "
+               "SELECT FIRST (:P2) ID, Dato, Bonnr, (Select "
                "Sum(SalgsPris) From BonTrans Where Art=0 And Bonnr = A.Bonnr) As TotSalg From BONTRANS A WHERE "
                "((ART+0=99) Or (Art+0=255)) And (Bonnr <= :P1) Order By Bonnr Desc"),
       QGetBons_Detail(Database1, &trDefault, "SELECT * From BONTRANS A WHERE (ART=0) And (Bonnr=:P1) Order By ID"),
@@ -111,14 +120,9 @@ TDMOffline::TDMOffline()
                        "SELECT CLEANCASH.ID, CLEANCASH.DATO, CLEANCASH.ART, CLEANCASH.KV_BONNR, CLEANCASH.CONTROLCODE "
                        "FROM CLEANCASH WHERE ART IN (1,2) ORDER BY CLEANCASH.ID"),
       CmdExportMark(Database1, &trDefault),
-      QGetMinBonPrint(Database1, &trDefault,
-                      "SELECT MIN(BONNR) As MBon, MIN(DATO) as MDate FROM BONTRANS WHERE ((ART=99) Or (Art=255)) "
-                      "And (BONPRINTET=0)"),
-      QGetMaxBonPrint(Database1, &trDefault,
-                      "SELECT Max(BONNR) As MBon, Max(DATO) as MDate FROM BONTRANS WHERE ((ART=99) Or (Art=255)) "
-                      "And (BONPRINTET=0)"),
       QGetUnpostedBons(Database1, &trDefault,
-                       "SELECT * From BONTRANS WHERE ((ART=99) Or (Art=255)) And (BONPRINTET=0) Order By ID Desc")
+                       "SELECT ID, ART, BONNR, DATO, EKSPEDIENT From BONTRANS WHERE ((ART=99) Or (Art=255)) And "
+                       "(BONPRINTET=0) Order By ID Desc")
 {
     askAdminPassword = []() -> std::optional<QString> {
         bool ok = false;
@@ -210,6 +214,55 @@ void TDMOffline::EnsureOverfortColumn()
         }
         throw KError(QStringLiteral("Fejl under Oprettelse. Programmet kan ikke fortsætte .\r\n") + e.message());
     }
+}
+
+QString TDMOffline::EnsureUnpostedIndex()
+{
+    const QString wanted = QLatin1String(kUnpostedIndex);
+    const QStringList replaced = {QStringLiteral("IX_BONTRANS_ART"), QStringLiteral("IX_BONTRANS_BONPRINTET")};
+    QStringList present;
+    try {
+        Qtemp.setSql(QStringLiteral("select RDB$INDEX_NAME from RDB$INDICES where RDB$INDEX_NAME in ('%1', '%2', '%3')")
+                         .arg(wanted, replaced[0], replaced[1]));
+        for (Qtemp.open(&trRead); !Qtemp.eof(); Qtemp.next())
+            present << Qtemp.field(0).asString().trimmed();
+        Qtemp.close();
+        trRead.commit();
+    } catch (const KError &e) {
+        Qtemp.close();
+        trRead.rollbackQuietly();
+        return e.message();
+    }
+    QStringList ddl;
+    if (!present.contains(wanted))
+        ddl << QStringLiteral("CREATE INDEX %1 ON BONTRANS (ART, BONPRINTET)").arg(wanted);
+    for (const QString &old : replaced)
+        if (present.contains(old))
+            ddl << QStringLiteral("DROP INDEX ") + old;
+    if (ddl.isEmpty())
+        return {};
+    // Indexes belong to the table's owner. The till's own attachment goes first, so that none
+    // of its prepared statements holds an index being dropped; the next statement connects again.
+    Database1.disconnect();
+    db::Connection admin;
+    admin.setParams(Database1.databaseString(), QStringLiteral("SYSDBA"), AdminPassword);
+    try {
+        admin.connect();
+        db::Transaction tr(admin);
+        for (const QString &sql : ddl) {
+            tr.startIfInactive();
+            try {
+                admin.executeImmediate(sql, tr);
+                tr.commit();
+            } catch (...) {
+                tr.rollbackQuietly();
+                throw;
+            }
+        }
+    } catch (const KError &e) {
+        return e.message();
+    }
+    return {};
 }
 
 void TDMOffline::EnsureCleanCashTable()

@@ -73,7 +73,7 @@ public:
     db::Query QBon_Detail; // text set per use, e.g. SqlBon_Detail
     db::Query CmdInsertBontrans;
     db::Query QGetBonTransMaster;
-    db::Query QGetBonTransLinier; // the lines of all unposted receipts at once, for the report
+    db::Query QGetBonTransLinier; // the lines of all unposted receipts at once, unsorted, for the report
     db::Query QGetMinBon;
     db::Query CmdUpdateBonReg;
     db::Query QGetBons; // one page: P1 highest receipt number, P2 most rows
@@ -97,9 +97,8 @@ public:
     db::Query QExportTrans;
     db::Query QExportCleanCash;
     db::Query CmdExportMark;
-    // Sales report window: first and last unposted receipt, the unposted heads newest first.
-    db::Query QGetMinBonPrint;
-    db::Query QGetMaxBonPrint;
+    // Sales report window: the unposted heads newest first (the first and last of them are
+    // read from the same rows).
     db::Query QGetUnpostedBons;
 
     // Texts of QBon_Master / QBon_Detail for printing a receipt in progress (parameter PBONNR).
@@ -118,6 +117,10 @@ public:
     bool CreateOfflineUser(const QString &databaseString);
     // Throws KError with the user-facing text on failure.
     void EnsureOverfortColumn();
+    // Gives a database made before the report's index the index of row kind and posting state
+    // in place of the two single ones, as the administrator. Returns why it could not, or empty;
+    // the till runs on without it (only its report is slower) and tries again at the next start.
+    QString EnsureUnpostedIndex();
     // Creates CLEANCASH when missing; shows its message on failure.
     void EnsureCleanCashTable();
     // One CLEANCASH row on its own transaction; never reports a failure.

@@ -108,12 +108,13 @@ CREATE TABLE LOGPENGESKUFFE (
 );
 
 -- Access paths: receipt number, row kind, posting and export state, dates, clerk number,
--- and the gift-card lookup by item text.
+-- and the gift-card lookup by item text. Row kind and posting state share one index: the
+-- unposted heads are found among a million rows without reading the others, and no index
+-- of the posting state alone (every line reads 0) is there for the optimizer to take instead.
 CREATE INDEX IX_BONMASTER_BONNR ON BONMASTER (BONNR);
 CREATE INDEX IX_BONDETAIL_BONNR ON BONDETAIL (BONNR);
 CREATE INDEX IX_BONTRANS_BONNR_ART ON BONTRANS (BONNR, ART);
-CREATE INDEX IX_BONTRANS_ART ON BONTRANS (ART);
-CREATE INDEX IX_BONTRANS_BONPRINTET ON BONTRANS (BONPRINTET);
+CREATE INDEX IX_BONTRANS_ART_BONPRINTET ON BONTRANS (ART, BONPRINTET);
 CREATE INDEX IX_BONTRANS_OVERFORT ON BONTRANS (OVERFORT);
 CREATE INDEX IX_BONTRANS_DATO ON BONTRANS (DATO);
 CREATE INDEX IX_BONTRANS_VARETEKST ON BONTRANS (VARETEKST);

@@ -19,12 +19,19 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cstdio>
 #include <optional>
+#include <vector>
 
 namespace {
-QString dateText(const QDateTime &d) { return d.toString(QStringLiteral("dd-MM-yyyy HH:mm:ss")); }
-
-QString dateText(const db::Field &f) { return f.isNull() ? QString() : dateText(f.asDateTime()); }
+QString dateText(const QDate &d, const QTime &t)
+{
+    // As QDateTime::toString("dd-MM-yyyy HH:mm:ss") writes it, at a fraction of its cost.
+    char buf[24];
+    std::snprintf(buf, sizeof buf, "%02d-%02d-%04d %02d:%02d:%02d", d.day(), d.month(), d.year(), t.hour(), t.minute(),
+                  t.second());
+    return QString::fromLatin1(buf);
+}
 
 QString errorText(std::exception_ptr p)
 {
@@ -38,6 +45,70 @@ QString errorText(std::exception_ptr p)
         return QStringLiteral("Ukendt fejl");
     }
 }
+
+// Reads a query's rows straight from its buffer while in scope.
+struct RawRows {
+    explicit RawRows(db::Query &q) : q(q) { q.setRawRows(true); }
+    ~RawRows()
+    {
+        q.close();
+        q.setRawRows(false);
+    }
+    int col(const char *name) const { return int(q.fieldNames().indexOf(QLatin1String(name))); }
+    QString text(int c) const { return q.rawIsNull(c) ? QString() : QString::fromUtf8(q.rawText(c)); }
+    db::Query &q;
+};
+
+// The unposted heads in the statement's order, with the lowest and highest receipt number and
+// time among them (what the MIN and MAX queries over the same heads give), read in one pass.
+struct Heads {
+    struct Head {
+        qint64 id;
+        int art;
+        QString bonnr, dato, ekspedient;
+        qint64 nr;
+        bool hasNr;
+    };
+    QList<Head> rows;
+    QString minBon, maxBon, minDate, maxDate;
+
+    void read(db::Query &q)
+    {
+        RawRows r(q);
+        std::optional<qint64> lo, hi;
+        std::optional<std::pair<QDate, QTime>> first, last;
+        int cId = -1, cArt = -1, cBonnr = -1, cDato = -1, cEksp = -1;
+        for (q.open(); !q.eof(); q.next()) {
+            if (cId < 0) {
+                cId = r.col("ID"), cArt = r.col("ART"), cBonnr = r.col("BONNR"), cDato = r.col("DATO"),
+                cEksp = r.col("EKSPEDIENT");
+            }
+            Head h{q.rawInt(cId), int(q.rawInt(cArt)), {}, {}, r.text(cEksp), q.rawInt(cBonnr), !q.rawIsNull(cBonnr)};
+            if (h.hasNr) {
+                h.bonnr = QString::number(h.nr);
+                lo = std::min(lo.value_or(h.nr), h.nr);
+                hi = std::max(hi.value_or(h.nr), h.nr);
+            }
+            QDate d;
+            QTime t;
+            if (q.rawDateTime(cDato, &d, &t)) {
+                h.dato = dateText(d, t);
+                const std::pair<QDate, QTime> when(d, t);
+                first = std::min(first.value_or(when), when);
+                last = std::max(last.value_or(when), when);
+            }
+            rows << h;
+        }
+        auto number = [](const std::optional<qint64> &n) { return n ? QString::number(*n) : QString(); };
+        auto time = [](const std::optional<std::pair<QDate, QTime>> &w) {
+            return w ? dateText(w->first, w->second) : QString();
+        };
+        minBon = number(lo);
+        maxBon = number(hi);
+        minDate = time(first);
+        maxDate = time(last);
+    }
+};
 }
 
 // ---------------------------------------------------------------- report
@@ -47,76 +118,64 @@ ReportInput TfrmPrintSalesRep::ReadReport(AppContext &ctx)
     TDMOffline &dm = ctx.dm;
     ReportInput in;
     dm.trDefault.startIfInactive();
+    Heads heads;
+    heads.read(dm.QGetBonTransMaster);
+    in.minBon = heads.minBon;
+    in.maxBon = heads.maxBon;
+    in.minDate = heads.minDate;
+    in.maxDate = heads.maxDate;
+    in.receipts.reserve(heads.rows.size());
+    for (const Heads::Head &h : heads.rows)
+        in.receipts << ReportReceipt{h.art, h.bonnr, h.dato, h.ekspedient, {}, {}, {}};
 
-    // The first and last receipt number and time are those of the heads read here, as
-    // QGetMinBonPrint and QGetMaxBonPrint would give them, without two more passes over the table.
-    std::optional<qint64> minBon, maxBon;
-    std::optional<QDateTime> minDate, maxDate;
-    db::Query &m = dm.QGetBonTransMaster;
-    QList<int> headIds;
-    for (m.open(); !m.eof(); m.next()) {
-        ReportReceipt r;
-        r.art = m.field(QStringLiteral("ART")).asInteger();
-        const db::Field bonnr = m.field(QStringLiteral("BONNR"));
-        const db::Field dato = m.field(QStringLiteral("DATO"));
-        r.bonnr = bonnr.asString();
-        r.dato = dateText(dato);
-        r.ekspedient = m.field(QStringLiteral("EKSPEDIENT")).asString();
-        in.receipts << r;
-        headIds << m.field(QStringLiteral("ID")).asInteger();
-        if (!bonnr.isNull()) {
-            minBon = std::min(minBon.value_or(bonnr.asInt64()), bonnr.asInt64());
-            maxBon = std::max(maxBon.value_or(bonnr.asInt64()), bonnr.asInt64());
-        }
-        if (!dato.isNull()) {
-            minDate = std::min(minDate.value_or(dato.asDateTime()), dato.asDateTime());
-            maxDate = std::max(maxDate.value_or(dato.asDateTime()), dato.asDateTime());
-        }
-    }
-    m.close();
-    auto text = [](const std::optional<qint64> &n) { return n ? QString::number(*n) : QString(); };
-    auto when = [](const std::optional<QDateTime> &d) { return d ? dateText(*d) : QString(); };
-    in.minBon = text(minBon);
-    in.maxBon = text(maxBon);
-    in.minDate = when(minDate);
-    in.maxDate = when(maxDate);
-
-    // The lines come ordered by their head's ID, as the heads do: one merge pass. Lines of a
-    // head registered after the heads were read belong to no listed receipt and are skipped.
-    db::Query &l = dm.QGetBonTransLinier;
-    l.setRawRows(true);
-    try {
-        enum { cHid, cArt, cVarenr, cTekst, cSalg, cKost, cAntal, cMoms, cBetvej };
-        auto text = [&l](int c) { return l.rawIsNull(c) ? QString() : QString::fromUtf8(l.rawText(c)); };
-        int h = 0;
-        for (l.open(); !l.eof() && h < headIds.size(); l.next()) {
-            const qint64 hid = l.rawInt(cHid);
-            while (h < headIds.size() && headIds[h] < hid)
-                ++h;
-            if (h == headIds.size() || headIds[h] != hid)
-                continue;
-            ReportReceipt &r = in.receipts[h];
-            const qint64 art = l.rawInt(cArt);
+    // The lines of every listed receipt number, ordered by number and ID. A number given to two
+    // unposted heads brings its lines once per head: they are kept once. Lines of a head
+    // registered after the heads were read belong to no listed receipt and are not looked at.
+    struct Line {
+        qint64 bonnr, id;
+        int art;
+        QString varenummer, varetekst, betvej;
+        double salgspris, kostpris, antal, moms;
+    };
+    std::vector<Line> lines;
+    {
+        db::Query &l = dm.QGetBonTransLinier;
+        RawRows r(l);
+        enum { cId, cBonnr, cArt, cVarenr, cTekst, cSalg, cKost, cAntal, cMoms, cBetvej };
+        for (l.open(); !l.eof(); l.next()) {
+            if (l.rawIsNull(cId))
+                continue; // a head without lines
+            const int art = int(l.rawInt(cArt));
+            Line x{l.rawInt(cBonnr), l.rawInt(cId), art, {}, {}, {}, l.rawDouble(cSalg), 0, 0, 0};
             if (art == 0) {
-                ReportItem it;
-                it.varenummer = text(cVarenr);
-                it.varetekst = text(cTekst);
-                it.salgspris = l.rawDouble(cSalg);
-                it.kostpris = l.rawDouble(cKost);
-                it.antal = l.rawDouble(cAntal);
-                it.moms = l.rawDouble(cMoms);
-                r.items << it;
+                x.varenummer = r.text(cVarenr);
+                x.varetekst = r.text(cTekst);
+                x.kostpris = l.rawDouble(cKost);
+                x.antal = l.rawDouble(cAntal);
+                x.moms = l.rawDouble(cMoms);
             } else {
-                (art == 16 ? r.payments : r.changes) << ReportPayment{text(cBetvej), l.rawDouble(cSalg)};
+                x.betvej = r.text(cBetvej);
             }
+            lines.push_back(std::move(x));
         }
-    } catch (...) {
-        l.close();
-        l.setRawRows(false);
-        throw;
     }
-    l.close();
-    l.setRawRows(false);
+    auto key = [](const Line &a) { return std::pair(a.bonnr, a.id); };
+    std::sort(lines.begin(), lines.end(), [&](const Line &a, const Line &b) { return key(a) < key(b); });
+    lines.erase(std::unique(lines.begin(), lines.end(), [&](const Line &a, const Line &b) { return key(a) == key(b); }),
+                lines.end());
+    for (int i = 0; i < heads.rows.size(); ++i) {
+        const Heads::Head &h = heads.rows[i];
+        if (!h.hasNr)
+            continue; // a head without a number has no lines (null never joins)
+        ReportReceipt &r = in.receipts[i];
+        auto it = std::lower_bound(lines.begin(), lines.end(), h.nr, [](const Line &a, qint64 nr) { return a.bonnr < nr; });
+        for (; it != lines.end() && it->bonnr == h.nr; ++it) {
+            if (it->art == 0)
+                r.items << ReportItem{it->varenummer, it->varetekst, it->salgspris, it->kostpris, it->antal, it->moms};
+            else
+                (it->art == 16 ? r.payments : r.changes) << ReportPayment{it->betvej, it->salgspris};
+        }
+    }
     return in;
 }
 
@@ -210,34 +269,26 @@ void TfrmPrintSales::Refresh()
 {
     TDMOffline &dm = m_ctx.dm;
     try {
+        // The first and last receipt of the labels are those of the listed heads: one pass
+        // gives the labels and the grid.
         dm.trDefault.startIfInactive();
-        auto minMax = [&](db::Query &q, QLabel *bon, QLabel *tid) {
-            q.open();
-            bon->setText(q.eof() ? QString() : q.field(0).asString());
-            tid->setText(q.eof() ? QString() : dateText(q.field(1)));
-            q.close();
-        };
-        minMax(dm.QGetMinBonPrint, lblFoersteBon, lblFoersteTid);
-        minMax(dm.QGetMaxBonPrint, lblSidsteBon, lblSidsteTid);
-
-        GrBonner->setRowCount(0);
-        db::Query &q = dm.QGetUnpostedBons;
-        int row = 0;
-        for (q.open(); !q.eof(); q.next(), ++row) {
-            GrBonner->insertRow(row);
-            const int art = q.field(QStringLiteral("ART")).asInteger();
-            const QString cells[4] = {q.field(QStringLiteral("BONNR")).asString(), dateText(q.field(QStringLiteral("DATO"))),
-                                      q.field(QStringLiteral("EKSPEDIENT")).asString(),
-                                      art == 99 ? QStringLiteral("Gennemført") : QStringLiteral("Annulleret")};
+        Heads heads;
+        heads.read(dm.QGetUnpostedBons);
+        dm.trDefault.commitIfActive();
+        lblFoersteBon->setText(heads.minBon);
+        lblFoersteTid->setText(heads.minDate);
+        lblSidsteBon->setText(heads.maxBon);
+        lblSidsteTid->setText(heads.maxDate);
+        GrBonner->setRowCount(std::max<int>(1, int(heads.rows.size()))); // the grid keeps one empty row
+        GrBonner->clearContents();
+        for (int row = 0; row < heads.rows.size(); ++row) {
+            const Heads::Head &h = heads.rows[row];
+            const QString cells[4] = {h.bonnr, h.dato, h.ekspedient,
+                                      h.art == 99 ? QStringLiteral("Gennemført") : QStringLiteral("Annulleret")};
             for (int c = 0; c < 4; ++c)
                 GrBonner->setItem(row, c, new QTableWidgetItem(cells[c]));
         }
-        q.close();
-        dm.trDefault.commitIfActive();
-        if (GrBonner->rowCount() == 0)
-            GrBonner->setRowCount(1); // the grid keeps one empty row
     } catch (const KError &e) {
-        dm.QGetUnpostedBons.close();
         dm.trDefault.rollbackQuietly();
         if (GrBonner->rowCount() == 0)
             GrBonner->setRowCount(1);

@@ -158,13 +158,21 @@ TfrmSporgPaaBon::TfrmSporgPaaBon(AppContext &ctx, QWidget *parent) : QDialog(par
     FocusHighlighter::enterPressesButtons(this);
 }
 
+void TfrmSporgPaaBon::setVisible(bool visible)
+{
+    // The list is filled before the window appears: rows given to a shown grid are laid out
+    // again for each page, and the first paint waits for that.
+    if (visible && !isVisible())
+        LoadBons();
+    QDialog::setVisible(visible);
+}
+
 void TfrmSporgPaaBon::showEvent(QShowEvent *e)
 {
     QDialog::showEvent(e);
     if (e->spontaneous())
         return;
     centreOnScreen(this);
-    LoadBons();
 }
 
 void TfrmSporgPaaBon::LoadBons()
@@ -208,6 +216,7 @@ bool TfrmSporgPaaBon::FetchMoreBons()
         db::Query &q = dm.QGetBons;
         q.setParam(QStringLiteral("P1"), m_boundBonnr);
         q.setParam(QStringLiteral("P2"), limit);
+        q.setRawRows(true); // the columns straight from the fetched row
         q.open(&dm.trRead);
         const QStringList names = q.fieldNames();
         const int cId = int(names.indexOf(QStringLiteral("ID")));
@@ -216,8 +225,8 @@ bool TfrmSporgPaaBon::FetchMoreBons()
         const int cTot = int(names.indexOf(QStringLiteral("TOTSALG")));
         for (; !q.eof(); q.next()) {
             ++read;
-            const int id = q.field(cId).asInteger();
-            const int bonnr = q.field(cBonnr).asInteger();
+            const int id = int(q.rawInt(cId));
+            const int bonnr = int(q.rawInt(cBonnr));
             if (bonnr == m_boundBonnr && m_idsAtBound.contains(id))
                 continue;
             if (bonnr != m_boundBonnr) {
@@ -225,14 +234,19 @@ bool TfrmSporgPaaBon::FetchMoreBons()
                 m_idsAtBound.clear();
             }
             m_idsAtBound.insert(id);
-            rows.append({q.field(cBonnr).asString(), q.field(cDato).asDateTime().toString(m_dateFormat),
-                         dk::formatAmount(q.field(cTot).asDouble())});
+            QDate d;
+            QTime t;
+            const QString dato = q.rawDateTime(cDato, &d, &t) ? QDateTime(d, t).toString(m_dateFormat) : QString();
+            rows.append({q.rawIsNull(cBonnr) ? QString() : QString::number(bonnr), dato,
+                         dk::formatAmount(q.rawDouble(cTot))});
         }
         q.close();
+        q.setRawRows(false);
         dm.trRead.commit();
         m_allListed = read < limit;
     } catch (const KError &e) {
         dm.QGetBons.close();
+        dm.QGetBons.setRawRows(false);
         dm.trRead.rollbackQuietly();
         // The list stays as it is; scrolling to its end tries again.
         if (showMessage)

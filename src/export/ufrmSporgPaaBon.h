@@ -40,8 +40,8 @@ public:
     // The receipt shown last; 0 before any was shown.
     int ShownBonNr() const { return m_shownBonNr; }
 
-    // Fills the list with the first page of QGetBons; the first row is selected, no receipt is
-    // shown yet. Further pages follow as the list is scrolled to its end, by mouse or keyboard.
+    // Fills the list with the first page of QGetBons (each time the window is shown); the first
+    // row is selected, no receipt is shown yet. Further pages follow as the list is scrolled to its end, by mouse or keyboard.
     void LoadBons();
     // Appends the next page; false when every receipt is listed already (or on an error).
     bool FetchMoreBons();
@@ -49,6 +49,8 @@ public:
     // Receipts read per page: enough to fill a tall list, few enough to open at once at any size.
     int PageSize = 200;
     void ShowBon(int bonnr);
+
+    void setVisible(bool visible) override;
 
 public slots:
     void btnDanBonClick();

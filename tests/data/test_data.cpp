@@ -10,6 +10,7 @@ private slots:
     void errorsCarryTheirMessageAndPreparedStatementsSurviveReconnect();
     void cleanCashTableIsCreatedOnceAndCodesAreCut();
     void overfortColumnIsAddedToAnOldDatabase();
+    void reportIndexReplacesTheSingleIndexesOfAnOldDatabase();
     void testConnectionFailsForMissingFile();
     void readOnlyTransactionSeesCommittedRowsAndWritesNothing();
     void scriptSplitterHonoursSetTerm();
@@ -194,6 +195,62 @@ void TestData::overfortColumnIsAddedToAnOldDatabase()
     dm->Qtemp.next();
     QCOMPARE(dm->Qtemp.field("OVERFORT").asInteger(), 0);
     dm->trDefault.commit();
+}
+
+void TestData::reportIndexReplacesTheSingleIndexesOfAnOldDatabase()
+{
+    TestDb t;
+    {
+        db::Connection c;
+        c.setParams(t.path, "SYSDBA", "");
+        db::Transaction tr(c);
+        for (const char *ddl : {"DROP INDEX IX_BONTRANS_ART_BONPRINTET", "CREATE INDEX IX_BONTRANS_ART ON BONTRANS (ART)",
+                                "CREATE INDEX IX_BONTRANS_BONPRINTET ON BONTRANS (BONPRINTET)",
+                                "INSERT INTO BONTRANS (ART, BONNR) VALUES (99, 1)"}) {
+            c.executeImmediate(ddl, tr);
+            tr.commit();
+        }
+    }
+    auto indexes = [](TDMOffline &dm) {
+        QStringList names;
+        dm.Qtemp.setSql("select trim(RDB$INDEX_NAME) from RDB$INDICES where RDB$RELATION_NAME='BONTRANS' "
+                        "and RDB$INDEX_NAME starting with 'IX_BONTRANS_' order by 1");
+        for (dm.Qtemp.open(&dm.trRead); !dm.Qtemp.eof(); dm.Qtemp.next())
+            names << dm.Qtemp.field(0).asString();
+        dm.Qtemp.close();
+        dm.trRead.commit();
+        return names;
+    };
+    auto dm = t.module();
+    // A statement prepared on the old indexes must not keep them from being dropped.
+    dm->QGetBonTransMaster.open();
+    QVERIFY(!dm->QGetBonTransMaster.eof());
+    dm->QGetBonTransMaster.close();
+    dm->trDefault.commit();
+    QCOMPARE(dm->EnsureUnpostedIndex(), QString());
+    const QStringList after = indexes(*dm);
+    QVERIFY2(after.contains("IX_BONTRANS_ART_BONPRINTET"), qPrintable(after.join(',')));
+    QVERIFY(!after.contains("IX_BONTRANS_ART") && !after.contains("IX_BONTRANS_BONPRINTET"));
+    // The till goes on as its own user, and the next start changes nothing.
+    dm->QGetBonTransMaster.open();
+    QCOMPARE(dm->QGetBonTransMaster.field("BONNR").asInteger(), 1);
+    dm->QGetBonTransMaster.close();
+    dm->trDefault.commit();
+    QCOMPARE(dm->Database1.user(), QString("Offline"));
+    QCOMPARE(dm->EnsureUnpostedIndex(), QString());
+    QVERIFY(dm->Database1.connected());
+    QCOMPARE(indexes(*dm), after);
+    // A single index left over (a drop that failed once) goes at the next start.
+    dm->Database1.disconnect();
+    {
+        db::Connection c;
+        c.setParams(t.path, "SYSDBA", "");
+        db::Transaction tr(c);
+        c.executeImmediate("CREATE INDEX IX_BONTRANS_BONPRINTET ON BONTRANS (BONPRINTET)", tr);
+        tr.commit();
+    }
+    QCOMPARE(dm->EnsureUnpostedIndex(), QString());
+    QCOMPARE(indexes(*dm), after);
 }
 
 void TestData::testConnectionFailsForMissingFile()

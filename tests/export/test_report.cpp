@@ -417,6 +417,10 @@ void TestReport::reportReadsTheLinesOfEveryUnpostedReceipt()
     addTrans(dm, kT2, {0, 2, "22", 3, -22, -1, -4.4, {}, "Anden"});
     addTrans(dm, kT2, {20, 2, {}, 0, -1, 0, 0, "Kontant"});
     addTrans(dm, kT2, {16, 2, {}, 0, 0, 0, 0, "Dankort"});
+    // A number given to two receipts: each lists the number's lines, once.
+    addTrans(dm, kT2, {99, 5});
+    addTrans(dm, kT2, {0, 5, "50", 1, 5, 1, 1, {}, "Femte"});
+    addTrans(dm, kT2, {99, 5});
     dm.Qtemp.setSql("update BONTRANS set BONPRINTET=1 where BONNR=1");
     dm.Qtemp.exec();
     dm.trDefault.commit();
@@ -424,10 +428,15 @@ void TestReport::reportReadsTheLinesOfEveryUnpostedReceipt()
     const ReportInput in = TfrmPrintSalesRep::ReadReport(w.ctx);
     dm.trDefault.commitIfActive();
     QCOMPARE(in.minBon, QString("2"));
-    QCOMPARE(in.maxBon, QString("4"));
+    QCOMPARE(in.maxBon, QString("5"));
     QCOMPARE(in.minDate, QString("18-12-2026 10:00:00"));
     QCOMPARE(in.maxDate, QString("18-12-2026 11:00:00"));
-    QCOMPARE(in.receipts.size(), 3);
+    QCOMPARE(in.receipts.size(), 5);
+    for (const ReportReceipt &r5 : {in.receipts[3], in.receipts[4]}) {
+        QCOMPARE(r5.bonnr, QString("5"));
+        QCOMPARE(r5.items.size(), 1);
+        QCOMPARE(r5.items[0].varetekst, QString("Femte"));
+    }
     const ReportReceipt &r2 = in.receipts[0], &r3 = in.receipts[1], &r4 = in.receipts[2];
     QCOMPARE(r2.bonnr, QString("2"));
     QCOMPARE(r3.bonnr, QString("3"));
