@@ -1,8 +1,8 @@
 #include "ufrmBetValuta.h"
 
 #include "errors.h"
-#include "money.h"
 #include "focushighlight.h"
+#include "money.h"
 #include "numberedit.h"
 #include "salesui.h"
 
