@@ -1,7 +1,8 @@
 #include "ufrmBetValuta.h"
 
-#include "danish.h"
+#include "errors.h"
 #include "focushighlight.h"
+#include "money.h"
 #include "numberedit.h"
 #include "salesui.h"
 
@@ -13,7 +14,6 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <cmath>
 
 TfrmBetValuta::TfrmBetValuta(QWidget *parent) : QDialog(parent)
 {
@@ -60,7 +60,7 @@ TfrmBetValuta::TfrmBetValuta(QWidget *parent) : QDialog(parent)
             edtModtaget->setValue(edtModtaget->value());
         // Nothing received, or a negative amount, is no payment: it would book a line of 0 or
         // less. "Tilbage til salg" is the way out without a payment.
-        if (!(edtModtaget->value() > 0)) {
+        if (!(edtModtaget->value() > 0) || !iKroner(edtModtaget->value(), ValutaBrugt)) {
             salesui::VisBesked(this, QStringLiteral("Indtast det modtagne beløb"));
             edtModtaget->setFocus();
             edtModtaget->selectAll();
@@ -82,15 +82,26 @@ TfrmBetValuta::TfrmBetValuta(QWidget *parent) : QDialog(parent)
     FocusHighlighter::enterPressesButtons(this);
 }
 
+std::optional<Money> TfrmBetValuta::iKroner(double beloeb, double kurs)
+{
+    // The currency amount is taken in whole cents first, as the payment line shows it.
+    const auto v = Money::fromKroner(beloeb);
+    return v ? v->atRate(kurs) : std::nullopt;
+}
+
 QString TfrmBetValuta::IKroner(const QString &beloebTekst, double kurs)
 {
-    double v = 0;
-    if (!dk::parseAmount(beloebTekst, &v))
-        return QStringLiteral("0,00");
-    const double kr = v * kurs / 100.0;
-    if (!std::isfinite(kr))
-        return QStringLiteral("0,00");
-    return dk::formatAmount(kr);
+    const auto v = Money::parse(beloebTekst);
+    const auto kr = v ? v->atRate(kurs) : std::nullopt;
+    return kr ? kr->format() : QStringLiteral("0,00");
+}
+
+double TfrmBetValuta::BogfoerKroner(double skyldig) const
+{
+    const auto kr = ValChanged ? iKroner(edtModtaget->value(), ValutaBrugt) : Money::fromKroner(skyldig);
+    if (!kr)
+        throw KError(QStringLiteral("Beløbet kan ikke omregnes til kroner"));
+    return kr->kroner();
 }
 
 void TfrmBetValuta::showEvent(QShowEvent *e)
@@ -106,9 +117,8 @@ void TfrmBetValuta::showEvent(QShowEvent *e)
 void TfrmBetValuta::edtModtagetChange()
 {
     lblValbelobiKr->setText(IKroner(edtModtaget->text(), ValutaBrugt));
-    double v = 0;
-    if (dk::parseAmount(edtModtaget->text(), &v))
-        lblValBelob->setText(dk::formatAmount(v));
+    if (const auto v = Money::parse(edtModtaget->text()))
+        lblValBelob->setText(v->format());
 }
 
 bool TfrmBetValuta::eventFilter(QObject *o, QEvent *e)
@@ -121,6 +131,6 @@ bool TfrmBetValuta::eventFilter(QObject *o, QEvent *e)
 void TfrmBetValuta::done(int r)
 {
     // Compared as shown, so a change below half an øre does not count.
-    ValChanged = dk::formatAmount(edtModtaget->value()) != dk::formatAmount(CurrentVal);
+    ValChanged = Money::fromKroner(edtModtaget->value()) != Money::fromKroner(CurrentVal);
     QDialog::done(r);
 }

@@ -1,7 +1,10 @@
 #pragma once
 // Payment in an alternative currency: shows what is owed in the currency and in kroner and
 // takes the amount received in the currency. Writes nothing; the payment dialog does.
+#include "money.h"
+
 #include <QDialog>
+#include <optional>
 
 class NumberEdit;
 class QLabel;
@@ -26,6 +29,10 @@ public:
 
     // The received amount converted to kroner, "#,##0.00"; "0,00" when it is not a number.
     static QString IKroner(const QString &beloebTekst, double kurs);
+    // The kroner a confirmed payment books, in whole øre: the received amount at the rate when
+    // the clerk changed it, else the amount owed (skyldig) exactly. Throws KError when the
+    // amount cannot be converted.
+    double BogfoerKroner(double skyldig) const;
 
     void done(int r) override;
 
@@ -34,5 +41,6 @@ protected:
     bool eventFilter(QObject *o, QEvent *e) override;
 
 private:
+    static std::optional<Money> iKroner(double beloeb, double kurs);
     void edtModtagetChange();
 };

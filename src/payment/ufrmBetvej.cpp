@@ -490,7 +490,7 @@ void TfrmBetvej::btnAltValutaClick(int index)
     if (dlg.exec() == 1) {
         const double indtastet = dlg.edtModtaget->value();
         // Unchanged: the amount owed exactly, with no rounding through the currency.
-        const double kr = dlg.ValChanged ? indtastet * kurs / 100.0 : rest;
+        const double kr = dlg.BogfoerKroner(rest);
         if (!sikkert(this, [&] { skriv(navn + sep + dk::formatFixed(indtastet, 2), kr); }))
             return;
         BetvejValg = 1;

@@ -339,6 +339,25 @@ void TestBetvej::foreignCurrencyPayment()
     QVERIFY(!d.isVisible());
     QVERIFY(d.BetvejAfbrudt);
     QCOMPARE(till.lines().size(), 2);
+
+    // At a rate with decimals the row holds whole øre, as the dialog showed them:
+    // 33 × 745,33 / 100 is 245,9589 kr.
+    s.AltValutaKurs[1] = 745.33;
+    till.open();
+    QString shown;
+    h.arm([&](QWidget *w) {
+        auto *v = qobject_cast<TfrmBetValuta *>(w);
+        QVERIFY(v);
+        typeInto(v->edtModtaget, "33");
+        shown = v->lblValbelobiKr->text();
+        QTest::keyClick(v->edtModtaget, Qt::Key_Enter, Qt::KeypadModifier);
+    });
+    QTest::mouseClick(d.btnAltValuta1, Qt::LeftButton);
+    QVERIFY(h.done());
+    QCOMPARE(shown, QString("245,96"));
+    const BonLinie last = till.store->LaesBon(till.store->state.AktuelBonNr).Linier.last();
+    QCOMPARE(last.Betvej, QString("Euro  :  33,00"));
+    QVERIFY2(last.Salgspris == 245.96, qPrintable(QString::number(last.Salgspris, 'g', 17)));
 }
 
 void TestBetvej::changeInAlternativeCurrency()
