@@ -1,4 +1,7 @@
 #include "ufrmMain.h"
+
+#include <QDir>
+#include <QSysInfo>
 #include "configuration.h"
 #include "focushighlight.h"
 #include "ufrmMessage.h"
@@ -6,6 +9,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -15,6 +19,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSysInfo>
 #include <QScreen>
 #include <QShortcut>
 #include <QTableWidget>
@@ -290,12 +295,58 @@ void TsfrmMain::runStartup(const QStringList &arguments)
         }
     }
     m_ctx.WriteDumpFil(QStringLiteral("Forbindelse til DB oprettet "));
+    if (!ClaimDatabase(alias))
+        return;
     m_ctx.StartupOK = EnsureStartupData() && m_ctx.StartupOK;
     try {
         Configuration::LoadOptionKeys(m_ctx, &StartupWriteFailures);
     } catch (const KError &e) {
         addStartupError(e.message());
     }
+}
+
+bool TsfrmMain::ClaimDatabase(const QString &alias)
+{
+    // Two tills on one database settle each other's open receipts and mix their rows in one
+    // export: a database belongs to the till that first started on it, and another till is
+    // turned away before it writes anything.
+    TDMOffline &dm = m_ctx.dm;
+    TDMOffline::KasseIdentitet mig{QSysInfo::machineHostName(), QDir(m_ctx.ConfigFolder).absolutePath(), {}};
+    const QString kOvertag = QStringLiteral("OvertagDatabase");
+    const bool overtag = m_ctx.KolvaniOffLineIni.readInteger(QStringLiteral("GENERAL"), kOvertag, 0) == 1;
+    TDMOffline::EjerSvar svar;
+    try {
+        dm.EnsureKasseEjer();
+        svar = dm.KraevDatabase(mig, overtag);
+    } catch (const KError &e) {
+        m_ctx.WriteDumpFil(QStringLiteral("Kassens ejerskab af databasen kunne ikke afgøres: ") + e.message());
+        addStartupError(QStringLiteral("Det kunne ikke afgøres, om databasen tilhører denne kasse"));
+        addStartupError(e.message());
+        return false;
+    }
+    const auto navn = [](const TDMOffline::KasseIdentitet &k) {
+        return QStringLiteral("maskinen %1 (mappe %2)").arg(k.Maskine, k.Mappe);
+    };
+    if (!svar.Ok) {
+        m_ctx.WriteDumpFil(QStringLiteral("Databasen tilhører en anden kasse: ") + navn(svar.Ejer));
+        addStartupError(QStringLiteral("Databasen %1 tilhører en anden kasse: kasse %2 på %3.")
+                            .arg(alias, svar.Ejer.KasseNummer.isEmpty() ? QStringLiteral("?") : svar.Ejer.KasseNummer,
+                                 navn(svar.Ejer)));
+        addStartupError(QStringLiteral("Denne kasse er %1. To kasser kan ikke dele en database.").arg(navn(mig)));
+        addStartupError(QStringLiteral("Skal databasen flyttes til denne kasse, så sæt %1=1 under [GENERAL] i %2")
+                            .arg(kOvertag, m_ctx.KolvaniOffLineIni.fileName()));
+        return false;
+    }
+    if (svar.Overtaget) {
+        m_ctx.WriteDumpFil(QStringLiteral("Databasen er flyttet til denne kasse fra ") + navn(svar.Ejer));
+        try {
+            // Once moved it stays; a setting left on would take it back from any later holder.
+            m_ctx.KolvaniOffLineIni.writeInteger(QStringLiteral("GENERAL"), kOvertag, 0);
+        } catch (const KError &e) {
+            StartupWriteFailures << kOvertag + ": " + e.message();
+        }
+    }
+    return true;
 }
 
 bool TsfrmMain::EnsureStartupData()

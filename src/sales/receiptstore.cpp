@@ -322,6 +322,7 @@ void ReceiptStore::OpretBonMaster(int bonnr)
         q.setParam("P4", QStringLiteral("0"));
         q.setParam("P5", QString());
         q.setParam("P6", state.EkspNavn);
+        q.setParam("P7", dm().KasseEjerNr > 0 ? QVariant(dm().KasseEjerNr) : QVariant());
         q.exec();
     });
 }
@@ -533,14 +534,16 @@ void ReceiptStore::SletBonMaster(const QString &bonnr)
     });
 }
 
-bool ReceiptStore::erRegistreret(int bonnr)
+ReceiptStore::Afslutning ReceiptStore::afslutning(int bonnr)
 {
     auto &q = dm().QBonRegistreret;
     q.setParam("P1", bonnr);
     q.open();
-    const bool ja = !q.eof() && q.field(0).asInteger() > 0;
+    Afslutning a;
+    if (!q.eof())
+        a = {q.field("REG").asInteger(), q.field("ANN").asInteger(), q.field("LINIER").asInteger()};
     q.close();
-    return ja;
+    return a;
 }
 
 bool ReceiptStore::RegistrerBon(const QString &bonnr)
@@ -549,12 +552,24 @@ bool ReceiptStore::RegistrerBon(const QString &bonnr)
     db::Transaction &tr = m.trDefault;
     try {
         tr.startIfInactive();
-        if (erRegistreret(bonnr.toInt())) {
+        const Afslutning a = afslutning(bonnr.toInt());
+        if (a.registreret > 0 && a.annulleret == 0 && a.linier == 0) {
             // The last attempt's commit reached the server; its answer did not.
             tr.commit();
             m_ctx.WriteDumpFil(QStringLiteral("Bon %1 var allerede registreret").arg(bonnr));
             state.BonStartet = false;
             return true;
+        }
+        if (a.registreret > 0 || a.annulleret > 0) {
+            // Closed already (cancelled, or registered before these lines came): lines still in
+            // the work tables were never registered, and that is never a success.
+            tr.commit();
+            m_ctx.WriteDumpFil(QStringLiteral("Bon %1 er allerede afsluttet; %2 linier er ikke registreret")
+                                   .arg(bonnr).arg(a.linier));
+            besked(QStringLiteral("Fejl i registrering af bon\r\nBon nr. %1 er allerede %2, og bonnens linier er "
+                                  "ikke registreret. Annuller bonnen og slå varerne op igen på en ny bon.")
+                       .arg(bonnr, a.annulleret > 0 ? QStringLiteral("annulleret") : QStringLiteral("registreret")));
+            return false;
         }
         const int momsbon = state.MedMoms ? 0 : 1;
         if (!state.MedMoms) {
@@ -628,7 +643,9 @@ bool ReceiptStore::AnnullerBon(int bonnr)
     const QString nr = QString::number(bonnr);
     try {
         tr.startIfInactive();
-        if (erRegistreret(bonnr)) {
+        const Afslutning a = afslutning(bonnr);
+        // Rows left in the work tables are cancelled even under a head that stands already.
+        if ((a.registreret > 0 || a.annulleret > 0) && a.linier == 0) {
             tr.commit();
             m_ctx.WriteDumpFil(QStringLiteral("Bon %1 var allerede annulleret").arg(bonnr));
             state.BonStartet = false;
@@ -688,6 +705,8 @@ QVector<UafsluttetBon> ReceiptStore::FindUafsluttedeBonner()
     auto &q = dm().QGetAabneBonnr;
     committed(dm().trDefault, [&] {
         numre.clear();
+        q.setParam("P1", dm().KasseEjerNr);
+        q.setParam("P2", dm().KasseEjerNr <= 1 ? 1 : 0);
         for (q.open(); !q.eof(); q.next())
             numre << q.field(0).asInteger();
         q.close();

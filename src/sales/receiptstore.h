@@ -226,8 +226,11 @@ private:
     void besked(const QString &text);
     // Shows `tekst`, or with a lost connection `tekst` and the request to try again.
     void fejlBesked(const QString &tekst, const std::exception &e);
-    // True when the receipt already has its head row in BONTRANS.
-    bool erRegistreret(int bonnr);
+    // What BONTRANS and the work tables hold of a receipt already.
+    struct Afslutning {
+        int registreret = 0, annulleret = 0, linier = 0;
+    };
+    Afslutning afslutning(int bonnr);
     void indsaetDetail(const QVector<QVariant> &params);
     AppContext &m_ctx;
     // A line whose commit got no answer: its ID and parameters, until it is found or not.
