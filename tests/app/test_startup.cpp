@@ -8,6 +8,9 @@
 
 #include <QComboBox>
 #include <QDate>
+#include <QDir>
+#include <QSysInfo>
+#include <QTemporaryDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -31,6 +34,8 @@ private slots:
     void cancelledClerkEditorEndsWithNoErrorLines();
     void secondInstanceRaisesTheFirst();
     void debugLogRecordsTheStartupButNeverThePassword();
+    void aSecondTillOnTheDatabaseIsRefusedUntilItIsMovedOnPurpose();
+    void anOldDatabaseGetsTheTillColumnsAtStart();
 };
 
 static QString closingMessage(const QString &lines)
@@ -394,6 +399,82 @@ void TestStartup::debugLogRecordsTheStartupButNeverThePassword()
     for (const QString &w : want)
         QVERIFY2(text.contains(" - " + w + "\r\n"), qPrintable(w));
     QVERIFY(!text.contains("Hemmelig"));
+}
+
+void TestStartup::aSecondTillOnTheDatabaseIsRefusedUntilItIsMovedOnPurpose()
+{
+    AppFixture fx;
+    fx.writeIni(fx.db.path);
+    fx.addClerk("7", "Ole");
+    fx.addStore();
+    {
+        KolvaniProgram a({fx.folder()});
+        QVERIFY(a.context().StartupOK);
+    }
+    // A second configuration folder on the same database file.
+    QTemporaryDir other;
+    {
+        TDMOffline dm;
+        AppContext ctx(dm);
+        ctx.ConfigFolder = other.path();
+        ctx.KolvaniOffLineIni.setFileName(Configuration::iniPathFor(other.path()));
+        Configuration::WriteNewIniFile(ctx, fx.db.path);
+        ctx.KolvaniOffLineIni.writeString("Printer", "BonprinterNavn", QString::fromUtf8("Skærmprinter"));
+        ctx.KolvaniOffLineIni.writeString("Printer", "BonprinterType", "Epson Thermo TM-88");
+    }
+    const auto clerks = [&] {
+        auto dm = fx.db.module();
+        dm->QCountEksp.open();
+        const int n = dm->QCountEksp.field(0).asInteger();
+        dm->trDefault.commit();
+        return n;
+    };
+    {
+        ModalHandler none;
+        bool asked = false;
+        none.arm([&](QWidget *w) { asked = true; static_cast<QDialog *>(w)->reject(); });
+        KolvaniProgram b({other.path()});
+        QVERIFY(!asked); // no editor opened on a database that is not this till's
+        QVERIFY(!b.context().StartupOK);
+        const QString errors = b.mainWindow().StartupErrors;
+        QVERIFY2(errors.startsWith("Databasen " + fx.db.path + " tilhører en anden kasse: kasse 001 på maskinen "), qPrintable(errors));
+        QVERIFY2(errors.contains("(mappe " + QDir(fx.folder()).absolutePath() + ")"), qPrintable(errors));
+        QVERIFY2(errors.contains("Denne kasse er maskinen " + QSysInfo::machineHostName() + " (mappe " +
+                                 QDir(other.path()).absolutePath() + ")"), qPrintable(errors));
+        QVERIFY(errors.contains("OvertagDatabase=1"));
+    }
+    QCOMPARE(clerks(), 1);
+    IniFile(Configuration::iniPathFor(other.path())).writeInteger("GENERAL", "OvertagDatabase", 1);
+    {
+        KolvaniProgram b({other.path()});
+        QVERIFY(b.context().StartupOK);
+        QCOMPARE(b.context().KolvaniOffLineIni.readInteger("GENERAL", "OvertagDatabase", -1), 0);
+    }
+    KolvaniProgram a({fx.folder()});
+    QVERIFY(!a.context().StartupOK);
+    QVERIFY(a.mainWindow().StartupErrors.contains(QDir(other.path()).absolutePath()));
+}
+
+void TestStartup::anOldDatabaseGetsTheTillColumnsAtStart()
+{
+    AppFixture fx;
+    fx.writeIni(fx.db.path);
+    fx.addClerk("7", "Ole");
+    fx.addStore();
+    {
+        db::Connection c;
+        c.setParams(fx.db.path, "SYSDBA", "x");
+        c.connect();
+        db::Transaction tr(c);
+        for (const char *ddl : {"DROP TABLE KASSEEJER", "ALTER TABLE BONMASTER DROP KASSE"}) {
+            tr.start();
+            c.executeImmediate(ddl, tr);
+            tr.commit();
+        }
+    }
+    KolvaniProgram p({fx.folder()});
+    QVERIFY2(p.context().StartupOK, qPrintable(p.mainWindow().StartupErrors));
+    QCOMPARE(p.context().dm.KasseEjerNr, 1);
 }
 
 QTEST_MAIN(TestStartup)

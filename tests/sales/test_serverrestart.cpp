@@ -12,6 +12,8 @@ private slots:
     void refusedLoginIsToldApartFromAServerThatIsDown();
     void saleGoesOnOnceTheServerIsBack();
     void committedLineWhoseAnswerWasLostIsNotWrittenTwice();
+    void aSecondTillOnADatabaseIsRefusedAndTwoDatabasesBothSell();
+    void startSettlesOnlyThisTillsReceiptsAndAClosedReceiptIsNoSuccess();
 
 private:
     OwnFirebird m_fb;
@@ -174,6 +176,114 @@ void TestServerRestart::committedLineWhoseAnswerWasLostIsNotWrittenTwice()
     QVERIFY(store.AnnullerBon(annulleret));
     QCOMPARE(scalar(dm, "Select Count(*) From BonTrans Where Bonnr=:P1", annulleret), 1);
     QCOMPARE(scalar(dm, "Select Count(*) From LogPengeSkuffe Where LogType='Annullerer Bon :' || :P1", annulleret), 1);
+}
+
+namespace {
+struct Till {
+    TDMOffline dm;
+    AppContext ctx{dm};
+    ReceiptStore store{ctx};
+    QStringList messages;
+    Till(const QString &dbString, const QString &pwd)
+    {
+        dm.DataBasePwd = pwd;
+        ctx.settings.MOMSSATS = 25;
+        ctx.clerk = {"7", "Hanne", 1, true};
+        store.showMessage = [this](const QString &m) { messages << m; };
+        if (!dm.TestConnection(dbString))
+            qFatal("no connection to %s", qPrintable(dbString));
+    }
+    int sell(double amount)
+    {
+        store.NulstilSalg();
+        const int nr = store.StartBon();
+        store.IndsaetBonLinie(nr, LinieType::Vare, 0, 1, amount, 0, "Vare", "100");
+        store.RegistrerBetaling(KortFlag::Andet, BonArt::Betaling, "Kontant", amount);
+        return store.RegistrerBon(QString::number(nr)) ? nr : 0;
+    }
+};
+const TDMOffline::KasseIdentitet kKasseA{"kasse-a", "/etc/kolvani-a", {}};
+const TDMOffline::KasseIdentitet kKasseB{"kasse-b", "/etc/kolvani-b", {}};
+}
+
+void TestServerRestart::aSecondTillOnADatabaseIsRefusedAndTwoDatabasesBothSell()
+{
+    const QString other = m_fb.databaseString("KASSE_B.FDB");
+    TDMOffline::CreateSchema(other, "SYSDBA", m_fb.adminPassword());
+    const QString shared = m_fb.databaseString("DELT.FDB");
+    TDMOffline::CreateSchema(shared, "SYSDBA", m_fb.adminPassword());
+
+    Till a(shared, m_fb.offlinePassword());
+    const auto first = a.dm.KraevDatabase(kKasseA, false);
+    QVERIFY(first.Ok);
+    QCOMPARE(a.dm.KasseEjerNr, 1);
+    QVERIFY(a.dm.KraevDatabase(kKasseA, false).Ok); // the same till again
+
+    // B on A's database: refused with A named, and nothing of B's is written.
+    Till b(shared, m_fb.offlinePassword());
+    const auto refused = b.dm.KraevDatabase(kKasseB, false);
+    QVERIFY(!refused.Ok);
+    QCOMPARE(refused.Ejer.Maskine, kKasseA.Maskine);
+    QCOMPARE(refused.Ejer.Mappe, kKasseA.Mappe);
+    QCOMPARE(b.dm.KasseEjerNr, 0);
+    db::Query owner(a.dm.Database1, &a.dm.trDefault, "Select MASKINE, OVERTAGELSE From KASSEEJER");
+    a.dm.trDefault.startIfInactive();
+    owner.open();
+    QCOMPARE(owner.field(0).asString(), kKasseA.Maskine);
+    QCOMPARE(owner.field(1).asInteger(), 1);
+    owner.close();
+    a.dm.trDefault.commit();
+
+    // On a database of its own B sells beside A, on the same server, interleaved.
+    Till b2(other, m_fb.offlinePassword());
+    QVERIFY(b2.dm.KraevDatabase(kKasseB, false).Ok);
+    for (int i = 0; i < 3; ++i) {
+        QCOMPARE(a.sell(100 + i), i + 1);
+        QCOMPARE(b2.sell(200 + i), i + 1);
+    }
+    QCOMPARE(scalar(a.dm, "Select Count(*) From BonTrans Where Art=99 And Bonnr>=:P1", 1), 3);
+    QCOMPARE(scalar(b2.dm, "Select Sum(SalgsPris) From BonTrans Where Art=0 And Bonnr>=:P1", 1), 603);
+    QVERIFY(a.messages.isEmpty() && b2.messages.isEmpty());
+
+    // Moved on purpose, the database is B's, and A is refused from then on.
+    const auto moved = b.dm.KraevDatabase(kKasseB, true);
+    QVERIFY(moved.Ok && moved.Overtaget);
+    QCOMPARE(moved.Ejer.Maskine, kKasseA.Maskine);
+    QCOMPARE(b.dm.KasseEjerNr, 2);
+    QVERIFY(!a.dm.KraevDatabase(kKasseA, false).Ok);
+}
+
+void TestServerRestart::startSettlesOnlyThisTillsReceiptsAndAClosedReceiptIsNoSuccess()
+{
+    const QString file = m_fb.databaseString("AFSLUT.FDB");
+    TDMOffline::CreateSchema(file, "SYSDBA", m_fb.adminPassword());
+    Till gammel(file, m_fb.offlinePassword());
+    QVERIFY(gammel.dm.KraevDatabase(kKasseA, false).Ok);
+    gammel.store.NulstilSalg();
+    const int hans = gammel.store.StartBon();
+    gammel.store.IndsaetBonLinie(hans, LinieType::Vare, 0, 3, 100, 0, "Vare", "100");
+
+    // The database moved to this till: the receipt the other till has open is not offered.
+    Till ny(file, m_fb.offlinePassword());
+    QVERIFY(ny.dm.KraevDatabase(kKasseB, true).Ok);
+    QVERIFY(ny.store.FindUafsluttedeBonner().isEmpty());
+    ny.store.NulstilSalg();
+    const int egen = ny.store.StartBon();
+    ny.store.IndsaetBonLinie(egen, LinieType::Vare, 0, 1, 10, 0, "Vare", "100");
+    const auto left = ny.store.FindUafsluttedeBonner();
+    QCOMPARE(left.size(), 1);
+    QCOMPARE(left[0].BonNr, egen);
+
+    // The receipt is cancelled behind the other till's back; its payment and registration
+    // after that do not report success, and the payment line is kept.
+    QVERIFY(ny.store.AnnullerBon(hans));
+    gammel.store.RegistrerBetaling(KortFlag::Andet, BonArt::Betaling, "Kontant", 300);
+    QVERIFY(!gammel.store.RegistrerBon(QString::number(hans)));
+    QVERIFY(gammel.messages.value(0).startsWith("Fejl i registrering af bon\r\nBon nr. " + QString::number(hans) +
+                                                " er allerede annulleret"));
+    QVERIFY(gammel.store.state.BonStartet);
+    QCOMPARE(scalar(ny.dm, "Select Count(*) From BonDetail Where Bonnr=:P1", hans), 1);
+    QCOMPARE(scalar(ny.dm, "Select Count(*) From BonTrans Where Art=99 And Bonnr=:P1", hans), 0);
 }
 
 QTEST_MAIN(TestServerRestart)
