@@ -276,7 +276,11 @@ void TsfrmMain::runStartup(const QStringList &arguments)
         addStartupError(QStringLiteral("Der er ikke forbindelse til database"));
         if (m_ctx.dm.LastConnectFailure == db::DbFailure::ConnectionLost) {
             const QString host = db::Connection::hostOf(alias);
-            addStartupError(QStringLiteral("Databaseserveren %1 kan ikke nås").arg(host.isEmpty() ? alias : host));
+            const QString server = host.isEmpty() ? alias : host;
+            // A hung server takes the connection and never answers; a closed port refuses it.
+            addStartupError(m_ctx.dm.LastConnectNoAnswer
+                                ? QStringLiteral("Databaseserveren %1 svarer ikke").arg(server)
+                                : QStringLiteral("Databaseserveren %1 kan ikke nås").arg(server));
         }
         return;
     }

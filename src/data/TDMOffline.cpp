@@ -145,6 +145,7 @@ bool TDMOffline::TestConnection(const QString &databaseString)
     Database1.setParams(databaseString, DataBaseUser, DataBasePwd);
     LastConnectFailure = db::DbFailure::Other;
     LastConnectError.clear();
+    LastConnectNoAnswer = false;
     try {
         // The attachment that proves the connection is the one the run goes on with: attaching
         // an embedded database again would open the whole file a second time.
@@ -154,6 +155,7 @@ bool TDMOffline::TestConnection(const QString &databaseString)
         Database1.disconnect();
         LastConnectFailure = e.kind();
         LastConnectError = e.detail();
+        LastConnectNoAnswer = e.noAnswer();
         return false;
     }
 }

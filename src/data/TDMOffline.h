@@ -118,6 +118,8 @@ public:
     bool TestConnection(const QString &databaseString);
     db::DbFailure LastConnectFailure = db::DbFailure::Other;
     QString LastConnectError; // the driver's text of the last failed TestConnection
+    // The server took the connection but never answered (a hung server, not a closed port).
+    bool LastConnectNoAnswer = false;
     // Adds the database user "Offline" through the server's user service, logged in as sysdba.
     bool CreateOfflineUser(const QString &databaseString);
     // Throws KError with the user-facing text on failure.

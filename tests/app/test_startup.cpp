@@ -1,4 +1,5 @@
 #include "apptest.h"
+#include "ownfirebird.h"
 #include "dialogs.h"
 #include "program.h"
 #include "readonly.h"
@@ -8,6 +9,7 @@
 
 #include <QComboBox>
 #include <QDate>
+#include <QElapsedTimer>
 #include <QDir>
 #include <QSysInfo>
 #include <QTemporaryDir>
@@ -36,6 +38,7 @@ private slots:
     void debugLogRecordsTheStartupButNeverThePassword();
     void aSecondTillOnTheDatabaseIsRefusedUntilItIsMovedOnPurpose();
     void anOldDatabaseGetsTheTillColumnsAtStart();
+    void aHungServerAtStartIsToldApartFromAClosedPort();
 };
 
 static QString closingMessage(const QString &lines)
@@ -475,6 +478,33 @@ void TestStartup::anOldDatabaseGetsTheTillColumnsAtStart()
     KolvaniProgram p({fx.folder()});
     QVERIFY2(p.context().StartupOK, qPrintable(p.mainWindow().StartupErrors));
     QCOMPARE(p.context().dm.KasseEjerNr, 1);
+}
+
+void TestStartup::aHungServerAtStartIsToldApartFromAClosedPort()
+{
+    OwnFirebird fb;
+    if (!fb.start())
+        QSKIP(qPrintable("own Firebird server: " + fb.why()));
+    const QString alias = fb.databaseString("KOLVANI.FDB");
+    TDMOffline::CreateSchema(alias, "SYSDBA", fb.adminPassword());
+    AppFixture fx;
+    fx.writeIni(alias);
+    IniFile ini(fx.iniPath());
+    ini.writeString("GENERAL", "DataBasePwd", fb.offlinePassword());
+    ini.writeInteger("GENERAL", "DatabaseConnectTimeoutMs", 1000);
+    ini.writeInteger("GENERAL", "DatabaseTimeoutMs", 1000);
+    fb.pause();
+    ModalHandler none;
+    bool asked = false;
+    none.arm([&](QWidget *w) { asked = true; static_cast<QDialog *>(w)->reject(); });
+    QElapsedTimer clock;
+    clock.start();
+    KolvaniProgram p({fx.folder()});
+    QVERIFY(clock.elapsed() < 10000); // a bound of one second, not a hang
+    fb.resume();
+    QVERIFY(!asked);
+    QCOMPARE(p.mainWindow().StartupErrors,
+             "Der er ikke forbindelse til database\r\nDatabaseserveren " + fb.host() + " svarer ikke\r\n");
 }
 
 QTEST_MAIN(TestStartup)

@@ -3,6 +3,7 @@
 #include "ownfirebird.h"
 #include "receiptstore.h"
 
+#include <QElapsedTimer>
 #include <QTest>
 
 class TestServerRestart : public QObject {
@@ -14,6 +15,7 @@ private slots:
     void committedLineWhoseAnswerWasLostIsNotWrittenTwice();
     void aSecondTillOnADatabaseIsRefusedAndTwoDatabasesBothSell();
     void startSettlesOnlyThisTillsReceiptsAndAClosedReceiptIsNoSuccess();
+    void aHungServerCostsABoundedWaitAndLosesNothing();
 
 private:
     OwnFirebird m_fb;
@@ -284,6 +286,53 @@ void TestServerRestart::startSettlesOnlyThisTillsReceiptsAndAClosedReceiptIsNoSu
     QVERIFY(gammel.store.state.BonStartet);
     QCOMPARE(scalar(ny.dm, "Select Count(*) From BonDetail Where Bonnr=:P1", hans), 1);
     QCOMPARE(scalar(ny.dm, "Select Count(*) From BonTrans Where Art=99 And Bonnr=:P1", hans), 0);
+}
+
+void TestServerRestart::aHungServerCostsABoundedWaitAndLosesNothing()
+{
+    Till t(m_dbString, m_fb.offlinePassword());
+    t.dm.Database1.setTimeouts(1000, 1000);
+    const QString lost = db::DbError::connectionLostText();
+    t.store.NulstilSalg();
+    const int nr = t.store.StartBon();
+    t.store.IndsaetBonLinie(nr, LinieType::Vare, 0, 1, 50, 0, "Vare en", "100");
+
+    // The bound is a second; ten is a hang.
+    const auto bounded = [](auto &&fn) {
+        QElapsedTimer clock;
+        clock.start();
+        fn();
+        return clock.elapsed() < 10000;
+    };
+    m_fb.pause();
+    // A line on a hung server: cut off, told as a lost connection.
+    QVERIFY(bounded([&] {
+        try {
+            t.store.IndsaetBonLinie(nr, LinieType::Vare, 0, 1, 10, 0, "Vare to", "200");
+            QFAIL("a line was written on a hung server");
+        } catch (const db::DbError &e) {
+            QVERIFY2(e.connectionLost(), qPrintable(e.detail()));
+            QCOMPARE(e.message(), lost);
+        }
+    }));
+    QVERIFY(!t.dm.Database1.connected());
+    // The registration too, and a new connection on the hung server is told apart.
+    QVERIFY(bounded([&] { QVERIFY(!t.store.RegistrerBon(QString::number(nr))); }));
+    QCOMPARE(t.messages.takeLast(), "Fejl i registrering af bon\r\n" + lost);
+    TDMOffline other;
+    other.DataBasePwd = m_fb.offlinePassword();
+    other.Database1.setTimeouts(1000, 1000);
+    QVERIFY(bounded([&] { QVERIFY(!other.TestConnection(m_dbString)); }));
+    QCOMPARE(other.LastConnectFailure, db::DbFailure::ConnectionLost);
+    QVERIFY(other.LastConnectNoAnswer);
+
+    m_fb.resume();
+    // Back: the line is entered again and the receipt registers whole, once.
+    t.store.IndsaetBonLinie(nr, LinieType::Vare, 0, 1, 10, 0, "Vare to", "200");
+    t.store.RegistrerBetaling(KortFlag::Andet, BonArt::Betaling, "Kontant", 60);
+    QVERIFY(t.store.RegistrerBon(QString::number(nr)));
+    QCOMPARE(scalar(t.dm, "Select Count(*) From BonTrans Where Bonnr=:P1", nr), 1 + 2 + 1);
+    QCOMPARE(scalar(t.dm, "Select Count(*) From BonDetail Where Bonnr=:P1", nr), 0);
 }
 
 QTEST_MAIN(TestServerRestart)
