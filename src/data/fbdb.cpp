@@ -92,6 +92,20 @@ struct QuietStatus {
 
 std::atomic<int> g_defaultConnectMs{5000};
 std::atomic<int> g_defaultStatementMs{15000};
+std::function<void()> g_longWaitHook;
+int g_longWaitMs = 0;
+
+qint64 nowNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+void noteWait(qint64 startNs)
+{
+    if (g_longWaitHook && nowNs() - startNs >= qint64(g_longWaitMs) * 1000000)
+        g_longWaitHook();
+}
 
 } // namespace
 
@@ -206,8 +220,16 @@ void Connection::setDefaultTimeouts(int connectMs, int statementMs)
     g_defaultStatementMs = std::max(0, statementMs);
 }
 
+void Connection::setLongWaitHook(std::function<void()> hook, int thresholdMs)
+{
+    g_longWaitHook = std::move(hook);
+    g_longWaitMs = thresholdMs;
+}
+
 Connection::Busy::Busy(Connection &c) : m_c(c)
 {
+    if (m_c.m_busyDepth == 0)
+        m_startNs = nowNs();
     if (m_c.m_busyDepth++ > 0 || !m_c.m_att || m_c.m_statementMs <= 0 || hostOf(m_c.m_dbString).isEmpty())
         return;
     if (!m_c.m_dog)
@@ -217,8 +239,11 @@ Connection::Busy::Busy(Connection &c) : m_c(c)
 
 Connection::Busy::~Busy()
 {
-    if (--m_c.m_busyDepth == 0 && m_c.m_dog)
+    if (--m_c.m_busyDepth != 0)
+        return;
+    if (m_c.m_dog)
         m_c.m_dog->disarm();
+    noteWait(m_startNs);
 }
 
 DbError Connection::errorOf(const FbException &e) const
@@ -259,6 +284,11 @@ void Connection::connect()
         throw DbError(QStringLiteral("Ingen database angivet"));
     QElapsedTimer clock;
     clock.start();
+    const qint64 startNs = nowNs();
+    struct Noted {
+        qint64 start;
+        ~Noted() { noteWait(start); }
+    } noted{startNs};
     try {
         Status s;
         IXpbBuilder *dpb = newDpb(s, m_user, m_password);

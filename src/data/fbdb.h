@@ -12,6 +12,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVector>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -101,6 +102,8 @@ public:
     static void setDefaultTimeouts(int connectMs, int statementMs);
     int connectTimeoutMs() const { return m_connectMs; }
     int statementTimeoutMs() const { return m_statementMs; }
+    // Called after any call to the server (or connect) that took `thresholdMs` or longer.
+    static void setLongWaitHook(std::function<void()> hook, int thresholdMs);
     // Held around every call that goes to the server.
     class Busy {
     public:
@@ -110,6 +113,7 @@ public:
         Busy &operator=(const Busy &) = delete;
     private:
         Connection &m_c;
+        qint64 m_startNs = 0;
     };
     // Bumped at every connect, so statements know to prepare again.
     int generation() const { return m_generation; }

@@ -1,4 +1,5 @@
 #include "apptest.h"
+#include "inputgate.h"
 #include "ownfirebird.h"
 #include "dialogs.h"
 #include "program.h"
@@ -20,6 +21,7 @@
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QTest>
+#include <thread>
 
 class TestStartup : public QObject {
     Q_OBJECT
@@ -39,6 +41,7 @@ private slots:
     void aSecondTillOnTheDatabaseIsRefusedUntilItIsMovedOnPurpose();
     void anOldDatabaseGetsTheTillColumnsAtStart();
     void aHungServerAtStartIsToldApartFromAClosedPort();
+    void keysTypedWhileTheDatabaseHungAreNotDelivered();
 };
 
 static QString closingMessage(const QString &lines)
@@ -505,6 +508,43 @@ void TestStartup::aHungServerAtStartIsToldApartFromAClosedPort()
     QVERIFY(!asked);
     QCOMPARE(p.mainWindow().StartupErrors,
              "Der er ikke forbindelse til database\r\nDatabaseserveren " + fb.host() + " svarer ikke\r\n");
+}
+
+void TestStartup::keysTypedWhileTheDatabaseHungAreNotDelivered()
+{
+    OwnFirebird fb;
+    if (!fb.start())
+        QSKIP(qPrintable("own Firebird server: " + fb.why()));
+    const QString alias = fb.databaseString("KOLVANI.FDB");
+    TDMOffline::CreateSchema(alias, "SYSDBA", fb.adminPassword());
+    InputGate gate(300, 150);
+    TDMOffline dm;
+    dm.DataBasePwd = fb.offlinePassword();
+    dm.Database1.setTimeouts(1000, 1000);
+    QVERIFY(dm.TestConnection(alias));
+    QLineEdit field;
+    field.show();
+    fb.pause();
+    // The clerk types into the frozen screen; the events wait in the queue.
+    std::thread typist([&field] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        for (const auto &[key, text] : {std::pair{Qt::Key_4, "4"}, std::pair{Qt::Key_Return, "\r"}}) {
+            QCoreApplication::postEvent(&field, new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier, text));
+            QCoreApplication::postEvent(&field, new QKeyEvent(QEvent::KeyRelease, key, Qt::NoModifier, text));
+        }
+    });
+    QVERIFY_THROWS_EXCEPTION(db::DbError, dm.RunNextBonNr(0));
+    typist.join();
+    QCoreApplication::processEvents();
+    fb.resume();
+    QCOMPARE(field.text(), QString());
+    QCOMPARE(gate.dropped(), 2);
+    // What is typed once the till answers again arrives.
+    QTest::qWait(200);
+    QTest::keyClicks(&field, "7");
+    QCOMPARE(field.text(), QString("7"));
+    QCOMPARE(dm.RunNextBonNr(0), 0);
+    dm.trDefault.commit();
 }
 
 QTEST_MAIN(TestStartup)
