@@ -2,6 +2,7 @@
 // SIGKILL and started again under a till that keeps running.
 #include "ownfirebird.h"
 #include "receiptstore.h"
+#include "salescreen_helpers.h"
 
 #include <QElapsedTimer>
 #include <QTest>
@@ -16,6 +17,7 @@ private slots:
     void aSecondTillOnADatabaseIsRefusedAndTwoDatabasesBothSell();
     void startSettlesOnlyThisTillsReceiptsAndAClosedReceiptIsNoSuccess();
     void aHungServerCostsABoundedWaitAndLosesNothing();
+    void aLineOnTheSaleScreenWithAHungServerIsToldAndEnteredAgain();
 
 private:
     OwnFirebird m_fb;
@@ -333,6 +335,37 @@ void TestServerRestart::aHungServerCostsABoundedWaitAndLosesNothing()
     QVERIFY(t.store.RegistrerBon(QString::number(nr)));
     QCOMPARE(scalar(t.dm, "Select Count(*) From BonTrans Where Bonnr=:P1", nr), 1 + 2 + 1);
     QCOMPARE(scalar(t.dm, "Select Count(*) From BonDetail Where Bonnr=:P1", nr), 0);
+}
+
+void TestServerRestart::aLineOnTheSaleScreenWithAHungServerIsToldAndEnteredAgain()
+{
+    SaleFixture f;
+    f.dm->DataBasePwd = m_fb.offlinePassword();
+    f.dm->Database1.setTimeouts(1000, 1000);
+    QVERIFY(f.dm->TestConnection(m_dbString));
+    Screen s(f);
+    s.line("4711", "Bog", "20", "1");
+    const int nr = f.store.state.AktuelBonNr;
+    QVERIFY(nr > 0);
+
+    m_fb.pause();
+    ModalHandler h;
+    QString text;
+    h.arm(clicking("OK", &text));
+    QElapsedTimer clock;
+    clock.start();
+    s.line("4712", "Pen", "30", "2");
+    QVERIFY(h.done());
+    QVERIFY(clock.elapsed() < 10000);
+    m_fb.resume();
+    QCOMPARE(text, db::DbError::connectionLostText());
+    // The entry stays in the fields, so Enter once more books it, once.
+    QCOMPARE(s.w.edVaretekst->text(), QString("Pen"));
+    pressEnter(s.w.edtAntal);
+    s.settle();
+    QCOMPARE(scalar(*f.dm, "Select Count(*) From BonDetail Where Bonnr=:P1", nr), 2);
+    QCOMPARE(s.gridRow(1), (QStringList{"Pen", "2,00", "60,00", s.gridRow(1).value(3), "1"}));
+    QCOMPARE(s.w.lbltotal->text(), QString("80,00"));
 }
 
 QTEST_MAIN(TestServerRestart)
