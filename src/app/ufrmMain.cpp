@@ -527,8 +527,13 @@ void TsfrmMain::ReloadClerkList()
         } catch (const KError &e) {
             dm.QGetEkspedienter.close();
             dm.trRead.rollbackQuietly();
+            // A lost connection is told as such: the keys that reload the list are often an item
+            // number typed after a sale ended, and a heading about clerks misleads then.
+            const auto *d = dynamic_cast<const db::DbError *>(&e);
             QMessageBox::warning(this, QString(),
-                                 QStringLiteral("Fejl under indlæsning af ekspedienter\r\n") + e.message());
+                                 d && d->connectionLost()
+                                     ? e.message()
+                                     : QStringLiteral("Fejl under indlæsning af ekspedienter\r\n") + e.message());
         }
     }
     GrEksp->clearContents();
