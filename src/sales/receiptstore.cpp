@@ -282,6 +282,7 @@ void ReceiptStore::fejlBesked(const QString &tekst, const std::exception &e)
 
 void ReceiptStore::NulstilSalg()
 {
+    glemBon();
     SaleState s;
     s.EkspNr = m_ctx.clerk.EkspNr;
     s.EkspNavn = m_ctx.clerk.EkspNavn;
@@ -315,16 +316,26 @@ int ReceiptStore::HentNaesteBonNr()
 void ReceiptStore::OpretBonMaster(int bonnr)
 {
     auto &q = dm().CmdInsertBonMaster;
+    glemBon();
+    const QDateTime dato = Clock::now();
     committed(dm().trDefault, [&] {
         q.setParam("P1", QString::number(bonnr));
         q.setParam("P2", state.EkspNr);
-        q.setParam("P3", Clock::now());
+        q.setParam("P3", dato);
         q.setParam("P4", QStringLiteral("0"));
         q.setParam("P5", QString());
         q.setParam("P6", state.EkspNavn);
         q.setParam("P7", dm().KasseEjerNr > 0 ? QVariant(dm().KasseEjerNr) : QVariant());
         q.exec();
     });
+    BonHoved h;
+    h.BonNr = bonnr;
+    h.Ekspedient = state.EkspNr;
+    h.EkspedientNavn = state.EkspNavn;
+    h.Dato = dato;
+    h.DebitorNr = QStringLiteral("0");
+    m_kendt = BonIndhold{h, {}};
+    m_kendtBon = bonnr;
 }
 
 int ReceiptStore::StartBon()
@@ -403,6 +414,7 @@ void ReceiptStore::indsaetDetail(const QVector<QVariant> &params)
         const UsikkerLinie u = *m_usikkerLinie;
         const bool findes = LaesBonLinie(bonnr, u.id).has_value();
         m_usikkerLinie.reset();
+        glemBon();
         if (findes && u.params == params) {
             m_ctx.WriteDumpFil(QStringLiteral("Linie %1 på bon %2 blev gemt trods afbrudt forbindelse; "
                                               "den skrives ikke igen").arg(u.id).arg(bonnr));
@@ -421,6 +433,7 @@ void ReceiptStore::indsaetDetail(const QVector<QVariant> &params)
         tr.commit();
     } catch (const db::DbError &e) {
         tr.rollbackQuietly();
+        glemBon();
         if (e.commitUncertain() && id != 0) {
             m_usikkerLinie = UsikkerLinie{id, params};
             try {
@@ -435,7 +448,22 @@ void ReceiptStore::indsaetDetail(const QVector<QVariant> &params)
         throw;
     } catch (...) {
         tr.rollbackQuietly();
+        glemBon();
         throw;
+    }
+    if (m_kendt && m_kendtBon == bonnr) {
+        BonLinie l;
+        l.ID = id;
+        l.BonNr = bonnr;
+        l.Varenummer = params.value(1).toString();
+        l.Kostpris = params.value(2).toDouble();
+        l.Salgspris = params.value(3).toDouble();
+        l.Antal = params.value(4).toDouble();
+        l.Momslinie = params.value(5).toDouble();
+        l.Betvej = params.value(6).toString();
+        l.Art = params.value(7).toInt();
+        l.Varetekst = params.value(8).toString();
+        m_kendt->Linier.append(l);
     }
 }
 
@@ -458,6 +486,7 @@ void ReceiptStore::RegistrerVIMBetaling(int kortflag, int art, const QString &be
 
 bool ReceiptStore::SletBonLinie(const QString &bonnr, const QString &id)
 {
+    glemBon();
     auto &q = dm().CmdDeleteBonLinie;
     try {
         committed(dm().trDefault, [&] {
@@ -474,6 +503,7 @@ bool ReceiptStore::SletBonLinie(const QString &bonnr, const QString &id)
 
 void ReceiptStore::SaetDebitor(const QString &bonnr, const QString &debitornr)
 {
+    glemBon();
     auto &q = dm().CmdUpdateBonDebitor;
     committed(dm().trDefault, [&] {
         q.setParam("P1", debitornr);
@@ -485,6 +515,7 @@ void ReceiptStore::SaetDebitor(const QString &bonnr, const QString &debitornr)
 
 void ReceiptStore::SaetEkstraBontekst(const QString &bonnr, const QString &tekst)
 {
+    glemBon();
     const QString t = tekst.left(400);
     auto &q = dm().CmdUpdateExtraBontext;
     committed(dm().trDefault, [&] {
@@ -548,6 +579,7 @@ ReceiptStore::Afslutning ReceiptStore::afslutning(int bonnr)
 
 bool ReceiptStore::RegistrerBon(const QString &bonnr)
 {
+    glemBon();
     TDMOffline &m = dm();
     db::Transaction &tr = m.trDefault;
     try {
@@ -638,6 +670,7 @@ bool ReceiptStore::RegistrerBon(const QString &bonnr)
 
 bool ReceiptStore::AnnullerBon(int bonnr)
 {
+    glemBon();
     TDMOffline &m = dm();
     db::Transaction &tr = m.trDefault;
     const QString nr = QString::number(bonnr);
@@ -685,6 +718,7 @@ void ReceiptStore::GemMomsfri() noexcept
     }
     if (m_gemtMomsfriBon == nr && m_gemtMomsfri == momsfri)
         return;
+    glemBon();
     try {
         auto &q = dm().CmdSetBonMoms;
         committed(dm().trDefault, [&] {
@@ -719,6 +753,7 @@ QVector<UafsluttetBon> ReceiptStore::FindUafsluttedeBonner()
 
 void ReceiptStore::GenoptagBon(const UafsluttetBon &bon)
 {
+    glemBon();
     SaleState s;
     s.AktuelBonNr = bon.BonNr;
     s.BonStartet = true;
@@ -777,7 +812,14 @@ BonIndhold ReceiptStore::LaesBon(int bonnr)
             b.Linier.append(readLine(m.QGetBonDetail));
         m.QGetBonDetail.close();
     });
+    m_kendt = b;
+    m_kendtBon = bonnr;
     return b;
+}
+
+const BonIndhold *ReceiptStore::KendtBon(int bonnr) const
+{
+    return m_kendt && m_kendtBon == bonnr ? &*m_kendt : nullptr;
 }
 
 std::optional<BonLinie> ReceiptStore::LaesBonLinie(int bonnr, int id)

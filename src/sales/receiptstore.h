@@ -204,6 +204,11 @@ public:
 
     // --- Reading the receipt ---
     BonIndhold LaesBon(int bonnr);
+    // The receipt as the store last read it and has written to it since (its head and the lines
+    // it inserted), or null when another write may have changed it; reads nothing.
+    const BonIndhold *KendtBon(int bonnr) const;
+    // For a window that writes a line of the open receipt itself: the next redraw reads it.
+    void GlemBon() { glemBon(); }
     std::optional<BonLinie> LaesBonLinie(int bonnr, int id);
 
     // When the gift card number `nr` was issued on a receipt registered here (the DATO of an
@@ -239,6 +244,9 @@ private:
         QVector<QVariant> params;
     };
     std::optional<UsikkerLinie> m_usikkerLinie;
+    std::optional<BonIndhold> m_kendt; // see KendtBon
+    int m_kendtBon = 0;
+    void glemBon() { m_kendt.reset(); }
     int m_usikkertHoved = 0;     // receipt number whose head insert got no answer
     int m_gemtMomsfriBon = 0;    // receipt and mark last written by GemMomsfri
     bool m_gemtMomsfri = false;
