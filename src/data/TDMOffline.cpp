@@ -101,7 +101,9 @@ TDMOffline::TDMOffline()
       QBonRegistreret(Database1, &trDefault,
                       "Select (Select Count(*) From BonTrans Where Bonnr=:P1 And Art=99) As REG, (Select Count(*) From "
                       "BonTrans Where Bonnr=:P1 And Art=255) As ANN, (Select Count(*) From BonDetail Where Bonnr=:P1) "
-                      "As LINIER From RDB$DATABASE"),
+                      "As LINIER, M.BONNR, M.EKSPEDIENT, M.EKSPEDIENTNAVN, M.DATO, M.DEBITORNR, M.EKSTRABONTEXT, "
+                      "M.BONMOMS From RDB$DATABASE Left Join (Select First 1 * From BONMASTER Where Bonnr=:P1) M "
+                      "On 1=1"),
       QGetAabneBonnr(Database1, &trDefault,
                      "Select BONNR From BONMASTER Where KASSE=:P1 Or (KASSE Is Null And :P2=1) Union Select D.BONNR "
                      "From BONDETAIL D Where Not Exists (Select 1 From BONMASTER M Where M.BONNR=D.BONNR) "

@@ -86,7 +86,8 @@ public:
     db::Query CmdSetBonMoms;
     // Read before a registration or cancellation writes: the last attempt's commit may have
     // reached the server although its answer never came back. REG and ANN count its heads
-    // in BONTRANS (registered, cancelled), LINIER its rows still in BONDETAIL.
+    // in BONTRANS (registered, cancelled), LINIER its rows still in BONDETAIL; then its head
+    // in BONMASTER (null columns when there is none), read in the same round trip.
     db::Query QBonRegistreret;
     // Receipts left in the work tables (by a till that died), at start-up.
     // Only the receipts this till opened (P1 its holder count; P2 1 when it is the first

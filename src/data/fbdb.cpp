@@ -964,10 +964,12 @@ void Query::execOnce(Transaction &t)
                     readRow();
                 rs->close(&s.st);
                 m_rowsAffected = 0;
+                m_rowsAffectedAsked = true;
             } else {
                 m_stmt->execute(&s.st, t.handle(), inMeta, inBuf.data(), hasOutput ? m_outMeta : nullptr,
                                 hasOutput ? m_outBuf.data() : nullptr);
-                m_rowsAffected = m_stmt->getAffectedRecords(&s.st);
+                m_rowsAffected = 0;
+                m_rowsAffectedAsked = false;
                 m_openTr = &t;
                 m_row.clear();
                 m_eof = !hasOutput;
@@ -986,9 +988,30 @@ void Query::execOnce(Transaction &t)
     }
 }
 
+qint64 Query::rowsAffected()
+{
+    if (m_rowsAffectedAsked)
+        return m_rowsAffected;
+    m_rowsAffectedAsked = true;
+    if (!m_stmt || m_preparedGeneration != m_conn.generation())
+        return m_rowsAffected;
+    try {
+        Status s;
+        Connection::Busy busy(m_conn);
+        m_rowsAffected = m_stmt->getAffectedRecords(&s.st);
+    } catch (const FbException &e) {
+        const DbError err = m_conn.errorOf(e);
+        m_conn.noteError(err);
+        throw err;
+    }
+    return m_rowsAffected;
+}
+
 void Query::open(Transaction *tr)
 {
     close();
+    m_rowsAffected = 0;
+    m_rowsAffectedAsked = true;
     Transaction &t = pickTr(tr);
     withReconnect(t, [&] { openOnce(t); });
 }

@@ -234,7 +234,8 @@ public:
     int fieldCount() const { return m_fieldNames.size(); }
     QStringList fieldNames() const { return m_fieldNames; }
     // Rows changed by the last exec().
-    qint64 rowsAffected() const { return m_rowsAffected; }
+    // Asked of the server only when wanted: it is a round trip of its own.
+    qint64 rowsAffected();
 
     void prepare(Transaction *tr = nullptr);
 
@@ -282,6 +283,7 @@ private:
     int m_preparedGeneration = -1;
     bool m_eof = true;
     qint64 m_rowsAffected = 0;
+    bool m_rowsAffectedAsked = true; // false: the last exec's count is still at the server
 };
 
 // Splits a script into statements; understands "SET TERM x ;".

@@ -34,7 +34,6 @@ const TypeInfo &info(Ekspeditionstype t)
     return kTypes[0];
 }
 
-const QString kMasterSql = QStringLiteral("SELECT * FROM BONMASTER WHERE BonNr = :PBONNR");
 const QString kDetailSql = QStringLiteral("SELECT * FROM BONDETAIL WHERE BonNr = :PBONNR Order by ID");
 
 // Runs `fn` on trDefault and commits; on any failure rolls back and rethrows, so no
@@ -358,23 +357,52 @@ int ReceiptStore::StartBon()
         if (tries >= 100)
             throw KError(QStringLiteral("Fejl under hentning af bonnummer"));
         state.MedMoms = true;
-        const int nr = HentNaesteBonNr();
-        if (nr == 0)
-            continue;
-        state.AktuelBonNr = nr;
+        // The number and the head in one transaction: a generator step stands even when the
+        // transaction is rolled back, so the number is never handed out twice.
+        db::Transaction &tr = dm().trDefault;
+        int nr = 0;
+        glemBon();
+        const QDateTime dato = Clock::now();
+        tr.startIfInactive();
         try {
-            OpretBonMaster(nr);
+            nr = dm().RunNextBonNr(1);
+            if (nr != 0) {
+                auto &q = dm().CmdInsertBonMaster;
+                q.setParam("P1", QString::number(nr));
+                q.setParam("P2", state.EkspNr);
+                q.setParam("P3", dato);
+                q.setParam("P4", QStringLiteral("0"));
+                q.setParam("P5", QString());
+                q.setParam("P6", state.EkspNavn);
+                q.setParam("P7", dm().KasseEjerNr > 0 ? QVariant(dm().KasseEjerNr) : QVariant());
+                q.exec();
+            }
+            tr.commit();
         } catch (const db::DbError &e) {
+            tr.rollbackQuietly();
             // Without a head the receipt could not be registered; the number stays used and
             // the next attempt draws a new one, unless the head reached the server after all.
-            if (e.commitUncertain())
+            if (nr != 0 && e.commitUncertain())
                 m_usikkertHoved = nr;
             state.BonStartet = false;
             throw;
         } catch (...) {
+            tr.rollbackQuietly();
             state.BonStartet = false;
             throw;
         }
+        if (nr == 0)
+            continue;
+        state.AktuelBonNr = nr;
+        state.BonStartet = true;
+        BonHoved h;
+        h.BonNr = nr;
+        h.Ekspedient = state.EkspNr;
+        h.EkspedientNavn = state.EkspNavn;
+        h.Dato = dato;
+        h.DebitorNr = QStringLiteral("0");
+        m_kendt = BonIndhold{h, {}};
+        m_kendtBon = nr;
     }
     return state.AktuelBonNr;
 }
@@ -571,8 +599,11 @@ ReceiptStore::Afslutning ReceiptStore::afslutning(int bonnr)
     q.setParam("P1", bonnr);
     q.open();
     Afslutning a;
-    if (!q.eof())
-        a = {q.field("REG").asInteger(), q.field("ANN").asInteger(), q.field("LINIER").asInteger()};
+    if (!q.eof()) {
+        a = {q.field("REG").asInteger(), q.field("ANN").asInteger(), q.field("LINIER").asInteger(), {}};
+        if (!q.field("BONNR").isNull())
+            a.hoved = readHead(q);
+    }
     q.close();
     return a;
 }
@@ -611,13 +642,7 @@ bool ReceiptStore::RegistrerBon(const QString &bonnr)
             m.CmdUpdateMomsEkspMaster.exec();
         }
 
-        std::optional<BonHoved> head;
-        ensureSql(m.QBon_Master, kMasterSql);
-        m.QBon_Master.setParam("PBONNR", bonnr);
-        m.QBon_Master.open();
-        if (!m.QBon_Master.eof())
-            head = readHead(m.QBon_Master);
-        m.QBon_Master.close();
+        std::optional<BonHoved> head = a.hoved;
 
         QVector<BonLinie> lines;
         ensureSql(m.QBon_Detail, kDetailSql);

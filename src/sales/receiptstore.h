@@ -234,6 +234,7 @@ private:
     // What BONTRANS and the work tables hold of a receipt already.
     struct Afslutning {
         int registreret = 0, annulleret = 0, linier = 0;
+        std::optional<BonHoved> hoved; // the head still in BONMASTER
     };
     Afslutning afslutning(int bonnr);
     void indsaetDetail(const QVector<QVariant> &params);

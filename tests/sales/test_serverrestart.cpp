@@ -131,11 +131,11 @@ void TestServerRestart::committedLineWhoseAnswerWasLostIsNotWrittenTwice()
     QStringList messages;
     store.showMessage = [&](const QString &m) { messages << m; };
     store.NulstilSalg();
-    // The head's answer lost (the number's commit passes): the receipt goes on with that head
-    // and number instead of leaving it behind.
+    // The answer to the number and head lost: the receipt goes on with that head and number
+    // instead of leaving it behind.
     const int before = dm.RunNextBonNr(0);
     dm.trDefault.commit();
-    relay.cutNextCommitAnswer(1);
+    relay.cutNextCommitAnswer();
     QVERIFY_THROWS_EXCEPTION(db::DbError, store.StartBon());
     QVERIFY(relay.cut());
     relay.setAccepting(true);
