@@ -18,6 +18,7 @@ private slots:
     void startSettlesOnlyThisTillsReceiptsAndAClosedReceiptIsNoSuccess();
     void aHungServerCostsABoundedWaitAndLosesNothing();
     void aLineOnTheSaleScreenWithAHungServerIsToldAndEnteredAgain();
+    void theCashKeyWithAHungServerIsToldAndThePaymentTakenOnce();
 
 private:
     OwnFirebird m_fb;
@@ -366,6 +367,49 @@ void TestServerRestart::aLineOnTheSaleScreenWithAHungServerIsToldAndEnteredAgain
     QCOMPARE(scalar(*f.dm, "Select Count(*) From BonDetail Where Bonnr=:P1", nr), 2);
     QCOMPARE(s.gridRow(1), (QStringList{"Pen", "2,00", "60,00", s.gridRow(1).value(3), "1"}));
     QCOMPARE(s.w.lbltotal->text(), QString("80,00"));
+}
+
+void TestServerRestart::theCashKeyWithAHungServerIsToldAndThePaymentTakenOnce()
+{
+    SaleFixture f;
+    f.dm->DataBasePwd = m_fb.offlinePassword();
+    f.dm->Database1.setTimeouts(1000, 1000);
+    QVERIFY(f.dm->TestConnection(m_dbString));
+    Screen s(f);
+    s.line("4711", "Krus", "50", "2");
+    const int nr = f.store.state.AktuelBonNr;
+    pressEnter(s.w.edtVarenr); // to payment
+    s.settle();
+    typeInto(s.w.edtModtaget, "100");
+
+    // The server hangs as the clerk chooses cash: told within the bound, and the payment asked
+    // for again; cash once more, with the server back, registers the receipt with one payment.
+    ModalHandler h;
+    QString told;
+    qint64 waited = 0;
+    QElapsedTimer clock;
+    h.armSequence({[&](QWidget *w) {
+                       m_fb.pause();
+                       clock.start();
+                       clickButtonLater("Kontant [&1]")(w);
+                   },
+                   [&](QWidget *w) {
+                       waited = clock.elapsed();
+                       told = dialogText(w);
+                       m_fb.resume();
+                       clickButtonLater("OK")(w);
+                   },
+                   clickButtonLater("Kontant [&1]")});
+    pressEnter(s.w.edtModtaget);
+    QVERIFY(h.done());
+    m_fb.resume();
+    QVERIFY(waited < 10000);
+    QCOMPARE(told, db::DbError::connectionLostText());
+    QVERIFY(!s.w.isVisible());
+    QVERIFY(!f.store.state.BonStartet);
+    QCOMPARE(scalar(*f.dm, "Select Count(*) From BonTrans Where Art=16 And Bonnr=:P1", nr), 1);
+    QCOMPARE(scalar(*f.dm, "Select Count(*) From BonTrans Where Art=0 And Bonnr=:P1", nr), 1);
+    QCOMPARE(scalar(*f.dm, "Select Count(*) From BonDetail Where Bonnr=:P1", nr), 0);
 }
 
 QTEST_MAIN(TestServerRestart)
