@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QTest>
 #include <arpa/inet.h>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -251,5 +252,26 @@ int main(int argc, char **argv)
                     "%.2f x the bare lines\n",
                     receipt.trips, receipt.trips - lineTrips, receipt.ms, receipt.ms / (5 * floor.ms));
     }
+    // The 200th line of a long receipt on the screen, against the bare INSERT + COMMIT, on a
+    // server at once: the redraw must not grow with the receipt.
+    relay.setDelayMs(0);
+    store.NulstilSalg();
+    const int lang = store.StartBon();
+    for (int i = 0; i < 199; ++i)
+        store.IndsaetBonLinie(lang, LinieType::Vare, 0, 1, 10, 1, QStringLiteral("Fyld %1").arg(i), QStringLiteral("1"));
+    salg.show();
+    QApplication::setActiveWindow(&salg);
+    QCoreApplication::processEvents();
+    salg.OpdaterBon(1);
+    std::vector<double> screen200, bare200;
+    for (int i = 0; i < 9; ++i) {
+        screen200.push_back(measure(relay, [&] { screenLine(salg, i); }).ms);
+        bare200.push_back(measure(relay, [&] { bareLine(dm, lang + 100000); }).ms);
+    }
+    std::sort(screen200.begin(), screen200.end());
+    std::sort(bare200.begin(), bare200.end());
+    std::printf("200th line on the screen: %8.2f ms, bare INSERT+COMMIT %8.2f ms, ratio %.2f\n", screen200[4],
+                bare200[4], screen200[4] / bare200[4]);
+    salg.hide();
     return 0;
 }
