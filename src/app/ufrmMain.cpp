@@ -1,7 +1,4 @@
 #include "ufrmMain.h"
-
-#include <QDir>
-#include <QSysInfo>
 #include "configuration.h"
 #include "focushighlight.h"
 #include "ufrmMessage.h"
