@@ -81,6 +81,13 @@ void LoadStartupKeys(AppContext &ctx, QStringList *writeFailures)
     ctx.dm.DataBasePwd = k.DataBasePwd;
     ctx.dm.AdminPassword = k.AdminPassword;
 
+    // How long the till waits for the database server before it tells the clerk the connection
+    // is lost: a connect, and any one statement, fetch or commit (milliseconds; 0 = no bound).
+    k.DatabaseConnectTimeoutMs = ini.readInteger(GENERAL, "DatabaseConnectTimeoutMs", k.DatabaseConnectTimeoutMs);
+    k.DatabaseTimeoutMs = ini.readInteger(GENERAL, "DatabaseTimeoutMs", k.DatabaseTimeoutMs);
+    db::Connection::setDefaultTimeouts(k.DatabaseConnectTimeoutMs, k.DatabaseTimeoutMs);
+    ctx.dm.Database1.setTimeouts(k.DatabaseConnectTimeoutMs, k.DatabaseTimeoutMs);
+
     ctx.WriteDumpFil("INI FIL: " + ini.fileName());
     ctx.WriteDumpFil("DB USer: " + k.DataBaseUser);
     ctx.WriteDumpFil("Export sti: " + k.Eksportsti);

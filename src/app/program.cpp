@@ -3,6 +3,7 @@
 #include "ccregistration.h"
 #include "ccunit.h"
 #include "gavekort.h"
+#include "inputgate.h"
 #include "clerks.h"
 #include "printerstate.h"
 #include "receiptstore.h"
@@ -33,7 +34,7 @@
 #include <unistd.h>
 
 KolvaniProgram::KolvaniProgram(const QStringList &arguments)
-    : m_dm(std::make_unique<TDMOffline>()), m_ctx(std::make_unique<AppContext>(*m_dm))
+    : m_gate(std::make_unique<InputGate>()), m_dm(std::make_unique<TDMOffline>()), m_ctx(std::make_unique<AppContext>(*m_dm))
 {
     // The start-up may hold the run in a modal dialog; a signal reaches it there too.
     setTerminationTarget([this] { terminate(); });

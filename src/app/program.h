@@ -50,6 +50,8 @@ private:
     void settleUnfinishedReceipts(QWidget *w);
     bool m_constructed = false;
 
+    // First made, last gone: input queued during a long database wait is dropped.
+    std::unique_ptr<class InputGate> m_gate;
     std::unique_ptr<TDMOffline> m_dm;
     std::unique_ptr<AppContext> m_ctx;
     std::unique_ptr<ReceiptStore> m_store;

@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -15,6 +16,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSysInfo>
 #include <QScreen>
 #include <QShortcut>
 #include <QTableWidget>
@@ -271,7 +273,11 @@ void TsfrmMain::runStartup(const QStringList &arguments)
         addStartupError(QStringLiteral("Der er ikke forbindelse til database"));
         if (m_ctx.dm.LastConnectFailure == db::DbFailure::ConnectionLost) {
             const QString host = db::Connection::hostOf(alias);
-            addStartupError(QStringLiteral("Databaseserveren %1 kan ikke nås").arg(host.isEmpty() ? alias : host));
+            const QString server = host.isEmpty() ? alias : host;
+            // A hung server takes the connection and never answers; a closed port refuses it.
+            addStartupError(m_ctx.dm.LastConnectNoAnswer
+                                ? QStringLiteral("Databaseserveren %1 svarer ikke").arg(server)
+                                : QStringLiteral("Databaseserveren %1 kan ikke nås").arg(server));
         } else if (db::Connection::hostOf(alias).isEmpty() && !QFileInfo::exists(alias)) {
             addStartupError(QStringLiteral("Databasen %1 findes ikke. Den oprettes med: kolvani-initdb %1").arg(alias));
         }
@@ -292,12 +298,58 @@ void TsfrmMain::runStartup(const QStringList &arguments)
         }
     }
     m_ctx.WriteDumpFil(QStringLiteral("Forbindelse til DB oprettet "));
+    if (!ClaimDatabase(alias))
+        return;
     m_ctx.StartupOK = EnsureStartupData() && m_ctx.StartupOK;
     try {
         Configuration::LoadOptionKeys(m_ctx, &StartupWriteFailures);
     } catch (const KError &e) {
         addStartupError(e.message());
     }
+}
+
+bool TsfrmMain::ClaimDatabase(const QString &alias)
+{
+    // Two tills on one database settle each other's open receipts and mix their rows in one
+    // export: a database belongs to the till that first started on it, and another till is
+    // turned away before it writes anything.
+    TDMOffline &dm = m_ctx.dm;
+    TDMOffline::KasseIdentitet mig{QSysInfo::machineHostName(), QDir(m_ctx.ConfigFolder).absolutePath(), {}};
+    const QString kOvertag = QStringLiteral("OvertagDatabase");
+    const bool overtag = m_ctx.KolvaniOffLineIni.readInteger(QStringLiteral("GENERAL"), kOvertag, 0) == 1;
+    TDMOffline::EjerSvar svar;
+    try {
+        dm.EnsureKasseEjer();
+        svar = dm.KraevDatabase(mig, overtag);
+    } catch (const KError &e) {
+        m_ctx.WriteDumpFil(QStringLiteral("Kassens ejerskab af databasen kunne ikke afgøres: ") + e.message());
+        addStartupError(QStringLiteral("Det kunne ikke afgøres, om databasen tilhører denne kasse"));
+        addStartupError(e.message());
+        return false;
+    }
+    const auto navn = [](const TDMOffline::KasseIdentitet &k) {
+        return QStringLiteral("maskinen %1 (mappe %2)").arg(k.Maskine, k.Mappe);
+    };
+    if (!svar.Ok) {
+        m_ctx.WriteDumpFil(QStringLiteral("Databasen tilhører en anden kasse: ") + navn(svar.Ejer));
+        addStartupError(QStringLiteral("Databasen %1 tilhører en anden kasse: kasse %2 på %3.")
+                            .arg(alias, svar.Ejer.KasseNummer.isEmpty() ? QStringLiteral("?") : svar.Ejer.KasseNummer,
+                                 navn(svar.Ejer)));
+        addStartupError(QStringLiteral("Denne kasse er %1. To kasser kan ikke dele en database.").arg(navn(mig)));
+        addStartupError(QStringLiteral("Skal databasen flyttes til denne kasse, så sæt %1=1 under [GENERAL] i %2")
+                            .arg(kOvertag, m_ctx.KolvaniOffLineIni.fileName()));
+        return false;
+    }
+    if (svar.Overtaget) {
+        m_ctx.WriteDumpFil(QStringLiteral("Databasen er flyttet til denne kasse fra ") + navn(svar.Ejer));
+        try {
+            // Once moved it stays; a setting left on would take it back from any later holder.
+            m_ctx.KolvaniOffLineIni.writeInteger(QStringLiteral("GENERAL"), kOvertag, 0);
+        } catch (const KError &e) {
+            StartupWriteFailures << kOvertag + ": " + e.message();
+        }
+    }
+    return true;
 }
 
 bool TsfrmMain::EnsureStartupData()
@@ -485,8 +537,13 @@ void TsfrmMain::ReloadClerkList()
             dm.QGetEkspedienter.close();
             dm.QGetEkspedienter.setRawRows(false);
             dm.trRead.rollbackQuietly();
+            // A lost connection is told as such: the keys that reload the list are often an item
+            // number typed after a sale ended, and a heading about clerks misleads then.
+            const auto *d = dynamic_cast<const db::DbError *>(&e);
             QMessageBox::warning(this, QString(),
-                                 QStringLiteral("Fejl under indlæsning af ekspedienter\r\n") + e.message());
+                                 d && d->connectionLost()
+                                     ? e.message()
+                                     : QStringLiteral("Fejl under indlæsning af ekspedienter\r\n") + e.message());
         }
     }
     GrEksp->clearContents();

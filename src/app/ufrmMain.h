@@ -70,6 +70,8 @@ public:
     QString SearchPrefix;
 
     bool EnsureStartupData();
+    // Makes the database this till's, or adds why it belongs to another; false ends the start.
+    bool ClaimDatabase(const QString &alias);
     void ReloadClerkList();
     void StartSale(const QString &nummer, const QString &id, const QString &navn);
     std::optional<ClerkRow> FindClerkByNumber(const QString &text);

@@ -2,6 +2,7 @@
 
 #include "clock.h"
 #include <QFile>
+#include <functional>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -48,8 +49,8 @@ TDMOffline::TDMOffline()
       NextBonNr(Database1, &trDefault, "EXECUTE PROCEDURE GETNEXTBONNR :STEP"),
       Upd_NextBonNr(Database1, &trDefault),
       CmdInsertBonMaster(Database1, &trDefault,
-                         "Insert Into BONMASTER ( BONNR, EKSPEDIENT, DATO, DEBITORNR, EKSTRABONTEXT, EKSPEDIENTNAVN) "
-                         "Values ( :P1, :P2, :P3, :P4, :P5, :P6)"),
+                         "Insert Into BONMASTER ( BONNR, EKSPEDIENT, DATO, DEBITORNR, EKSTRABONTEXT, EKSPEDIENTNAVN, "
+                         "KASSE) Values ( :P1, :P2, :P3, :P4, :P5, :P6, :P7)"),
       QGetBonMaster(Database1, &trDefault, "Select * From BonMaster Where Bonnr=:P1"),
       CmdUpdateExtraBontext(Database1, &trDefault, "Update BONMASTER Set EKSTRABONTEXT=:P1 Where Bonnr=:P2;"),
       CmdUpdateBonDebitor(Database1, &trDefault, "Update BONMASTER Set DEBITORNR=:P1 Where Bonnr=:P2;"),
@@ -107,9 +108,15 @@ TDMOffline::TDMOffline()
                            "Insert Into LogPengeSkuffe ( EKSPID, EKSPNAVN, DATO, LogType ) Values ( :P1, :P2, :P3, :P4 )"),
       CmdSetBonMoms(Database1, &trDefault, "Update BonMaster Set BONMOMS=:P1 Where Bonnr=:P2;"),
       QBonRegistreret(Database1, &trDefault,
-                      "Select Count(*) As Antal From BonTrans Where Bonnr=:P1 And ((Art=99) Or (Art=255))"),
+                      "Select (Select Count(*) From BonTrans Where Bonnr=:P1 And Art=99) As REG, (Select Count(*) From "
+                      "BonTrans Where Bonnr=:P1 And Art=255) As ANN, (Select Count(*) From BonDetail Where Bonnr=:P1) "
+                      "As LINIER, M.BONNR, M.EKSPEDIENT, M.EKSPEDIENTNAVN, M.DATO, M.DEBITORNR, M.EKSTRABONTEXT, "
+                      "M.BONMOMS From RDB$DATABASE Left Join (Select First 1 * From BONMASTER Where Bonnr=:P1) M "
+                      "On 1=1"),
       QGetAabneBonnr(Database1, &trDefault,
-                     "Select BONNR From BONMASTER Union Select BONNR From BONDETAIL Order By 1"),
+                     "Select BONNR From BONMASTER Where KASSE=:P1 Or (KASSE Is Null And :P2=1) Union Select D.BONNR "
+                     "From BONDETAIL D Where Not Exists (Select 1 From BONMASTER M Where M.BONNR=D.BONNR) "
+                     "Order By 1"),
       CmdInsertCleanCash(Database1, &trCleanCash, kCleanCashInsert),
       QGiftCardLookup(Database1, &trDefault, "Select ID, Dato, Salgspris from bonTrans Where VareTekst=:P1 and Art=0 "),
       QExportCount(Database1, &trDefault),
@@ -144,6 +151,7 @@ bool TDMOffline::TestConnection(const QString &databaseString)
     Database1.setParams(databaseString, DataBaseUser, DataBasePwd);
     LastConnectFailure = db::DbFailure::Other;
     LastConnectError.clear();
+    LastConnectNoAnswer = false;
     try {
         // The attachment that proves the connection is the one the run goes on with: attaching
         // an embedded database again would open the whole file a second time.
@@ -153,6 +161,7 @@ bool TDMOffline::TestConnection(const QString &databaseString)
         Database1.disconnect();
         LastConnectFailure = e.kind();
         LastConnectError = e.detail();
+        LastConnectNoAnswer = e.noAnswer();
         return false;
     }
 }
@@ -176,43 +185,172 @@ bool TDMOffline::CreateOfflineUser(const QString &databaseString)
     }
 }
 
+namespace {
+// Runs `ddl` on the administrator's login (only the owner of a table may change it) and
+// goes back to the till's own login; the connection never stays on the administrator's.
+void asAdministrator(TDMOffline &dm, const std::function<void()> &ddl)
+{
+    const QString dbString = dm.Database1.databaseString();
+    try {
+        dm.Database1.disconnect();
+        dm.Database1.setParams(dbString, QStringLiteral("SYSDBA"), dm.AdminPassword);
+        dm.Database1.connect();
+        ddl();
+        dm.Database1.disconnect();
+        dm.Database1.setParams(dbString, dm.DataBaseUser, dm.DataBasePwd);
+        dm.Database1.connect();
+    } catch (...) {
+        dm.trDefault.rollbackQuietly();
+        if (dm.Database1.user() != dm.DataBaseUser) {
+            dm.Database1.disconnect();
+            dm.Database1.setParams(dbString, dm.DataBaseUser, dm.DataBasePwd);
+        }
+        throw;
+    }
+}
+
+// Which of the named "RELATION.FIELD" pairs (or "RELATION." for a table) the database has.
+QStringList presentOf(TDMOffline &dm, const QStringList &wanted)
+{
+    QStringList found;
+    dm.Qtemp.setSql(QStringLiteral("select trim(RDB$RELATION_NAME) || '.' || trim(RDB$FIELD_NAME) from "
+                                   "RDB$RELATION_FIELDS where RDB$RELATION_NAME in ('BONTRANS', 'BONMASTER', "
+                                   "'KASSEEJER') and RDB$FIELD_NAME in ('OVERFORT', 'KASSE', 'ID')"));
+    try {
+        for (dm.Qtemp.open(&dm.trRead); !dm.Qtemp.eof(); dm.Qtemp.next()) {
+            const QString f = dm.Qtemp.field(0).asString();
+            found << f << f.section('.', 0, 0) + '.';
+        }
+        dm.Qtemp.close();
+        dm.trRead.commit();
+    } catch (...) {
+        dm.Qtemp.close();
+        dm.trRead.rollbackQuietly();
+        throw;
+    }
+    QStringList out;
+    for (const QString &w : wanted)
+        if (found.contains(w))
+            out << w;
+    return out;
+}
+
+const QString kCreateFailed = QStringLiteral("Fejl under Oprettelse. Programmet kan ikke fortsætte .\r\n");
+} // namespace
+
 void TDMOffline::EnsureOverfortColumn()
 {
     try {
-        Qtemp.setSql(QStringLiteral("select RDB$FIELD_NAME from RDB$RELATION_FIELDS where "
-                                    "RDB$RELATION_NAME='BONTRANS' and RDB$FIELD_NAME='OVERFORT';"));
-        Qtemp.open(&trRead);
-        const bool present = !Qtemp.eof();
-        Qtemp.close();
-        trRead.commit();
-        if (present)
+        if (!presentOf(*this, {QStringLiteral("BONTRANS.OVERFORT")}).isEmpty())
             return;
-
-        const QString dbString = Database1.databaseString();
-        Database1.disconnect();
-        Database1.setParams(dbString, QStringLiteral("SYSDBA"), AdminPassword);
-        Database1.connect();
-        trDefault.start();
-        OpdatBonTrans.run(QStringLiteral("ALTER TABLE BONTRANS ADD Overfort INTEGER DEFAULT 0"));
-        trDefault.commitIfActive();
-        trDefault.start();
-        OpdatBonTrans.run(QStringLiteral("Update Bontrans set Overfort=1000"));
-        trDefault.commitIfActive();
-        Database1.disconnect();
-        Database1.setParams(dbString, DataBaseUser, DataBasePwd);
-        Database1.connect();
-        trDefault.commitIfActive();
+        asAdministrator(*this, [this] {
+            trDefault.start();
+            OpdatBonTrans.run(QStringLiteral("ALTER TABLE BONTRANS ADD Overfort INTEGER DEFAULT 0"));
+            trDefault.commitIfActive();
+            trDefault.start();
+            OpdatBonTrans.run(QStringLiteral("Update Bontrans set Overfort=1000"));
+            trDefault.commitIfActive();
+        });
     } catch (const KError &e) {
-        Qtemp.close();
-        trRead.rollbackQuietly();
-        trDefault.rollbackQuietly();
-        // Never leave the connection on the administrator's credentials.
-        if (Database1.user() != DataBaseUser) {
-            const QString dbString = Database1.databaseString();
-            Database1.disconnect();
-            Database1.setParams(dbString, DataBaseUser, DataBasePwd);
+        throw KError(kCreateFailed + e.message());
+    }
+}
+
+void TDMOffline::EnsureKasseEjer()
+{
+    try {
+        const QStringList present =
+            presentOf(*this, {QStringLiteral("KASSEEJER."), QStringLiteral("BONMASTER.KASSE")});
+        if (present.size() == 2)
+            return;
+        asAdministrator(*this, [&] {
+            if (!present.contains(QStringLiteral("KASSEEJER."))) {
+                trDefault.start();
+                OpdatBonTrans.run(QStringLiteral(
+                    "CREATE TABLE KASSEEJER ( ID INTEGER NOT NULL, MASKINE VARCHAR(100), MAPPE VARCHAR(500), "
+                    "KASSENUMMER VARCHAR(3), DATO TIMESTAMP, OVERTAGELSE INTEGER, CONSTRAINT PK_KASSEEJER "
+                    "PRIMARY KEY (ID) )"));
+                trDefault.commit();
+                trDefault.start();
+                OpdatBonTrans.run(QStringLiteral("GRANT SELECT, INSERT, UPDATE ON KASSEEJER TO USER OFFLINE"));
+                trDefault.commit();
+            }
+            if (!present.contains(QStringLiteral("BONMASTER.KASSE"))) {
+                trDefault.start();
+                OpdatBonTrans.run(QStringLiteral("ALTER TABLE BONMASTER ADD KASSE INTEGER"));
+                trDefault.commit();
+            }
+        });
+    } catch (const KError &e) {
+        throw KError(kCreateFailed + e.message());
+    }
+}
+
+TDMOffline::EjerSvar TDMOffline::KraevDatabase(const KasseIdentitet &migSelv, bool overtag)
+{
+    db::Query q(Database1, &trDefault,
+                QStringLiteral("Select E.ID, E.MASKINE, E.MAPPE, E.KASSENUMMER, E.OVERTAGELSE, (Select First 1 "
+                               "KASSENUMMER From AFDELINGSOPLYSNINGER Order By ID) As EGETNR From RDB$DATABASE "
+                               "Left Join KASSEEJER E On E.ID=1"));
+    EjerSvar svar;
+    KasseIdentitet mig = migSelv;
+    trDefault.startIfInactive();
+    try {
+        q.open();
+        const bool findes = !q.field("ID").isNull();
+        if (mig.KasseNummer.isEmpty())
+            mig.KasseNummer = q.field("EGETNR").asString().trimmed();
+        int nr = 0;
+        if (findes) {
+            svar.Ejer = {q.field("MASKINE").asString(), q.field("MAPPE").asString(), q.field("KASSENUMMER").asString()};
+            nr = q.field("OVERTAGELSE").asInteger();
         }
-        throw KError(QStringLiteral("Fejl under Oprettelse. Programmet kan ikke fortsætte .\r\n") + e.message());
+        q.close();
+        if (findes && !svar.Ejer.sammeKasse(mig) && !overtag) {
+            // Held by another till: nothing is written.
+            trDefault.commit();
+            return svar;
+        }
+        db::Query w(Database1, &trDefault);
+        if (!findes) {
+            w.setSql(QStringLiteral("Insert Into KASSEEJER (ID, MASKINE, MAPPE, KASSENUMMER, DATO, OVERTAGELSE) "
+                                    "Values (1, :P1, :P2, :P3, :P4, 1)"));
+            nr = 1;
+        } else if (!svar.Ejer.sammeKasse(mig)) {
+            w.setSql(QStringLiteral("Update KASSEEJER Set MASKINE=:P1, MAPPE=:P2, KASSENUMMER=:P3, DATO=:P4, "
+                                    "OVERTAGELSE=OVERTAGELSE+1 Where ID=1"));
+            svar.Overtaget = true;
+            ++nr;
+        } else if (svar.Ejer.KasseNummer != mig.KasseNummer && !mig.KasseNummer.isEmpty()) {
+            w.setSql(QStringLiteral("Update KASSEEJER Set KASSENUMMER=:P3 Where ID=1"));
+        }
+        if (!w.sql().isEmpty()) {
+            for (const QString &p : w.paramNames()) {
+                if (p == QLatin1String("P1"))
+                    w.setParam(p, mig.Maskine.left(100));
+                else if (p == QLatin1String("P2"))
+                    w.setParam(p, mig.Mappe.left(500));
+                else if (p == QLatin1String("P3"))
+                    w.setParam(p, mig.KasseNummer.left(3));
+                else if (p == QLatin1String("P4"))
+                    w.setParam(p, Clock::now());
+            }
+            w.exec();
+        }
+        trDefault.commit();
+        KasseEjerNr = nr;
+        svar.Ok = true;
+        if (!svar.Overtaget)
+            svar.Ejer = mig;
+        return svar;
+    } catch (const db::DbError &e) {
+        q.close();
+        trDefault.rollbackQuietly();
+        // Two tills claiming an empty table at once: the one that lost sees the other.
+        if (!overtag && e.sqlCode() == -803) {
+            return KraevDatabase(migSelv, false);
+        }
+        throw;
     }
 }
 

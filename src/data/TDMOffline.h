@@ -85,9 +85,14 @@ public:
     // settled with the VAT it was sold with.
     db::Query CmdSetBonMoms;
     // Read before a registration or cancellation writes: the last attempt's commit may have
-    // reached the server although its answer never came back.
+    // reached the server although its answer never came back. REG and ANN count its heads
+    // in BONTRANS (registered, cancelled), LINIER its rows still in BONDETAIL; then its head
+    // in BONMASTER (null columns when there is none), read in the same round trip.
     db::Query QBonRegistreret;
     // Receipts left in the work tables (by a till that died), at start-up.
+    // Only the receipts this till opened (P1 its holder count; P2 1 when it is the first
+    // holder, which also owns the heads written before heads carried a till) and lines
+    // that have lost their head.
     db::Query QGetAabneBonnr;
     db::Query CmdInsertCleanCash; // on trCleanCash
     db::Query QGiftCardLookup;    // gift-card lookup by item text
@@ -113,6 +118,8 @@ public:
     bool TestConnection(const QString &databaseString);
     db::DbFailure LastConnectFailure = db::DbFailure::Other;
     QString LastConnectError; // the driver's text of the last failed TestConnection
+    // The server took the connection but never answered (a hung server, not a closed port).
+    bool LastConnectNoAnswer = false;
     // Adds the database user "Offline" through the server's user service, logged in as sysdba.
     bool CreateOfflineUser(const QString &databaseString);
     // Throws KError with the user-facing text on failure.
@@ -121,6 +128,28 @@ public:
     // in place of the two single ones, as the administrator. Returns why it could not, or empty;
     // the till runs on without it (only its report is slower) and tries again at the next start.
     QString EnsureUnpostedIndex();
+    // Adds the till-ownership table and BONMASTER.KASSE to a database made before them.
+    // Throws KError with the user-facing text on failure.
+    void EnsureKasseEjer();
+
+    // Who this till is, as recorded in the database that it holds.
+    struct KasseIdentitet {
+        QString Maskine;     // machine name
+        QString Mappe;       // configuration folder
+        QString KasseNummer; // till number of the store row (may be empty before the first row)
+        bool sammeKasse(const KasseIdentitet &o) const { return Maskine == o.Maskine && Mappe == o.Mappe; }
+    };
+    struct EjerSvar {
+        bool Ok = false;          // this till holds the database now
+        bool Overtaget = false;   // it was taken over from another till just now
+        KasseIdentitet Ejer;      // the holder found (the other till when !Ok)
+    };
+    // Makes this till the holder of the database when none is recorded (or `overtag` moves it
+    // here on purpose); otherwise writes nothing and answers with the holder. Database errors
+    // are thrown. Sets KasseEjerNr.
+    EjerSvar KraevDatabase(const KasseIdentitet &mig, bool overtag);
+    // The holder count of this till (BONMASTER.KASSE of the receipts it opens); 0 before KraevDatabase.
+    int KasseEjerNr = 0;
     // Creates CLEANCASH when missing; shows its message on failure.
     void EnsureCleanCashTable();
     // One CLEANCASH row on its own transaction; never reports a failure.

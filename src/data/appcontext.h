@@ -21,6 +21,8 @@ struct StartupKeys {
     QString DataBasePwd;
     QString Eksportsti;
     QString DatabaseAliasA;
+    int DatabaseConnectTimeoutMs = 5000;
+    int DatabaseTimeoutMs = 15000;
     // Built-in secrets kept as settings ("GENERAL" "DataBaseAdminPwd", "EKSPORT" "EksportPwdHash").
     QString AdminPassword = QStringLiteral("quillomar");
     PasswordHash::Setting ExportPasswordHash; // verify with PasswordHash::verify

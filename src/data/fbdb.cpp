@@ -2,10 +2,16 @@
 
 #include <firebird/Interface.h>
 
+#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QTime>
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <thread>
 
 using namespace Firebird;
 
@@ -83,6 +89,89 @@ struct QuietStatus {
     CheckStatusWrapper st;
 };
 
+std::atomic<int> g_defaultConnectMs{5000};
+std::atomic<int> g_defaultStatementMs{15000};
+std::function<void()> g_longWaitHook;
+int g_longWaitMs = 0;
+
+qint64 nowNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+void noteWait(qint64 startNs)
+{
+    if (g_longWaitHook && nowNs() - startNs >= qint64(g_longWaitMs) * 1000000)
+        g_longWaitHook();
+}
+
+} // namespace
+
+// Cuts off a call that runs past its bound: from its own thread it closes the attachment's
+// connection (fb_cancel_abort), which makes the waiting call fail at once. A stopped server
+// never answers a polite cancel, so nothing milder is tried.
+class Watchdog {
+public:
+    Watchdog() : m_thread([this] { run(); }) {}
+    ~Watchdog()
+    {
+        {
+            std::lock_guard<std::mutex> l(m_mutex);
+            m_quit = true;
+        }
+        m_cv.notify_all();
+        m_thread.join();
+    }
+    void arm(IAttachment *att, int ms)
+    {
+        std::lock_guard<std::mutex> l(m_mutex);
+        m_att = att;
+        m_deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        m_armed = true;
+        m_fired = false;
+        m_cv.notify_all();
+    }
+    void disarm()
+    {
+        std::lock_guard<std::mutex> l(m_mutex);
+        m_armed = false;
+        m_att = nullptr;
+    }
+    bool fired() const { return m_fired; }
+
+private:
+    void run()
+    {
+        std::unique_lock<std::mutex> l(m_mutex);
+        while (!m_quit) {
+            if (!m_armed) {
+                m_cv.wait(l);
+                continue;
+            }
+            if (std::chrono::steady_clock::now() < m_deadline) {
+                m_cv.wait_until(l, m_deadline);
+                continue;
+            }
+            m_armed = false;
+            m_fired = true;
+            QuietStatus s;
+            m_att->cancelOperation(&s.st, fb_cancel_abort);
+            m_att = nullptr;
+        }
+    }
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+    IAttachment *m_att = nullptr;
+    std::chrono::steady_clock::time_point m_deadline;
+    bool m_armed = false;
+    bool m_quit = false;
+    std::atomic<bool> m_fired{false};
+    std::thread m_thread;
+};
+
+namespace {
+
 const QDate kFbEpoch(1858, 11, 17);
 
 ISC_DATE encodeDate(const QDate &d) { return ISC_DATE(kFbEpoch.daysTo(d)); }
@@ -116,7 +205,57 @@ QString DbError::writeFailedText()
 
 // ---------------------------------------------------------------- Connection
 
-Connection::Connection() = default;
+Connection::Connection() : m_connectMs(g_defaultConnectMs), m_statementMs(g_defaultStatementMs) {}
+
+void Connection::setTimeouts(int connectMs, int statementMs)
+{
+    m_connectMs = std::max(0, connectMs);
+    m_statementMs = std::max(0, statementMs);
+}
+
+void Connection::setDefaultTimeouts(int connectMs, int statementMs)
+{
+    g_defaultConnectMs = std::max(0, connectMs);
+    g_defaultStatementMs = std::max(0, statementMs);
+}
+
+void Connection::setLongWaitHook(std::function<void()> hook, int thresholdMs)
+{
+    g_longWaitHook = std::move(hook);
+    g_longWaitMs = thresholdMs;
+}
+
+Connection::Busy::Busy(Connection &c) : m_c(c)
+{
+    if (m_c.m_busyDepth == 0)
+        m_startNs = nowNs();
+    if (m_c.m_busyDepth++ > 0 || !m_c.m_att || m_c.m_statementMs <= 0 || hostOf(m_c.m_dbString).isEmpty())
+        return;
+    if (!m_c.m_dog)
+        m_c.m_dog = std::make_unique<Watchdog>();
+    m_c.m_dog->arm(m_c.m_att, m_c.m_statementMs);
+}
+
+Connection::Busy::~Busy()
+{
+    if (--m_c.m_busyDepth != 0)
+        return;
+    if (m_c.m_dog)
+        m_c.m_dog->disarm();
+    noteWait(m_startNs);
+}
+
+DbError Connection::errorOf(const FbException &e) const
+{
+    DbError err = toError(e);
+    if (m_dog && m_dog->fired()) {
+        DbError cut(DbError::connectionLostText(), err.sqlCode(), err.gdsCode(), DbFailure::ConnectionLost,
+                    QStringLiteral("Databasen svarede ikke inden for %1 ms: ").arg(m_statementMs) + err.detail());
+        cut.setNoAnswer();
+        return cut;
+    }
+    return err;
+}
 
 Connection::~Connection() { disconnect(); }
 
@@ -142,9 +281,18 @@ void Connection::connect()
         return;
     if (m_dbString.trimmed().isEmpty())
         throw DbError(QStringLiteral("Ingen database angivet"));
+    QElapsedTimer clock;
+    clock.start();
+    const qint64 startNs = nowNs();
+    struct Noted {
+        qint64 start;
+        ~Noted() { noteWait(start); }
+    } noted{startNs};
     try {
         Status s;
         IXpbBuilder *dpb = newDpb(s, m_user, m_password);
+        if (m_connectMs > 0 && !hostOf(m_dbString).isEmpty())
+            dpb->insertInt(&s.st, isc_dpb_connect_timeout, std::max(1, (m_connectMs + 999) / 1000));
         IProvider *prov = master()->getDispatcher();
         const QByteArray path = m_dbString.toUtf8();
         try {
@@ -158,7 +306,18 @@ void Connection::connect()
         prov->release();
         ++m_generation;
     } catch (const FbException &e) {
-        throw toError(e);
+        DbError err = toError(e);
+        // A server that takes the connection and never answers ends in the connect bound
+        // (the client then calls it rejected): that is a hung server, not a refusal.
+        if (m_connectMs > 0 && !hostOf(m_dbString).isEmpty() && !err.loginRefused() &&
+            clock.elapsed() >= m_connectMs - 100) {
+            DbError hung(DbError::connectionLostText(), err.sqlCode(), err.gdsCode(), DbFailure::ConnectionLost,
+                         QStringLiteral("Databaseserveren svarede ikke inden for %1 ms: ").arg(m_connectMs) +
+                             err.detail());
+            hung.setNoAnswer();
+            throw hung;
+        }
+        throw err;
     }
 }
 
@@ -187,6 +346,7 @@ void Connection::disconnect() noexcept
     // Statements die with the attachment; the queries prepare again after the next connect.
     ++m_generation;
     QuietStatus s;
+    Busy busy(*this);
     m_att->detach(&s.st);
     if (s.st.getState() & IStatus::STATE_ERRORS)
         m_att->release();
@@ -198,9 +358,10 @@ void Connection::executeImmediate(const QString &sql, Transaction &tr)
     tr.startIfInactive();
     try {
         Status s;
+        Busy busy(*this);
         m_att->execute(&s.st, tr.handle(), 0, sql.toUtf8().constData(), 3, nullptr, nullptr, nullptr, nullptr);
     } catch (const FbException &e) {
-        const DbError err = toError(e);
+        const DbError err = errorOf(e);
         noteError(err);
         throw err;
     }
@@ -339,6 +500,7 @@ void Transaction::startHandle()
 {
     try {
         Status s;
+        Connection::Busy busy(m_conn);
         IXpbBuilder *tpb = master()->getUtilInterface()->getXpbBuilder(&s.st, IXpbBuilder::TPB, nullptr, 0);
         tpb->insertTag(&s.st, m_readOnly ? isc_tpb_read : isc_tpb_write);
         tpb->insertTag(&s.st, isc_tpb_read_committed);
@@ -353,7 +515,7 @@ void Transaction::startHandle()
         }
         tpb->dispose();
     } catch (const FbException &e) {
-        const DbError err = toError(e);
+        const DbError err = m_conn.errorOf(e);
         m_conn.noteError(err);
         throw err;
     }
@@ -368,10 +530,11 @@ void Transaction::commit()
             q->close();
     try {
         Status s;
+        Connection::Busy busy(m_conn);
         m_tr->commit(&s.st);
         m_tr = nullptr;
     } catch (const FbException &e) {
-        DbError err = toError(e);
+        DbError err = m_conn.errorOf(e);
         if (err.connectionLost())
             err.setCommitUncertain();
         rollbackQuietly();
@@ -386,10 +549,11 @@ void Transaction::rollback()
         return;
     try {
         Status s;
+        Connection::Busy busy(m_conn);
         m_tr->rollback(&s.st);
         m_tr = nullptr;
     } catch (const FbException &e) {
-        DbError err = toError(e);
+        DbError err = m_conn.errorOf(e);
         dropHandle();
         m_conn.noteError(err);
         throw err;
@@ -401,6 +565,7 @@ void Transaction::rollbackQuietly() noexcept
     if (!m_tr)
         return;
     QuietStatus s;
+    Connection::Busy busy(m_conn);
     m_tr->rollback(&s.st);
     if (s.st.getState() & IStatus::STATE_ERRORS)
         dropHandle();
@@ -624,6 +789,7 @@ void Query::prepare(Transaction *tr)
     Transaction &t = pickTr(tr);
     try {
         Status s;
+        Connection::Busy busy(m_conn);
         m_stmt = m_conn.attachment()->prepare(&s.st, t.handle(), 0, m_positional.toUtf8().constData(), 3,
                                               IStatement::PREPARE_PREFETCH_METADATA);
         m_preparedGeneration = m_conn.generation();
@@ -640,7 +806,7 @@ void Query::prepare(Transaction *tr)
         for (unsigned i = 0; i < nOut; ++i)
             m_fieldNames << QString::fromUtf8(m_outMeta->getAlias(&s.st, i)).toUpper();
     } catch (const FbException &e) {
-        const DbError err = toError(e);
+        const DbError err = m_conn.errorOf(e);
         m_conn.noteError(err);
         throw err;
     }
@@ -780,6 +946,7 @@ void Query::execOnce(Transaction &t)
     prepare(&t);
     try {
         Status s;
+        Connection::Busy busy(m_conn);
         std::vector<unsigned char> inBuf;
         IMessageMetadata *inMeta = nullptr;
         bindInput(inBuf, inMeta);
@@ -796,10 +963,12 @@ void Query::execOnce(Transaction &t)
                     readRow();
                 rs->close(&s.st);
                 m_rowsAffected = 0;
+                m_rowsAffectedAsked = true;
             } else {
                 m_stmt->execute(&s.st, t.handle(), inMeta, inBuf.data(), hasOutput ? m_outMeta : nullptr,
                                 hasOutput ? m_outBuf.data() : nullptr);
-                m_rowsAffected = m_stmt->getAffectedRecords(&s.st);
+                m_rowsAffected = 0;
+                m_rowsAffectedAsked = false;
                 m_openTr = &t;
                 m_row.clear();
                 m_eof = !hasOutput;
@@ -812,15 +981,36 @@ void Query::execOnce(Transaction &t)
         }
         inMeta->release();
     } catch (const FbException &e) {
-        const DbError err = toError(e);
+        const DbError err = m_conn.errorOf(e);
         m_conn.noteError(err);
         throw err;
     }
 }
 
+qint64 Query::rowsAffected()
+{
+    if (m_rowsAffectedAsked)
+        return m_rowsAffected;
+    m_rowsAffectedAsked = true;
+    if (!m_stmt || m_preparedGeneration != m_conn.generation())
+        return m_rowsAffected;
+    try {
+        Status s;
+        Connection::Busy busy(m_conn);
+        m_rowsAffected = m_stmt->getAffectedRecords(&s.st);
+    } catch (const FbException &e) {
+        const DbError err = m_conn.errorOf(e);
+        m_conn.noteError(err);
+        throw err;
+    }
+    return m_rowsAffected;
+}
+
 void Query::open(Transaction *tr)
 {
     close();
+    m_rowsAffected = 0;
+    m_rowsAffectedAsked = true;
     Transaction &t = pickTr(tr);
     withReconnect(t, [&] { openOnce(t); });
 }
@@ -830,6 +1020,7 @@ void Query::openOnce(Transaction &t)
     prepare(&t);
     try {
         Status s;
+        Connection::Busy busy(m_conn);
         std::vector<unsigned char> inBuf;
         IMessageMetadata *inMeta = nullptr;
         bindInput(inBuf, inMeta);
@@ -843,7 +1034,7 @@ void Query::openOnce(Transaction &t)
         m_openTr = &t;
         next();
     } catch (const FbException &e) {
-        const DbError err = toError(e);
+        const DbError err = m_conn.errorOf(e);
         m_conn.noteError(err);
         throw err;
     }
@@ -857,6 +1048,7 @@ void Query::next()
     }
     try {
         Status s;
+        Connection::Busy busy(m_conn);
         if (m_rs->fetchNext(&s.st, m_outBuf.data()) == IStatus::RESULT_OK) {
             m_eof = false;
             if (m_rawRows)
@@ -868,7 +1060,7 @@ void Query::next()
             m_row.clear();
         }
     } catch (const FbException &e) {
-        const DbError err = toError(e);
+        const DbError err = m_conn.errorOf(e);
         m_conn.noteError(err);
         throw err;
     }
@@ -879,6 +1071,7 @@ void Query::close() noexcept
     if (m_rs) {
         if (m_preparedGeneration == m_conn.generation() && m_openTr && m_openTr->active()) {
             QuietStatus s;
+            Connection::Busy busy(m_conn);
             m_rs->close(&s.st);
             if (s.st.getState() & IStatus::STATE_ERRORS)
                 m_rs->release();

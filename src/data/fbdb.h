@@ -12,6 +12,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVector>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -21,6 +22,7 @@ class ITransaction;
 class IStatement;
 class IResultSet;
 class IMessageMetadata;
+class FbException;
 }
 
 namespace db {
@@ -48,6 +50,9 @@ public:
     QString detail() const { return m_detail.isEmpty() ? message() : m_detail; }
     // Set on a commit whose answer never came: it may or may not have reached the server.
     bool commitUncertain() const { return m_commitUncertain; }
+    // The server was reached but did not answer within the bound (a hung server).
+    bool noAnswer() const { return m_noAnswer; }
+    void setNoAnswer() { m_noAnswer = true; }
     void setCommitUncertain() { m_commitUncertain = true; }
     // What the clerk is told when the connection to the database is lost.
     static QString connectionLostText();
@@ -59,9 +64,11 @@ private:
     DbFailure m_kind;
     QString m_detail;
     bool m_commitUncertain = false;
+    bool m_noAnswer = false;
 };
 
 class Transaction;
+class Watchdog;
 
 // Database string: "host:/path/file.fdb" goes through a server, a plain path opens the file embedded.
 class Connection {
@@ -85,6 +92,29 @@ public:
     void ensureConnected();
 
     Firebird::IAttachment *attachment() const { return m_att; }
+
+    // Bounds of a call to a server (a plain path is not bounded). A statement, fetch, commit
+    // or transaction start that runs past `statementMs` is cut off from another thread: the
+    // attachment is closed under it and the call fails as a lost connection. An attach that
+    // gets no answer within `connectMs` fails the same way. 0 = no bound.
+    void setTimeouts(int connectMs, int statementMs);
+    // What new connections start with (the configuration sets them at start).
+    static void setDefaultTimeouts(int connectMs, int statementMs);
+    int connectTimeoutMs() const { return m_connectMs; }
+    int statementTimeoutMs() const { return m_statementMs; }
+    // Called after any call to the server (or connect) that took `thresholdMs` or longer.
+    static void setLongWaitHook(std::function<void()> hook, int thresholdMs);
+    // Held around every call that goes to the server.
+    class Busy {
+    public:
+        explicit Busy(Connection &c);
+        ~Busy();
+        Busy(const Busy &) = delete;
+        Busy &operator=(const Busy &) = delete;
+    private:
+        Connection &m_c;
+        qint64 m_startNs = 0;
+    };
     // Bumped at every connect, so statements know to prepare again.
     int generation() const { return m_generation; }
 
@@ -105,6 +135,11 @@ public:
 private:
     friend class Transaction;
     friend class Query;
+    // The error of a failed call; a call the watchdog cut off is a lost connection.
+    DbError errorOf(const Firebird::FbException &e) const;
+    std::unique_ptr<Watchdog> m_dog;
+    int m_busyDepth = 0;
+    int m_connectMs, m_statementMs;
     QVector<class Query *> m_queries;
     QString m_dbString, m_user, m_password;
     Firebird::IAttachment *m_att = nullptr;
@@ -199,7 +234,8 @@ public:
     int fieldCount() const { return m_fieldNames.size(); }
     QStringList fieldNames() const { return m_fieldNames; }
     // Rows changed by the last exec().
-    qint64 rowsAffected() const { return m_rowsAffected; }
+    // Asked of the server only when wanted: it is a round trip of its own.
+    qint64 rowsAffected();
 
     void prepare(Transaction *tr = nullptr);
 
@@ -247,6 +283,7 @@ private:
     int m_preparedGeneration = -1;
     bool m_eof = true;
     qint64 m_rowsAffected = 0;
+    bool m_rowsAffectedAsked = true; // false: the last exec's count is still at the server
 };
 
 // Splits a script into statements; understands "SET TERM x ;".

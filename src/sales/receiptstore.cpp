@@ -34,7 +34,6 @@ const TypeInfo &info(Ekspeditionstype t)
     return kTypes[0];
 }
 
-const QString kMasterSql = QStringLiteral("SELECT * FROM BONMASTER WHERE BonNr = :PBONNR");
 const QString kDetailSql = QStringLiteral("SELECT * FROM BONDETAIL WHERE BonNr = :PBONNR Order by ID");
 
 // Runs `fn` on trDefault and commits; on any failure rolls back and rethrows, so no
@@ -282,6 +281,7 @@ void ReceiptStore::fejlBesked(const QString &tekst, const std::exception &e)
 
 void ReceiptStore::NulstilSalg()
 {
+    glemBon();
     SaleState s;
     s.EkspNr = m_ctx.clerk.EkspNr;
     s.EkspNavn = m_ctx.clerk.EkspNavn;
@@ -315,15 +315,26 @@ int ReceiptStore::HentNaesteBonNr()
 void ReceiptStore::OpretBonMaster(int bonnr)
 {
     auto &q = dm().CmdInsertBonMaster;
+    glemBon();
+    const QDateTime dato = Clock::now();
     committed(dm().trDefault, [&] {
         q.setParam("P1", QString::number(bonnr));
         q.setParam("P2", state.EkspNr);
-        q.setParam("P3", Clock::now());
+        q.setParam("P3", dato);
         q.setParam("P4", QStringLiteral("0"));
         q.setParam("P5", QString());
         q.setParam("P6", state.EkspNavn);
+        q.setParam("P7", dm().KasseEjerNr > 0 ? QVariant(dm().KasseEjerNr) : QVariant());
         q.exec();
     });
+    BonHoved h;
+    h.BonNr = bonnr;
+    h.Ekspedient = state.EkspNr;
+    h.EkspedientNavn = state.EkspNavn;
+    h.Dato = dato;
+    h.DebitorNr = QStringLiteral("0");
+    m_kendt = BonIndhold{h, {}};
+    m_kendtBon = bonnr;
 }
 
 int ReceiptStore::StartBon()
@@ -346,23 +357,52 @@ int ReceiptStore::StartBon()
         if (tries >= 100)
             throw KError(QStringLiteral("Fejl under hentning af bonnummer"));
         state.MedMoms = true;
-        const int nr = HentNaesteBonNr();
-        if (nr == 0)
-            continue;
-        state.AktuelBonNr = nr;
+        // The number and the head in one transaction: a generator step stands even when the
+        // transaction is rolled back, so the number is never handed out twice.
+        db::Transaction &tr = dm().trDefault;
+        int nr = 0;
+        glemBon();
+        const QDateTime dato = Clock::now();
+        tr.startIfInactive();
         try {
-            OpretBonMaster(nr);
+            nr = dm().RunNextBonNr(1);
+            if (nr != 0) {
+                auto &q = dm().CmdInsertBonMaster;
+                q.setParam("P1", QString::number(nr));
+                q.setParam("P2", state.EkspNr);
+                q.setParam("P3", dato);
+                q.setParam("P4", QStringLiteral("0"));
+                q.setParam("P5", QString());
+                q.setParam("P6", state.EkspNavn);
+                q.setParam("P7", dm().KasseEjerNr > 0 ? QVariant(dm().KasseEjerNr) : QVariant());
+                q.exec();
+            }
+            tr.commit();
         } catch (const db::DbError &e) {
+            tr.rollbackQuietly();
             // Without a head the receipt could not be registered; the number stays used and
             // the next attempt draws a new one, unless the head reached the server after all.
-            if (e.commitUncertain())
+            if (nr != 0 && e.commitUncertain())
                 m_usikkertHoved = nr;
             state.BonStartet = false;
             throw;
         } catch (...) {
+            tr.rollbackQuietly();
             state.BonStartet = false;
             throw;
         }
+        if (nr == 0)
+            continue;
+        state.AktuelBonNr = nr;
+        state.BonStartet = true;
+        BonHoved h;
+        h.BonNr = nr;
+        h.Ekspedient = state.EkspNr;
+        h.EkspedientNavn = state.EkspNavn;
+        h.Dato = dato;
+        h.DebitorNr = QStringLiteral("0");
+        m_kendt = BonIndhold{h, {}};
+        m_kendtBon = nr;
     }
     return state.AktuelBonNr;
 }
@@ -402,6 +442,7 @@ void ReceiptStore::indsaetDetail(const QVector<QVariant> &params)
         const UsikkerLinie u = *m_usikkerLinie;
         const bool findes = LaesBonLinie(bonnr, u.id).has_value();
         m_usikkerLinie.reset();
+        glemBon();
         if (findes && u.params == params) {
             m_ctx.WriteDumpFil(QStringLiteral("Linie %1 på bon %2 blev gemt trods afbrudt forbindelse; "
                                               "den skrives ikke igen").arg(u.id).arg(bonnr));
@@ -420,6 +461,7 @@ void ReceiptStore::indsaetDetail(const QVector<QVariant> &params)
         tr.commit();
     } catch (const db::DbError &e) {
         tr.rollbackQuietly();
+        glemBon();
         if (e.commitUncertain() && id != 0) {
             m_usikkerLinie = UsikkerLinie{id, params};
             try {
@@ -434,7 +476,22 @@ void ReceiptStore::indsaetDetail(const QVector<QVariant> &params)
         throw;
     } catch (...) {
         tr.rollbackQuietly();
+        glemBon();
         throw;
+    }
+    if (m_kendt && m_kendtBon == bonnr) {
+        BonLinie l;
+        l.ID = id;
+        l.BonNr = bonnr;
+        l.Varenummer = params.value(1).toString();
+        l.Kostpris = params.value(2).toDouble();
+        l.Salgspris = params.value(3).toDouble();
+        l.Antal = params.value(4).toDouble();
+        l.Momslinie = params.value(5).toDouble();
+        l.Betvej = params.value(6).toString();
+        l.Art = params.value(7).toInt();
+        l.Varetekst = params.value(8).toString();
+        m_kendt->Linier.append(l);
     }
 }
 
@@ -457,6 +514,7 @@ void ReceiptStore::RegistrerVIMBetaling(int kortflag, int art, const QString &be
 
 bool ReceiptStore::SletBonLinie(const QString &bonnr, const QString &id)
 {
+    glemBon();
     auto &q = dm().CmdDeleteBonLinie;
     try {
         committed(dm().trDefault, [&] {
@@ -473,6 +531,7 @@ bool ReceiptStore::SletBonLinie(const QString &bonnr, const QString &id)
 
 void ReceiptStore::SaetDebitor(const QString &bonnr, const QString &debitornr)
 {
+    glemBon();
     auto &q = dm().CmdUpdateBonDebitor;
     committed(dm().trDefault, [&] {
         q.setParam("P1", debitornr);
@@ -484,6 +543,7 @@ void ReceiptStore::SaetDebitor(const QString &bonnr, const QString &debitornr)
 
 void ReceiptStore::SaetEkstraBontekst(const QString &bonnr, const QString &tekst)
 {
+    glemBon();
     const QString t = tekst.left(400);
     auto &q = dm().CmdUpdateExtraBontext;
     committed(dm().trDefault, [&] {
@@ -533,28 +593,46 @@ void ReceiptStore::SletBonMaster(const QString &bonnr)
     });
 }
 
-bool ReceiptStore::erRegistreret(int bonnr)
+ReceiptStore::Afslutning ReceiptStore::afslutning(int bonnr)
 {
     auto &q = dm().QBonRegistreret;
     q.setParam("P1", bonnr);
     q.open();
-    const bool ja = !q.eof() && q.field(0).asInteger() > 0;
+    Afslutning a;
+    if (!q.eof()) {
+        a = {q.field("REG").asInteger(), q.field("ANN").asInteger(), q.field("LINIER").asInteger(), {}};
+        if (!q.field("BONNR").isNull())
+            a.hoved = readHead(q);
+    }
     q.close();
-    return ja;
+    return a;
 }
 
 bool ReceiptStore::RegistrerBon(const QString &bonnr)
 {
+    glemBon();
     TDMOffline &m = dm();
     db::Transaction &tr = m.trDefault;
     try {
         tr.startIfInactive();
-        if (erRegistreret(bonnr.toInt())) {
+        const Afslutning a = afslutning(bonnr.toInt());
+        if (a.registreret > 0 && a.annulleret == 0 && a.linier == 0) {
             // The last attempt's commit reached the server; its answer did not.
             tr.commit();
             m_ctx.WriteDumpFil(QStringLiteral("Bon %1 var allerede registreret").arg(bonnr));
             state.BonStartet = false;
             return true;
+        }
+        if (a.registreret > 0 || a.annulleret > 0) {
+            // Closed already (cancelled, or registered before these lines came): lines still in
+            // the work tables were never registered, and that is never a success.
+            tr.commit();
+            m_ctx.WriteDumpFil(QStringLiteral("Bon %1 er allerede afsluttet; %2 linier er ikke registreret")
+                                   .arg(bonnr).arg(a.linier));
+            besked(QStringLiteral("Fejl i registrering af bon\r\nBon nr. %1 er allerede %2, og bonnens linier er "
+                                  "ikke registreret. Annuller bonnen og slå varerne op igen på en ny bon.")
+                       .arg(bonnr, a.annulleret > 0 ? QStringLiteral("annulleret") : QStringLiteral("registreret")));
+            return false;
         }
         const int momsbon = state.MedMoms ? 0 : 1;
         if (!state.MedMoms) {
@@ -564,13 +642,7 @@ bool ReceiptStore::RegistrerBon(const QString &bonnr)
             m.CmdUpdateMomsEkspMaster.exec();
         }
 
-        std::optional<BonHoved> head;
-        ensureSql(m.QBon_Master, kMasterSql);
-        m.QBon_Master.setParam("PBONNR", bonnr);
-        m.QBon_Master.open();
-        if (!m.QBon_Master.eof())
-            head = readHead(m.QBon_Master);
-        m.QBon_Master.close();
+        std::optional<BonHoved> head = a.hoved;
 
         QVector<BonLinie> lines;
         ensureSql(m.QBon_Detail, kDetailSql);
@@ -623,12 +695,15 @@ bool ReceiptStore::RegistrerBon(const QString &bonnr)
 
 bool ReceiptStore::AnnullerBon(int bonnr)
 {
+    glemBon();
     TDMOffline &m = dm();
     db::Transaction &tr = m.trDefault;
     const QString nr = QString::number(bonnr);
     try {
         tr.startIfInactive();
-        if (erRegistreret(bonnr)) {
+        const Afslutning a = afslutning(bonnr);
+        // Rows left in the work tables are cancelled even under a head that stands already.
+        if ((a.registreret > 0 || a.annulleret > 0) && a.linier == 0) {
             tr.commit();
             m_ctx.WriteDumpFil(QStringLiteral("Bon %1 var allerede annulleret").arg(bonnr));
             state.BonStartet = false;
@@ -668,6 +743,7 @@ void ReceiptStore::GemMomsfri() noexcept
     }
     if (m_gemtMomsfriBon == nr && m_gemtMomsfri == momsfri)
         return;
+    glemBon();
     try {
         auto &q = dm().CmdSetBonMoms;
         committed(dm().trDefault, [&] {
@@ -688,6 +764,8 @@ QVector<UafsluttetBon> ReceiptStore::FindUafsluttedeBonner()
     auto &q = dm().QGetAabneBonnr;
     committed(dm().trDefault, [&] {
         numre.clear();
+        q.setParam("P1", dm().KasseEjerNr);
+        q.setParam("P2", dm().KasseEjerNr <= 1 ? 1 : 0);
         for (q.open(); !q.eof(); q.next())
             numre << q.field(0).asInteger();
         q.close();
@@ -700,6 +778,7 @@ QVector<UafsluttetBon> ReceiptStore::FindUafsluttedeBonner()
 
 void ReceiptStore::GenoptagBon(const UafsluttetBon &bon)
 {
+    glemBon();
     SaleState s;
     s.AktuelBonNr = bon.BonNr;
     s.BonStartet = true;
@@ -758,7 +837,14 @@ BonIndhold ReceiptStore::LaesBon(int bonnr)
             b.Linier.append(readLine(m.QGetBonDetail));
         m.QGetBonDetail.close();
     });
+    m_kendt = b;
+    m_kendtBon = bonnr;
     return b;
+}
+
+const BonIndhold *ReceiptStore::KendtBon(int bonnr) const
+{
+    return m_kendt && m_kendtBon == bonnr ? &*m_kendt : nullptr;
 }
 
 std::optional<BonLinie> ReceiptStore::LaesBonLinie(int bonnr, int id)

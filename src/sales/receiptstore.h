@@ -204,6 +204,11 @@ public:
 
     // --- Reading the receipt ---
     BonIndhold LaesBon(int bonnr);
+    // The receipt as the store last read it and has written to it since (its head and the lines
+    // it inserted), or null when another write may have changed it; reads nothing.
+    const BonIndhold *KendtBon(int bonnr) const;
+    // For a window that writes a line of the open receipt itself: the next redraw reads it.
+    void GlemBon() { glemBon(); }
     std::optional<BonLinie> LaesBonLinie(int bonnr, int id);
 
     // When the gift card number `nr` was issued on a receipt registered here (the DATO of an
@@ -226,8 +231,12 @@ private:
     void besked(const QString &text);
     // Shows `tekst`, or with a lost connection `tekst` and the request to try again.
     void fejlBesked(const QString &tekst, const std::exception &e);
-    // True when the receipt already has its head row in BONTRANS.
-    bool erRegistreret(int bonnr);
+    // What BONTRANS and the work tables hold of a receipt already.
+    struct Afslutning {
+        int registreret = 0, annulleret = 0, linier = 0;
+        std::optional<BonHoved> hoved; // the head still in BONMASTER
+    };
+    Afslutning afslutning(int bonnr);
     void indsaetDetail(const QVector<QVariant> &params);
     AppContext &m_ctx;
     // A line whose commit got no answer: its ID and parameters, until it is found or not.
@@ -236,6 +245,9 @@ private:
         QVector<QVariant> params;
     };
     std::optional<UsikkerLinie> m_usikkerLinie;
+    std::optional<BonIndhold> m_kendt; // see KendtBon
+    int m_kendtBon = 0;
+    void glemBon() { m_kendt.reset(); }
     int m_usikkertHoved = 0;     // receipt number whose head insert got no answer
     int m_gemtMomsfriBon = 0;    // receipt and mark last written by GemMomsfri
     bool m_gemtMomsfri = false;

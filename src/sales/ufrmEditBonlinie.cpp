@@ -184,6 +184,7 @@ void TfrmEditBonlinie::btnGodkendClick()
     const double moms = ReceiptStore::LinieMoms(antal * stkPris, m_store.context().settings.MOMSSATS);
     const bool ok = salesui::VisFejl(this, [&] {
         TDMOffline &dm = m_store.dm();
+        m_store.GlemBon();
         dm.trDefault.startIfInactive();
         try {
             db::Query &q = dm.CmdUpdateBonlinie;

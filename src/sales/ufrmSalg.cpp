@@ -831,16 +831,16 @@ void TsfrmSalg::OpdaterBon(int mode)
         const int aktuel = GrBonDetail->currentRow();
         const QString aktuelId =
             !d->nyLinie && erVarelinie(GrBonDetail, aktuel) ? GrBonDetail->item(aktuel, 3)->text() : QString();
+        // The store keeps the receipt as read and as it wrote it since (every write of the open
+        // receipt goes through it or tells it): the redraw reads nothing then, and right after a
+        // new line it only adds that line's row.
+        const BonIndhold *kendt = m_store.KendtBon(s.AktuelBonNr);
+        const bool nyLinie = d->nyLinie;
         d->nyLinie = false;
         SumAntal = SumPris = BetaltIalt = 0;
-        GrBonDetail->setRowCount(0);
-        const BonIndhold bon = m_store.LaesBon(s.AktuelBonNr);
+        const BonIndhold bon = kendt ? *kendt : m_store.LaesBon(s.AktuelBonNr);
         Memo1->setPlainText(bon.Hoved ? bon.Hoved->EkstraBontext : QString());
-        const auto addRow = [this](const QString &tekst, const QString &antal, const QString &pris, const QString &id,
-                                   const QString &kind) {
-            const int r = GrBonDetail->rowCount();
-            GrBonDetail->insertRow(r);
-            const QStringList cells{tekst, antal, pris, id, kind};
+        const auto setRow = [this](int r, const QStringList &cells) {
             for (int c = 0; c < cells.size(); ++c) {
                 auto *it = new QTableWidgetItem(cells[c]);
                 if (c == 1 || c == 2)
@@ -848,11 +848,21 @@ void TsfrmSalg::OpdaterBon(int mode)
                 GrBonDetail->setItem(r, c, it);
             }
         };
+        const auto addRow = [this, &setRow](const QString &tekst, const QString &antal, const QString &pris,
+                                            const QString &id, const QString &kind) {
+            const int r = GrBonDetail->rowCount();
+            GrBonDetail->insertRow(r);
+            setRow(r, {tekst, antal, pris, id, kind});
+        };
+        const auto vareRaekke = [](const BonLinie &l) {
+            return QStringList{l.Varetekst, salgformat::Grid(l.Antal), salgformat::Grid(l.Salgspris),
+                               QString::number(l.ID), QStringLiteral("1")};
+        };
         s.HarVarelinier = false;
+        int varer = 0;
         for (const BonLinie &l : bon.Linier) {
             if (l.Art == BonArt::Vare) {
-                addRow(l.Varetekst, salgformat::Grid(l.Antal), salgformat::Grid(l.Salgspris), QString::number(l.ID),
-                       QStringLiteral("1"));
+                ++varer;
                 SumAntal += l.Antal;
                 SumPris += l.Salgspris;
                 s.HarVarelinier = true;
@@ -860,16 +870,34 @@ void TsfrmSalg::OpdaterBon(int mode)
                 BetaltIalt += l.Salgspris;
             }
         }
-        // The payments under the lines, once paying has begun.
-        if (s.BetalingFindes) {
-            addRow({}, {}, {}, {}, {});
-            addRow(QStringLiteral("Modtaget"), {}, {}, {}, QStringLiteral("0"));
+        // The grid already shows every earlier line, an empty row and the total.
+        const bool enRaekke = kendt && nyLinie && !s.BetalingFindes && !bon.Linier.isEmpty()
+            && bon.Linier.last().Art == BonArt::Vare && GrBonDetail->rowCount() == varer + 1;
+        if (enRaekke) {
+            const int r = GrBonDetail->rowCount() - 2;
+            GrBonDetail->insertRow(r);
+            setRow(r, vareRaekke(bon.Linier.last()));
+            setRow(GrBonDetail->rowCount() - 1, {QStringLiteral("Totalt"), salgformat::Grid(SumAntal),
+                                                 salgformat::Grid(SumPris), {}, {}});
+        } else {
+            GrBonDetail->setRowCount(0);
             for (const BonLinie &l : bon.Linier)
-                if (l.Art == BonArt::Betaling)
-                    addRow(l.Betvej, {}, salgformat::Grid(l.Salgspris), QString::number(l.ID), QStringLiteral("0"));
+                if (l.Art == BonArt::Vare) {
+                    const QStringList cells = vareRaekke(l);
+                    addRow(cells[0], cells[1], cells[2], cells[3], cells[4]);
+                }
+            // The payments under the lines, once paying has begun.
+            if (s.BetalingFindes) {
+                addRow({}, {}, {}, {}, {});
+                addRow(QStringLiteral("Modtaget"), {}, {}, {}, QStringLiteral("0"));
+                for (const BonLinie &l : bon.Linier)
+                    if (l.Art == BonArt::Betaling)
+                        addRow(l.Betvej, {}, salgformat::Grid(l.Salgspris), QString::number(l.ID),
+                               QStringLiteral("0"));
+            }
+            addRow({}, {}, {}, {}, {});
+            addRow(QStringLiteral("Totalt"), salgformat::Grid(SumAntal), salgformat::Grid(SumPris), {}, {});
         }
-        addRow({}, {}, {}, {}, {});
-        addRow(QStringLiteral("Totalt"), salgformat::Grid(SumAntal), salgformat::Grid(SumPris), {}, {});
         vaelgAktuelLinie(GrBonDetail, aktuelId);
         lbltotal->setText(salgformat::Grid(SumPris));
         edtBelob->setValue(SumPris);

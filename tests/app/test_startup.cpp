@@ -1,4 +1,6 @@
 #include "apptest.h"
+#include "inputgate.h"
+#include "ownfirebird.h"
 #include "dialogs.h"
 #include "program.h"
 #include "readonly.h"
@@ -8,6 +10,10 @@
 
 #include <QComboBox>
 #include <QDate>
+#include <QElapsedTimer>
+#include <QDir>
+#include <QSysInfo>
+#include <QTemporaryDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -15,6 +21,7 @@
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QTest>
+#include <thread>
 
 class TestStartup : public QObject {
     Q_OBJECT
@@ -31,6 +38,10 @@ private slots:
     void cancelledClerkEditorEndsWithNoErrorLines();
     void secondInstanceRaisesTheFirst();
     void debugLogRecordsTheStartupButNeverThePassword();
+    void aSecondTillOnTheDatabaseIsRefusedUntilItIsMovedOnPurpose();
+    void anOldDatabaseGetsTheTillColumnsAtStart();
+    void aHungServerAtStartIsToldApartFromAClosedPort();
+    void keysTypedWhileTheDatabaseHungAreNotDelivered();
 };
 
 static QString closingMessage(const QString &lines)
@@ -403,6 +414,146 @@ void TestStartup::debugLogRecordsTheStartupButNeverThePassword()
     for (const QString &w : want)
         QVERIFY2(text.contains(" - " + w + "\r\n"), qPrintable(w));
     QVERIFY(!text.contains("Hemmelig"));
+}
+
+void TestStartup::aSecondTillOnTheDatabaseIsRefusedUntilItIsMovedOnPurpose()
+{
+    AppFixture fx;
+    fx.writeIni(fx.db.path);
+    fx.addClerk("7", "Ole");
+    fx.addStore();
+    {
+        KolvaniProgram a({fx.folder()});
+        QVERIFY(a.context().StartupOK);
+    }
+    // A second configuration folder on the same database file.
+    QTemporaryDir other;
+    {
+        TDMOffline dm;
+        AppContext ctx(dm);
+        ctx.ConfigFolder = other.path();
+        ctx.KolvaniOffLineIni.setFileName(Configuration::iniPathFor(other.path()));
+        Configuration::WriteNewIniFile(ctx, fx.db.path);
+        ctx.KolvaniOffLineIni.writeString("Printer", "BonprinterNavn", QString::fromUtf8("Skærmprinter"));
+        ctx.KolvaniOffLineIni.writeString("Printer", "BonprinterType", "Epson Thermo TM-88");
+    }
+    const auto clerks = [&] {
+        auto dm = fx.db.module();
+        dm->QCountEksp.open();
+        const int n = dm->QCountEksp.field(0).asInteger();
+        dm->trDefault.commit();
+        return n;
+    };
+    {
+        ModalHandler none;
+        bool asked = false;
+        none.arm([&](QWidget *w) { asked = true; static_cast<QDialog *>(w)->reject(); });
+        KolvaniProgram b({other.path()});
+        QVERIFY(!asked); // no editor opened on a database that is not this till's
+        QVERIFY(!b.context().StartupOK);
+        const QString errors = b.mainWindow().StartupErrors;
+        QVERIFY2(errors.startsWith("Databasen " + fx.db.path + " tilhører en anden kasse: kasse 001 på maskinen "), qPrintable(errors));
+        QVERIFY2(errors.contains("(mappe " + QDir(fx.folder()).absolutePath() + ")"), qPrintable(errors));
+        QVERIFY2(errors.contains("Denne kasse er maskinen " + QSysInfo::machineHostName() + " (mappe " +
+                                 QDir(other.path()).absolutePath() + ")"), qPrintable(errors));
+        QVERIFY(errors.contains("OvertagDatabase=1"));
+    }
+    QCOMPARE(clerks(), 1);
+    IniFile(Configuration::iniPathFor(other.path())).writeInteger("GENERAL", "OvertagDatabase", 1);
+    {
+        KolvaniProgram b({other.path()});
+        QVERIFY(b.context().StartupOK);
+        QCOMPARE(b.context().KolvaniOffLineIni.readInteger("GENERAL", "OvertagDatabase", -1), 0);
+    }
+    KolvaniProgram a({fx.folder()});
+    QVERIFY(!a.context().StartupOK);
+    QVERIFY(a.mainWindow().StartupErrors.contains(QDir(other.path()).absolutePath()));
+}
+
+void TestStartup::anOldDatabaseGetsTheTillColumnsAtStart()
+{
+    AppFixture fx;
+    fx.writeIni(fx.db.path);
+    fx.addClerk("7", "Ole");
+    fx.addStore();
+    {
+        db::Connection c;
+        c.setParams(fx.db.path, "SYSDBA", "x");
+        c.connect();
+        db::Transaction tr(c);
+        for (const char *ddl : {"DROP TABLE KASSEEJER", "ALTER TABLE BONMASTER DROP KASSE"}) {
+            tr.start();
+            c.executeImmediate(ddl, tr);
+            tr.commit();
+        }
+    }
+    KolvaniProgram p({fx.folder()});
+    QVERIFY2(p.context().StartupOK, qPrintable(p.mainWindow().StartupErrors));
+    QCOMPARE(p.context().dm.KasseEjerNr, 1);
+}
+
+void TestStartup::aHungServerAtStartIsToldApartFromAClosedPort()
+{
+    OwnFirebird fb;
+    if (!fb.start())
+        QSKIP(qPrintable("own Firebird server: " + fb.why()));
+    const QString alias = fb.databaseString("KOLVANI.FDB");
+    TDMOffline::CreateSchema(alias, "SYSDBA", fb.adminPassword());
+    AppFixture fx;
+    fx.writeIni(alias);
+    IniFile ini(fx.iniPath());
+    ini.writeString("GENERAL", "DataBasePwd", fb.offlinePassword());
+    ini.writeInteger("GENERAL", "DatabaseConnectTimeoutMs", 1000);
+    ini.writeInteger("GENERAL", "DatabaseTimeoutMs", 1000);
+    fb.pause();
+    ModalHandler none;
+    bool asked = false;
+    none.arm([&](QWidget *w) { asked = true; static_cast<QDialog *>(w)->reject(); });
+    QElapsedTimer clock;
+    clock.start();
+    KolvaniProgram p({fx.folder()});
+    QVERIFY(clock.elapsed() < 10000); // a bound of one second, not a hang
+    fb.resume();
+    QVERIFY(!asked);
+    QCOMPARE(p.mainWindow().StartupErrors,
+             "Der er ikke forbindelse til database\r\nDatabaseserveren " + fb.host() + " svarer ikke\r\n");
+}
+
+void TestStartup::keysTypedWhileTheDatabaseHungAreNotDelivered()
+{
+    OwnFirebird fb;
+    if (!fb.start())
+        QSKIP(qPrintable("own Firebird server: " + fb.why()));
+    const QString alias = fb.databaseString("KOLVANI.FDB");
+    TDMOffline::CreateSchema(alias, "SYSDBA", fb.adminPassword());
+    InputGate gate(300, 150);
+    TDMOffline dm;
+    dm.DataBasePwd = fb.offlinePassword();
+    dm.Database1.setTimeouts(1000, 1000);
+    QVERIFY(dm.TestConnection(alias));
+    QLineEdit field;
+    field.show();
+    fb.pause();
+    // The clerk types into the frozen screen; the events wait in the queue.
+    std::thread typist([&field] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        for (const auto &[key, text] : {std::pair{Qt::Key_4, "4"}, std::pair{Qt::Key_Return, "\r"}}) {
+            QCoreApplication::postEvent(&field, new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier, text));
+            QCoreApplication::postEvent(&field, new QKeyEvent(QEvent::KeyRelease, key, Qt::NoModifier, text));
+        }
+    });
+    QVERIFY_THROWS_EXCEPTION(db::DbError, dm.RunNextBonNr(0));
+    typist.join();
+    QCoreApplication::processEvents();
+    fb.resume();
+    QCOMPARE(field.text(), QString());
+    QCOMPARE(gate.dropped(), 2);
+    // What is typed once the till answers again arrives.
+    QTest::qWait(200);
+    QTest::keyClicks(&field, "7");
+    QCOMPARE(field.text(), QString("7"));
+    QCOMPARE(dm.RunNextBonNr(0), 0);
+    dm.trDefault.commit();
 }
 
 QTEST_MAIN(TestStartup)

@@ -414,6 +414,15 @@ void TestSaleScreen::editAndDeleteThroughTheMenu()
     QCOMPARE(rows[0]["VARETEKST"].toString(), QString("Krus"));
     QCOMPARE(s.w.lbltotal->text(), QString("99,90"));
     QCOMPARE(s.w.GrBonDetail->rowCount(), 3);
+
+    // A line after the edit and the deletion stands under the edited line, as the database has them.
+    s.line("4713", "Kop", "10", "1");
+    rows = f.rows("Select * From BonDetail Where Bonnr=:P1 Order By ID", bonnr);
+    QCOMPARE(rows.size(), 2);
+    QCOMPARE(s.gridRow(0), (QStringList{"Krus", "2,00", "99,90", rows[0]["ID"].toString(), "1"}));
+    QCOMPARE(s.gridRow(1), (QStringList{"Kop", "1,00", "10,00", rows[1]["ID"].toString(), "1"}));
+    QCOMPARE(s.gridRow(3), (QStringList{"Totalt", "3,00", "109,90", "", ""}));
+    QCOMPARE(s.w.GrBonDetail->rowCount(), 4);
 }
 
 void TestSaleScreen::editAndDeleteByKeyboardAlone()

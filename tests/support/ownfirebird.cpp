@@ -1,3 +1,5 @@
+#include <csignal>
+#include <sys/types.h>
 #include "ownfirebird.h"
 
 #include <QDir>
@@ -129,6 +131,18 @@ void OwnFirebird::kill()
     m_server->kill();
     m_server->waitForFinished(5000);
     m_server.reset();
+}
+
+void OwnFirebird::pause()
+{
+    if (m_server)
+        ::kill(pid_t(m_server->processId()), SIGSTOP);
+}
+
+void OwnFirebird::resume()
+{
+    if (m_server)
+        ::kill(pid_t(m_server->processId()), SIGCONT);
 }
 
 // ---------------------------------------------------------------- AnswerCutter

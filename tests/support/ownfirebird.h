@@ -14,6 +14,10 @@ public:
     // False (with why()) when the server programs are missing or the server did not come up.
     bool start();
     void kill();   // SIGKILL, as a crash or a power cut
+    // SIGSTOP / SIGCONT: a server that hangs, its port open and connections accepted by the
+    // kernel, but nothing answered.
+    void pause();
+    void resume();
     QString why() const { return m_why; }
     int port() const { return m_port; }
     QString host() const { return QStringLiteral("127.0.0.1/%1").arg(m_port); }
