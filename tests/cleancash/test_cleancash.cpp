@@ -187,18 +187,22 @@ void TestCleanCash::aCleanDay()
     QCOMPARE(f.messages, QStringList());
     const QStringList codes = f.controlCodes();
     QCOMPARE(codes.size(), 3);
+    // The unit is checked before the first line and again before each registration.
     QCOMPARE(f.journal(), (QStringList{"Open COM31:9600,DTR = 0", "RegisterPos 1234567890|3 = 0", "CheckStatus = 0",
-                                       "CheckStatus = 0", "StartReceipt = 0", send(bonnr, 0), "StartReceipt = 0",
-                                       send(bonnr, 1), "CheckStatus = 0", "StartReceipt = 0",
+                                       "CheckStatus = 0", "CheckStatus = 0", "StartReceipt = 0", send(bonnr, 0),
+                                       "CheckStatus = 0", "StartReceipt = 0", send(bonnr, 1), "CheckStatus = 0",
+                                       "CheckStatus = 0", "StartReceipt = 0",
                                        send(cancelled, 0, "50,00", "25,00;10,00"), "Close = 0"}));
     QCOMPARE(f.ccRows(), (QStringList{"100 0 CleanCash Ready", "100 0 CleanCash Ready",
                                       QString("1 %1 %2").arg(bonnr).arg(codes[0]),
                                       QString("2 %1 %2").arg(bonnr).arg(codes[1]), "100 0 CleanCash Ready",
                                       QString("1 %1 %2").arg(cancelled).arg(codes[2]), "101 0 CleanCash Closed"}));
-    QCOMPARE(f.waits.shown, (QStringList{"Vent. Aktiverer CleanCash.. .. ..", "Vent. Kontrollerer CleanCash modul...",
-                                        "Starting on CleanCash receipt", "Starting on CleanCash receipt",
-                                        "Vent. Kontrollerer CleanCash modul...", "Starting on CleanCash receipt",
-                                        "Vent. Lukker CleanCash.. .. .."}));
+    // Each printout marked once it has gone to the printer (the cancelled one is no receipt).
+    QCOMPARE(f.ccRows(true).filter(QRegularExpression("^1[01] ")),
+             (QStringList{QString("10 %1 Bon udskrevet").arg(bonnr), QString("11 %1 Kopi udskrevet").arg(bonnr)}));
+    const QString check = "Vent. Kontrollerer CleanCash modul...", start = "Starting on CleanCash receipt";
+    QCOMPARE(f.waits.shown, (QStringList{"Vent. Aktiverer CleanCash.. .. ..", check, check, start, check, start, check,
+                                        check, start, "Vent. Lukker CleanCash.. .. .."}));
     QVERIFY(!f.vent.isVisible());
     QCOMPARE(f.ctx.CC_UnitID, QString("CCSIM0000000001"));
     // Receipt, drawer, copy: each with its own control code and the unit.

@@ -34,6 +34,9 @@ public:
     QString CashierId = QStringLiteral("0");
     int LastExtendedError = 0;
     int ReceiptsRegistered = 0; // over every run on this journal
+    // The receipt registered last, over every run on this journal.
+    QString LastReceiptId;
+    int LastReceiptType = 0;
 
     static QString ApiDescription() { return QStringLiteral("Kolvani simuleret CleanCash-enhed"); }
     static QString ApiVersion() { return QStringLiteral("1.1"); }
@@ -51,6 +54,8 @@ private:
         int extendedError = 0;
         QString raise;
         int times = -1; // -1: every call
+        int delayMs = 0;  // this call is slow
+        bool hasResult = true;
     };
     // The scenario is read again whenever its file changes; counts start afresh then.
     void loadScenario();

@@ -1,0 +1,23 @@
+#pragma once
+// What this till has printed and registered for a receipt, as CLEANCASH records it: the
+// control codes (ART 1 receipt, 2 copy) and the marks of a finished printout (ART 10 receipt,
+// 11 copy). A till that died mid-sale reads them to finish the receipt without a second
+// printout or a second registration.
+#include <QString>
+#include <optional>
+
+struct AppContext;
+
+namespace PrintMarks {
+enum Art { ControlCode = 1, CopyControlCode = 2, Printed = 10, CopyPrinted = 11 };
+
+// After a printout of kind 0 (receipt) or 1 (copy) has gone to the printer.
+void MarkPrinted(AppContext &ctx, int bonnr, int udskrivType) noexcept;
+// The last row of that kind this till wrote for the receipt: its CONTROLCODE text, or nullopt.
+// Throws DbError when the table cannot be read.
+std::optional<QString> Find(AppContext &ctx, int bonnr, int art);
+inline bool WasPrinted(AppContext &ctx, int bonnr, int udskrivType)
+{
+    return Find(ctx, bonnr, udskrivType == 1 ? CopyPrinted : Printed).has_value();
+}
+}
