@@ -91,7 +91,8 @@ void SimulatedUnit::loadScenario()
         fault.raise = fo.value(QLatin1String("raise")).toString();
         fault.times = fo.value(QLatin1String("times")).toInt(-1);
         fault.delayMs = qBound(0, fo.value(QLatin1String("delayMs")).toInt(0), 600000);
-        fault.hasResult = fo.contains(QLatin1String("result")) || fault.delayMs == 0;
+        fault.delayAfterMs = qBound(0, fo.value(QLatin1String("delayAfterMs")).toInt(0), 600000);
+        fault.hasResult = fo.contains(QLatin1String("result")) || (fault.delayMs == 0 && fault.delayAfterMs == 0);
         m_faults << fault;
     }
 }
@@ -125,6 +126,7 @@ void SimulatedUnit::journal(const QString &op, const QJsonArray &args, const QSt
 int SimulatedUnit::play(const QString &op, const QJsonArray &args)
 {
     loadScenario();
+    m_answerDelayMs = 0;
     if (m_delayMs > 0)
         QThread::msleep(static_cast<unsigned long>(m_delayMs));
     for (Fault &f : m_faults) {
@@ -134,6 +136,7 @@ int SimulatedUnit::play(const QString &op, const QJsonArray &args)
             --f.times;
         if (f.delayMs > 0)
             QThread::msleep(static_cast<unsigned long>(f.delayMs));
+        m_answerDelayMs = f.delayAfterMs;
         if (!f.raise.isEmpty()) {
             journal(op, args, QStringLiteral("raised"), f.raise);
             throw SimRaised(f.raise);
@@ -163,6 +166,11 @@ void SimulatedUnit::propertyFault(const QString &name)
 int SimulatedUnit::done(const QString &op, const QJsonArray &args, int result, const QString &controlCode)
 {
     journal(op, args, QStringLiteral("result"), result, controlCode);
+    if (m_answerDelayMs > 0) {
+        const int ms = m_answerDelayMs;
+        m_answerDelayMs = 0;
+        QThread::msleep(static_cast<unsigned long>(ms));
+    }
     return result;
 }
 
