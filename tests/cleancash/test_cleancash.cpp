@@ -2,6 +2,7 @@
 // till loads it, and whole sales through the sale screen with the unit's journal and the
 // CLEANCASH rows compared exactly.
 #include "ccfixture.h"
+#include "ufrmBonDirekte2.h"
 #include "ufrmBetvej.h"
 #include "ufrmInfoOK.h"
 #include "ufrmTestCleanCash.h"
@@ -58,9 +59,13 @@ private slots:
     void failingRegistrations_data();
     void failingRegistrations();
     void unitNotReadyRefusesTheSale();
+    void unitNotReadyAtTheRegistrationPrintsError();
+    void lookupReprintIsARegisteredCopy();
     void unavailableLibraryAndEmptyFlowSayWhyAtStart_data();
     void unavailableLibraryAndEmptyFlowSayWhyAtStart();
     void aSlowUnitIsWaitedForBoundedly();
+    void aSlowUnitRegistersEachReceiptOnce_data();
+    void aSlowUnitRegistersEachReceiptOnce();
     void testConsoleButtons();
 };
 
@@ -315,6 +320,57 @@ void TestCleanCash::unitNotReadyRefusesTheSale()
     QVERIFY(!f.vent.isVisible());
 }
 
+// A receipt already started (or resumed after a restart) is not checked at its first line: the
+// check before its registration finds the unit gone, and the receipt says so.
+void TestCleanCash::unitNotReadyAtTheRegistrationPrintsError()
+{
+    CCFixture f;
+    f.reg.Open();
+    ModalHandler h;
+    Till t(f);
+    t.s.line("4711", "Krus", "100,00", "1");
+    QVERIFY(f.store.state.BonStartet);
+    f.scenario(R"({"faults": [{"op": "CheckStatus", "result": 1}]})");
+    pressEnter(t.s.w.edtVarenr);
+    t.s.settle();
+    h.arm(clickButtonLater("Kontant [&1]"));
+    pressEnter(t.s.w.edtModtaget);
+    QTRY_VERIFY(!t.s.w.isVisible());
+    QCOMPARE(f.messages, QStringList{"CleanCash er ikke klar. \r\nFEJL!   Resultcode: 1  CleanCash Closed"});
+    QVERIFY(!f.ctx.CC_Ready);
+    QVERIFY(f.journal().filter("StartReceipt").isEmpty());
+    QCOMPARE(f.ccRows().last(), QString("255 0 CleanCash not ready - Fejl FEJL!   Resultcode: 1  CleanCash Closed"));
+    QVERIFY(f.mem->jobs.value(0).bytes.contains("ControlCode:\r\nERROR!!!\r\n"));
+    QCOMPARE(f.rows("Select * From BonTrans Where Art=99").size(), 1);
+}
+
+void TestCleanCash::lookupReprintIsARegisteredCopy()
+{
+    CCFixture f;
+    f.reg.Open();
+    ModalHandler h;
+    int bonnr = 0;
+    {
+        Till t(f);
+        bonnr = t.sell(h);
+        QTRY_VERIFY(!t.s.w.isVisible());
+    }
+    f.mem->jobs.clear();
+    TfrmBonDirekte2 rep(f.ctx);
+    rep.Bonnr = bonnr;
+    rep.UdskrivType = 1;
+    rep.RegisterControlUnit = [&f](int nr, int kind, double total, bool medMoms) {
+        return f.reg.RegisterPrintout(nr, kind, total, medMoms);
+    };
+    rep.SkrivBONDirekte2a();
+    QCOMPARE(f.journal().filter("SendReceipt").last(), send(bonnr, 1));
+    const QString code = f.controlCodes().last();
+    QCOMPARE(f.ccRows().last(), QString("2 %1 %2").arg(bonnr).arg(code));
+    QCOMPARE(f.mem->jobs.size(), 1);
+    QVERIFY(f.mem->jobs[0].title.contains("Kopi"));
+    QVERIFY(f.mem->jobs[0].bytes.contains(code.left(40).toLatin1()));
+}
+
 void TestCleanCash::unavailableLibraryAndEmptyFlowSayWhyAtStart_data()
 {
     QTest::addColumn<QString>("library");
@@ -374,6 +430,57 @@ void TestCleanCash::aSlowUnitIsWaitedForBoundedly()
     f.scenario("{}");
     QTRY_VERIFY_WITH_TIMEOUT(f.journal().size() == 1, 3000);
     QCOMPARE(f.unit.CheckStatus(), 1);
+}
+
+void TestCleanCash::aSlowUnitRegistersEachReceiptOnce_data()
+{
+    QTest::addColumn<int>("delayMs"); // of SendReceipt, with a bound of 1 s
+    QTest::addColumn<bool>("answeredInTime"); // within the second wait of the next attempt
+    QTest::newRow("answers within the second wait") << 1500 << true;
+    QTest::newRow("still busy after it") << 2600 << false;
+}
+
+// A unit slower than "Timeout" finishes the call after the till gave up: the next attempt
+// asks the unit for its last registration instead of sending the receipt once more.
+void TestCleanCash::aSlowUnitRegistersEachReceiptOnce()
+{
+    QFETCH(int, delayMs);
+    QFETCH(bool, answeredInTime);
+    CCFixture f;
+    f.ctx.KolvaniOffLineIni.writeInteger("CleanCash", "Timeout", 1);
+    f.reg.Open();
+    f.scenario(QString(R"({"faults": [{"op": "SendReceipt", "delayMs": %1, "times": 1}]})").arg(delayMs).toUtf8());
+    ModalHandler h;
+    int first = 0;
+    {
+        Till t(f);
+        first = t.sell(h);
+        QTRY_VERIFY_WITH_TIMEOUT(!t.s.w.isVisible(), 10000);
+    }
+    QStringList want{"FEJL (2)!   CleanCash svarer ikke (ventet 1,0 sekunder)"};
+    if (!answeredInTime)
+        want << QString("FEJL (2)!   CleanCash har ikke svaret på bon %1; den sendes ikke igen, før enheden har svaret")
+                    .arg(first);
+    QCOMPARE(f.messages, want);
+    QTRY_COMPARE_WITH_TIMEOUT(f.controlCodes().size(), 1, 5000);
+    const QString code = f.controlCodes()[0];
+    const QByteArray printed = f.mem->jobs.value(0).bytes;
+    QVERIFY(printed.contains(answeredInTime ? code.left(40).toLatin1() : QByteArray("ERROR!!!")));
+    QCOMPARE(f.rows("Select * From BonTrans Where Art=99").size(), 1);
+
+    // The next receipt: the late answer of the first is logged before it, and each is sent once.
+    int second = 0;
+    {
+        Till t(f);
+        second = t.sell(h);
+        QTRY_VERIFY_WITH_TIMEOUT(!t.s.w.isVisible(), 10000);
+    }
+    QCOMPARE(f.messages, want);
+    QCOMPARE(f.journal().filter("SendReceipt").size(), 2);
+    QCOMPARE(f.controlCodes().size(), 2);
+    const QStringList art1 = f.ccRows().filter(QRegularExpression("^1 "));
+    QCOMPARE(art1, (QStringList{QString("1 %1 %2").arg(first).arg(code),
+                                QString("1 %1 %2").arg(second).arg(f.controlCodes()[1])}));
 }
 
 void TestCleanCash::testConsoleButtons()
