@@ -13,6 +13,8 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QTimer>
 
 namespace {
@@ -61,6 +63,8 @@ private slots:
     void unitNotReadyRefusesTheSale();
     void unitNotReadyAtTheRegistrationPrintsError();
     void lookupReprintIsARegisteredCopy();
+    void conformanceCheck_data();
+    void conformanceCheck();
     void unavailableLibraryAndEmptyFlowSayWhyAtStart_data();
     void unavailableLibraryAndEmptyFlowSayWhyAtStart();
     void aSlowUnitIsWaitedForBoundedly();
@@ -369,6 +373,59 @@ void TestCleanCash::lookupReprintIsARegisteredCopy()
     QCOMPARE(f.mem->jobs.size(), 1);
     QVERIFY(f.mem->jobs[0].title.contains("Kopi"));
     QVERIFY(f.mem->jobs[0].bytes.contains(code.left(40).toLatin1()));
+}
+
+void TestCleanCash::conformanceCheck_data()
+{
+    QTest::addColumn<QByteArray>("scenario");
+    QTest::addColumn<bool>("notALibrary");
+    QTest::addColumn<QStringList>("failed"); // the FAIL lines, as printed
+    QTest::newRow("the simulated unit") << QByteArray("{}") << false << QStringList();
+    // Slower than the bound: reported, waited for once more, settled from the unit's record.
+    QTest::newRow("a slow SendReceipt")
+        << QByteArray(R"({"faults": [{"op": "SendReceipt", "delayMs": 1400, "times": 1}]})") << false
+        << QStringList{"FAIL SendReceipt answered within the bound: CleanCash svarer ikke (ventet 1,0 sekunder)"};
+    QTest::newRow("a unit that refuses receipts")
+        << QByteArray(R"({"faults": [{"op": "SendReceipt", "result": 2}]})") << false
+        << QStringList{"FAIL SendReceipt of receipt 999999: 2  Failure ",
+                       "FAIL the unit's last registration is the receipt sent:  0 ",
+                       "FAIL control code is 1 to 200 printable characters",
+                       "FAIL SendReceipt of the copy (receiptType 1): result 2  Failure ",
+                       "FAIL the last registration is the copy:  0",
+                       "FAIL a total with a thousands separator refused with 6: 2  Failure "};
+    QTest::newRow("not a driver library") << QByteArray("{}") << true << QStringList();
+}
+
+void TestCleanCash::conformanceCheck()
+{
+    QFETCH(QByteArray, scenario);
+    QFETCH(bool, notALibrary);
+    QFETCH(QStringList, failed);
+    QTemporaryDir dir;
+    QFile sc(dir.filePath("scenario.json"));
+    QVERIFY(sc.open(QIODevice::WriteOnly));
+    sc.write(scenario);
+    sc.close();
+    QProcess p;
+    p.start(KOLVANI_CC_CHECK, {"--timeout", "1", "--set", "Scenario=" + sc.fileName(), "--set",
+                               "Journal=" + dir.filePath("journal.jsonl"),
+                               notALibrary ? sc.fileName() : QString(KOLVANI_CC_SIM)});
+    QVERIFY(p.waitForFinished(20000));
+    const QString out = QString::fromUtf8(p.readAllStandardOutput());
+    const QStringList lines = out.split('\n', Qt::SkipEmptyParts);
+    if (notALibrary) {
+        QCOMPARE(p.exitCode(), 1);
+        QVERIFY2(lines.filter("FAIL library loaded: CleanCash kan ikke startes").size() == 1, qPrintable(out));
+        return;
+    }
+    QCOMPARE(lines.filter(QRegularExpression("^FAIL ")), failed);
+    QCOMPARE(p.exitCode(), failed.isEmpty() ? 0 : 1);
+    QVERIFY2(lines.filter(QRegularExpression("^PASS ")).size() >= 14, qPrintable(out));
+    QCOMPARE(lines.last(), failed.isEmpty() ? QString("all checks passed") : QString("%1 check(s) failed").arg(failed.size()));
+    // Whatever the unit's speed, the test receipt was registered once at most.
+    QFile j(dir.filePath("journal.jsonl"));
+    QVERIFY(j.open(QIODevice::ReadOnly));
+    QCOMPARE(int(j.readAll().count("\"controlCode\"")), failed.size() > 1 ? 0 : 2);
 }
 
 void TestCleanCash::unavailableLibraryAndEmptyFlowSayWhyAtStart_data()
