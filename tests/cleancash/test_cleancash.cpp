@@ -160,7 +160,24 @@ void TestCleanCash::simulatedUnitKeepsOrderChecksArgumentsAndRemembers()
     QVERIFY(again.LastControlCode().startsWith("00000002-"));
     QVERIFY(again.LastControlCode().mid(9) != code.mid(9));
 
-    // A licence limit and a busy port from the scenario.
+    // A licence limit and a busy port from the scenario. The limit counts registrations: an
+    // answer the scenario forced registered nothing.
+    f.scenario(R"({"faults": [{"op": "SendReceipt", "result": 0, "times": 1}]})");
+    QCOMPARE(again.StartReceipt(), 0);
+    QCOMPARE(again.SendReceipt(good[0], "8", 0, good[3], good[4], good[5], good[6], good[7], good[8]), 0);
+    f.scenario(R"({"licenceLimit": 3})");
+    QCOMPARE(again.StartReceipt(), 0);
+    TCommunication third([&f] { return CleanCashOptions(f.ctx); });
+    QCOMPARE(third.Open("COM31:9600,DTR"), 0);
+    QCOMPARE(third.RegisterPos("1234567890", "3"), 0);
+    QCOMPARE(third.StartReceipt(), 0); // two registrations on the journal, not three
+    // The unit's own record of its last registration, read back by a new run.
+    const std::optional<CleanCashLastRegistration> last = third.LastRegistration();
+    QVERIFY(last);
+    QCOMPARE(last->receiptId, good[1]);
+    QCOMPARE(last->receiptType, 0);
+    QCOMPARE(last->controlCode, again.LastControlCode());
+    QCOMPARE(third.Close(), 0);
     f.scenario(R"({"licenceLimit": 2, "busyPorts": ["COM32"]})");
     QCOMPARE(again.StartReceipt(), 7);
     QCOMPARE(again.Close(), 0);
