@@ -173,13 +173,13 @@ bool CleanCashRegistration::readyForRegistration()
 {
     // A call that passed its bound is waited for once more, or every call now is refused.
     m_unit.WaitIdle(m_unit.TimeoutMs());
-    wait(QStringLiteral("Vent. Kontrollerer CleanCash modul..."));
+    // Under the registration's own wait window: one window for the whole registration.
+    wait(QStringLiteral("Starting on CleanCash receipt"));
     QString message;
     try {
         const int r = m_unit.CheckStatus();
         if (r == 0) {
             m_ctx.CC_Ready = true;
-            endWait();
             return true;
         }
         message = Message(kLead, r, CleanCash::StatusText(r));

@@ -83,7 +83,8 @@ struct TCommunication::Impl {
     QLibrary lib;
     const KolvaniCleanCashDriver *drv = nullptr;
     KolvaniCleanCashUnit *unit = nullptr;
-    int timeoutMs = 20000;
+    int timeoutMs = 20000;     // written on the caller's thread only
+    bool timeoutKnown = false; // the options have been read
     std::atomic<bool> busy{false};
     // Guards the end of a call against the wait that gives up on it.
     std::mutex idleMutex;
@@ -139,6 +140,7 @@ template <typename Fn> int dispatch(const std::shared_ptr<TCommunication::Impl> 
     if (!d->unit) {
         load = d->options ? d->options() : CleanCashDriverOptions{};
         d->timeoutMs = load->timeoutMs > 0 ? load->timeoutMs : 20000;
+        d->timeoutKnown = true;
     }
     struct Outcome {
         int status = 0;
@@ -308,8 +310,10 @@ std::optional<int> TCommunication::LateResult()
 
 int TCommunication::TimeoutMs() const
 {
-    if (!d->unit && d->options) // not loaded yet: the bound it will have
-        return qMax(1, d->options().timeoutMs);
+    if (!d->timeoutKnown && d->options) { // never called yet: the bound it will have
+        const int t = d->options().timeoutMs;
+        return t > 0 ? t : 20000;
+    }
     return d->timeoutMs;
 }
 

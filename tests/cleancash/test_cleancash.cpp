@@ -227,8 +227,8 @@ void TestCleanCash::aCleanDay()
     QCOMPARE(f.ccRows(true).filter(QRegularExpression("^1[01] ")),
              (QStringList{QString("10 %1 Bon udskrevet").arg(bonnr), QString("11 %1 Kopi udskrevet").arg(bonnr)}));
     const QString check = "Vent. Kontrollerer CleanCash modul...", start = "Starting on CleanCash receipt";
-    QCOMPARE(f.waits.shown, (QStringList{"Vent. Aktiverer CleanCash.. .. ..", check, check, start, check, start, check,
-                                        check, start, "Vent. Lukker CleanCash.. .. .."}));
+    QCOMPARE(f.waits.shown, (QStringList{"Vent. Aktiverer CleanCash.. .. ..", check, start, start, check, start,
+                                        "Vent. Lukker CleanCash.. .. .."}));
     QVERIFY(!f.vent.isVisible());
     QCOMPARE(f.ctx.CC_UnitID, QString("CCSIM0000000001"));
     // Receipt, drawer, copy: each with its own control code and the unit.
