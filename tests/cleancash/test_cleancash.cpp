@@ -56,6 +56,7 @@ private slots:
     void receiptArguments_data();
     void receiptArguments();
     void resultTexts();
+    void everyKeyOfTheSectionReachesTheDriver();
     void simulatedUnitKeepsOrderChecksArgumentsAndRemembers();
     void aCleanDay();
     void failingRegistrations_data();
@@ -99,6 +100,22 @@ void TestCleanCash::receiptArguments()
     QCOMPARE(r.receiptId, QString("42"));
     QCOMPARE((QStringList{QString::number(r.receiptType), r.receiptTotal, r.negativeTotal, r.vat1}), want);
     QCOMPARE((QStringList{r.vat2, r.vat3, r.vat4}), (QStringList{"0,00;0,00", "0,00;0,00", "0,00;0,00"}));
+}
+
+void TestCleanCash::everyKeyOfTheSectionReachesTheDriver()
+{
+    CCFixture f;
+    IniFile &ini = f.ctx.KolvaniOffLineIni;
+    ini.writeString("CleanCash", "Reg.number", "1234567890");
+    ini.writeString("CleanCash", "VendorBaud", "115200");
+    ini.writeString("CleanCash", "SimJournal", "unit/j.jsonl");
+    ini.writeInteger("CleanCash", "Timeout", 7);
+    const CleanCashDriverOptions o = CleanCashOptions(f.ctx);
+    const QString folder = QDir(f.ctx.ConfigFolder).absolutePath();
+    QCOMPARE(o.timeoutMs, 7000);
+    QCOMPARE(o.settings.split('\n', Qt::SkipEmptyParts),
+             (QStringList{"ConfigFolder=" + folder, "Reg.number=1234567890", "VendorBaud=115200", "Timeout=7",
+                          "Journal=" + folder + "/unit/j.jsonl", "Scenario="}));
 }
 
 void TestCleanCash::resultTexts()
