@@ -266,11 +266,11 @@ void KolvaniProgram::settleUnfinishedReceipts(QWidget *w)
         if (!m_bonDirekte)
             return a;
         // What the dead run printed is not printed again; a log that cannot be read prints.
-        const auto printed = [&](int type) {
+        const auto printed = [&](int type) -> std::optional<QString> {
             try {
-                return PrintMarks::WasPrinted(*m_ctx, b.BonNr, type);
+                return PrintMarks::Find(*m_ctx, b.BonNr, type == 1 ? PrintMarks::CopyPrinted : PrintMarks::Printed);
             } catch (const std::exception &) {
-                return false;
+                return std::nullopt;
             }
         };
         if (m_cleanCash)
@@ -291,8 +291,10 @@ void KolvaniProgram::settleUnfinishedReceipts(QWidget *w)
             if (type == 0 || !m_bonDirekte->WebshopKode.isEmpty())
                 s.WebshopKode = m_bonDirekte->WebshopKode;
         };
-        if (printed(0)) {
+        if (const std::optional<QString> mark = printed(0)) {
             a.alleredeUdskrevet = true;
+            // The password the customer has on the printed receipt is the one registered.
+            s.WebshopKode = PrintMarks::WebshopKodeOf(*mark);
         } else {
             udskriv(0);
             a.udskrevet = true;
@@ -301,7 +303,7 @@ void KolvaniProgram::settleUnfinishedReceipts(QWidget *w)
         }
         if ((m_ctx->settings.UdskrivDobbeltBon || (s.GavekortBrugt && m_ctx->options.DobbeltbonVGavekort == 1)
              || (s.TilgodesedelBrugt && m_ctx->options.DobbeltbonVTilgodeseddel == 1))
-            && !printed(1)) {
+            && !printed(1).has_value()) {
             udskriv(1);
             a.kopi = true;
         }

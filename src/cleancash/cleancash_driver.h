@@ -23,7 +23,7 @@
  *   Reg.number, COMPOrt, BAUD, Flow, Optiosn, Library, Timeout. A driver ignores keys it does
  *   not know. A setting whose value names a file is passed as written, except the
  *   simulator's SimJournal and SimScenario, which are passed resolved as Journal= and
- *   Scenario=.
+ *   Scenario=; keys named ConfigFolder, Journal or Scenario in the file are not passed.
  *
  * CALLS AND THREADS
  *   Every call is made from one worker thread of the till, one call at a time; a driver
@@ -85,7 +85,9 @@
  *   from the unit's own record, also in a new process after the till was killed. With a
  *   version 1 driver the till can settle a time-out only from the late answer of the call it
  *   waited for; a receipt whose fate it cannot learn is printed with "ERROR!!!" and not sent
- *   again.
+ *   again. At start-up it can only trust its own log: a receipt left by a crash with no
+ *   control code logged is sent, which registers it twice when the till died between the
+ *   unit's answer and the log row. Write a version 2 driver.
  */
 #ifndef KOLVANI_CLEANCASH_DRIVER_H
 #define KOLVANI_CLEANCASH_DRIVER_H

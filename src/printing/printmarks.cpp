@@ -2,13 +2,25 @@
 #include "appcontext.h"
 
 namespace PrintMarks {
-void MarkPrinted(AppContext &ctx, int bonnr, int udskrivType) noexcept
+namespace {
+const QString kWebshop = QStringLiteral(", webshopkode ");
+}
+
+void MarkPrinted(AppContext &ctx, int bonnr, int udskrivType, const QString &webshopKode) noexcept
 {
     if (udskrivType != 0 && udskrivType != 1)
         return;
-    ctx.dm.WriteCleanCash(udskrivType == 1 ? CopyPrinted : Printed, bonnr,
-                          udskrivType == 1 ? QStringLiteral("Kopi udskrevet") : QStringLiteral("Bon udskrevet"),
-                          ctx.settings.AfdelingsNummer, ctx.settings.KasseNummer);
+    QString text = udskrivType == 1 ? QStringLiteral("Kopi udskrevet") : QStringLiteral("Bon udskrevet");
+    if (!webshopKode.isEmpty())
+        text += kWebshop + webshopKode;
+    ctx.dm.WriteCleanCash(udskrivType == 1 ? CopyPrinted : Printed, bonnr, text, ctx.settings.AfdelingsNummer,
+                          ctx.settings.KasseNummer);
+}
+
+QString WebshopKodeOf(const QString &markText)
+{
+    const int i = markText.indexOf(kWebshop);
+    return i < 0 ? QString() : markText.mid(i + kWebshop.size()).trimmed();
 }
 
 std::optional<QString> Find(AppContext &ctx, int bonnr, int art)

@@ -11,13 +11,12 @@ struct AppContext;
 namespace PrintMarks {
 enum Art { ControlCode = 1, CopyControlCode = 2, Printed = 10, CopyPrinted = 11 };
 
-// After a printout of kind 0 (receipt) or 1 (copy) has gone to the printer.
-void MarkPrinted(AppContext &ctx, int bonnr, int udskrivType) noexcept;
+// After a printout of kind 0 (receipt) or 1 (copy) has gone to the printer, with the webshop
+// password it printed (registered with the receipt later, so kept with the mark).
+void MarkPrinted(AppContext &ctx, int bonnr, int udskrivType, const QString &webshopKode = {}) noexcept;
+// The webshop password kept with a mark's text, or empty.
+QString WebshopKodeOf(const QString &markText);
 // The last row of that kind this till wrote for the receipt: its CONTROLCODE text, or nullopt.
 // Throws DbError when the table cannot be read.
 std::optional<QString> Find(AppContext &ctx, int bonnr, int art);
-inline bool WasPrinted(AppContext &ctx, int bonnr, int udskrivType)
-{
-    return Find(ctx, bonnr, udskrivType == 1 ? CopyPrinted : Printed).has_value();
-}
 }

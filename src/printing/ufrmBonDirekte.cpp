@@ -51,7 +51,7 @@ void TfrmBonDirekte::SkrivBONDirekte2()
         if (!m_totals.WebshopKode.isEmpty())
             WebshopKode = m_totals.WebshopKode;
     }, true);
-    PrintMarks::MarkPrinted(m_ctx, Bonnr, UdskrivType);
+    PrintMarks::MarkPrinted(m_ctx, Bonnr, UdskrivType, m_totals.WebshopKode);
 }
 
 void TfrmBonDirekte::SkrivVIMReceipt(int lMemoNumber, const QString &textWithoutCodes, const QString &textWithCodes)
