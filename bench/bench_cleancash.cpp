@@ -1,7 +1,9 @@
 // A whole sale (receipt number, three lines, a cash payment, the check before the receipt,
-// the printout with its registration, the registration as transactions) with the simulated
-// control unit active, against the same sale with no unit configured, and against the cost
-// of the two CLEANCASH rows the unit adds (the check's ART 100 and the receipt's ART 1).
+// the printout with the unit's check and registration, the printout's mark, the registration
+// as transactions) with the simulated control unit active, against the same sale with no unit
+// configured, and against the cost of the two CLEANCASH rows the unit adds (the check's
+// ART 100 and the receipt's ART 1). The sale with the unit is to stay within 1.25 x the sale
+// without it.
 #include "ccregistration.h"
 #include "ccunit.h"
 #include "printerstate.h"
@@ -112,5 +114,7 @@ int main(int argc, char **argv)
     std::printf("ratio with/without:           %9.2f\n", w / wo);
     std::printf("added by the unit:            %9.1f us (%.2f x the rows)\n", w - wo, (w - wo) / r);
     std::printf("added beyond the rows:        %9.1f us\n", w - wo - r);
-    return 0;
+    const bool within = w <= 1.25 * wo;
+    std::printf("within 1.25 x the sale without the unit: %s\n", within ? "yes" : "NO");
+    return within ? 0 : 1;
 }

@@ -6,6 +6,7 @@
 #include "inputgate.h"
 #include "clerks.h"
 #include "printerstate.h"
+#include "printmarks.h"
 #include "receiptstore.h"
 #include "UPointBet.h"
 #include "UPointHandler.h"
@@ -13,6 +14,7 @@
 #include "ufrmBekreft2.h"
 #include "ufrmBekreftUnderskrift.h"
 #include "ufrmBonDirekte.h"
+#include "ufrmBonDirekte2.h"
 #include "ufrmEksporter.h"
 #include "ufrmPrintSales.h"
 #include "ufrmSettings.h"
@@ -167,8 +169,18 @@ MainActions KolvaniProgram::makeActions()
         if (m_cleanCash)
             m_cleanCash->Close();
     };
-    a.receiptLookup = [&ctx](QWidget *w) {
+    a.receiptLookup = [this, &ctx](QWidget *w) {
         TfrmSporgPaaBon dlg(ctx, w);
+        dlg.reprint = [this, &ctx](int bonnr) {
+            TfrmBonDirekte2 rep(ctx);
+            rep.Bonnr = bonnr;
+            rep.UdskrivType = 1;
+            if (m_cleanCash)
+                rep.RegisterControlUnit = [this](int nr, int kind, double total, bool medMoms) {
+                    return m_cleanCash->RegisterPrintout(nr, kind, total, medMoms);
+                };
+            rep.SkrivBONDirekte2a();
+        };
         dlg.exec();
     };
     // The VIM terminal (TerminalMode 2); the window exists only after a successful start-up.
@@ -250,10 +262,21 @@ void KolvaniProgram::settleUnfinishedReceipts(QWidget *w)
         m_main->StartSale(nummer, QString::number(id), navn);
     };
     h.afslutUdskrivning = [this, w](const UafsluttetBon &b) {
+        BonAfslutning a;
         SaleState &s = m_store->state;
+        if (!m_bonDirekte)
+            return a;
+        // What the dead run printed is not printed again; a log that cannot be read prints.
+        const auto printed = [&](int type) -> std::optional<QString> {
+            try {
+                return PrintMarks::Find(*m_ctx, b.BonNr, type == 1 ? PrintMarks::CopyPrinted : PrintMarks::Printed);
+            } catch (const std::exception &) {
+                return std::nullopt;
+            }
+        };
+        if (m_cleanCash)
+            m_cleanCash->VerifyBeforeSending(b.BonNr);
         const auto udskriv = [&](int type) {
-            if (!m_bonDirekte)
-                return;
             m_bonDirekte->Bonnr = b.BonNr;
             m_bonDirekte->UdskrivType = type;
             m_bonDirekte->MedMoms = s.MedMoms;
@@ -263,16 +286,29 @@ void KolvaniProgram::settleUnfinishedReceipts(QWidget *w)
             try {
                 m_bonDirekte->SkrivBONDirekte2();
             } catch (const std::exception &e) {
-                QMessageBox::warning(w, QString(), QString::fromUtf8(e.what()));
+                a.fejl = QString::fromUtf8(e.what());
+                QMessageBox::warning(w, QString(), a.fejl);
             }
             if (type == 0 || !m_bonDirekte->WebshopKode.isEmpty())
                 s.WebshopKode = m_bonDirekte->WebshopKode;
         };
-        udskriv(0);
-        OpenCashDrawer(*m_ctx, s.EkspNr, s.EkspNavn, w);
-        if (m_ctx->settings.UdskrivDobbeltBon || (s.GavekortBrugt && m_ctx->options.DobbeltbonVGavekort == 1)
-            || (s.TilgodesedelBrugt && m_ctx->options.DobbeltbonVTilgodeseddel == 1))
+        if (const std::optional<QString> mark = printed(0)) {
+            a.alleredeUdskrevet = true;
+            // The password the customer has on the printed receipt is the one registered.
+            s.WebshopKode = PrintMarks::WebshopKodeOf(*mark);
+        } else {
+            udskriv(0);
+            a.udskrevet = true;
+            a.kontrolkode = m_bonDirekte->ControlCode();
+            OpenCashDrawer(*m_ctx, s.EkspNr, s.EkspNavn, w);
+        }
+        if ((m_ctx->settings.UdskrivDobbeltBon || (s.GavekortBrugt && m_ctx->options.DobbeltbonVGavekort == 1)
+             || (s.TilgodesedelBrugt && m_ctx->options.DobbeltbonVTilgodeseddel == 1))
+            && !printed(1).has_value()) {
             udskriv(1);
+            a.kopi = true;
+        }
+        return a;
     };
     h.udskrivAnnulleret = [this, w](const UafsluttetBon &b) {
         if (!m_bonDirekte)

@@ -2,6 +2,7 @@
 #include "appcontext.h"
 #include "clock.h"
 #include "danish.h"
+#include "printmarks.h"
 #include "ufrmBonDirekte.h"
 #include "ufrmSalg.h"
 #include "ufrmVent.h"
@@ -149,6 +150,7 @@ void CleanCashRegistration::TjekCleanCash()
 {
     if (!m_ctx.CleanCashActive())
         return;
+    m_unit.WaitIdle(m_unit.TimeoutMs());
     wait(QStringLiteral("Vent. Kontrollerer CleanCash modul..."));
     QString message;
     try {
@@ -167,66 +169,170 @@ void CleanCashRegistration::TjekCleanCash()
     fail(kNotReady, QStringLiteral("CleanCash not ready - Fejl "), message);
 }
 
+bool CleanCashRegistration::readyForRegistration()
+{
+    // A call that passed its bound is waited for once more, or every call now is refused.
+    m_unit.WaitIdle(m_unit.TimeoutMs());
+    // Under the registration's own wait window: one window for the whole registration.
+    wait(QStringLiteral("Starting on CleanCash receipt"));
+    QString message;
+    try {
+        const int r = m_unit.CheckStatus();
+        if (r == 0) {
+            m_ctx.CC_Ready = true;
+            return true;
+        }
+        message = Message(kLead, r, CleanCash::StatusText(r));
+    } catch (const CleanCashError &e) {
+        message = QStringLiteral("FEJL!   ") + e.message();
+    }
+    m_ctx.CC_Ready = false;
+    fail(kNotReady, QStringLiteral("CleanCash not ready - Fejl "), message);
+    return false;
+}
+
+CleanCashRegistration::Held CleanCashRegistration::held(int bonnr, int type, QString *code)
+{
+    const int art = type == 1 ? 2 : 1;
+    try {
+        if (const std::optional<QString> logged = PrintMarks::Find(m_ctx, bonnr, art); logged && *logged != kError) {
+            *code = *logged;
+            return Held::Logged;
+        }
+    } catch (const std::exception &) {
+        // The log cannot be read: the unit's own record decides.
+    }
+    if (!m_unit.WaitIdle(m_unit.TimeoutMs()))
+        return Held::Unknown;
+    try {
+        if (const std::optional<CleanCashLastRegistration> last = m_unit.LastRegistration()) {
+            // A copy is sent only after its receipt: a later registration of the receipt's number
+            // means the receipt itself is held.
+            if (last->receiptId == QString::number(bonnr) && (type == 0 || last->receiptType == 1)
+                && !last->controlCode.isEmpty()) {
+                *code = last->controlCode;
+                return Held::Yes;
+            }
+            return Held::No;
+        }
+        // A driver that cannot say: only the late answer of the call given up on tells.
+        if (!(m_doubt && m_doubt->bonnr == bonnr && m_doubt->type == type))
+            return Held::No;
+        const std::optional<int> late = m_unit.LateResult();
+        if (!late)
+            return Held::Unknown;
+        if (*late != 0)
+            return Held::No;
+        *code = m_unit.LastControlCode();
+        return Held::Yes;
+    } catch (const CleanCashError &) {
+        return Held::Unknown;
+    }
+}
+
+void CleanCashRegistration::VerifyBeforeSending(int bonnr) { m_verifyBonnr = bonnr; }
+
 QString CleanCashRegistration::RegisterPrintout(int bonnr, int udskrivType, double total, bool medMoms) noexcept
 {
     QString result = kError;
-    // Once the unit has taken the receipt, a new attempt only reads its control code again:
-    // sending it a second time would register the receipt twice.
-    bool sent = false;
-    for (int attempt = 0; attempt < 3 && result == kError; ++attempt) {
-        try {
-            if (sent) {
-                try {
-                    result = m_unit.LastControlCode();
-                    log(udskrivType == 1 ? 2 : 1, bonnr, result);
-                } catch (const CleanCashError &e) {
-                    result = kError;
-                    fail({}, QStringLiteral("Send Receipt - Fejl "), QStringLiteral("FEJL (2)!   ") + e.message());
+    const int type = udskrivType == 1 ? 1 : 0;
+    const int art = type == 1 ? 2 : 1;
+    try {
+        if (!readyForRegistration()) {
+            endWait();
+            return result;
+        }
+        // A receipt whose registration is in doubt is asked about before it is sent: never
+        // two registrations of one printout.
+        bool ask = bonnr == m_verifyBonnr || (m_doubt && m_doubt->bonnr == bonnr && m_doubt->type == type);
+        if (m_doubt && !ask) {
+            // An earlier receipt's answer that came late is logged now.
+            QString code;
+            const Doubt d = *m_doubt;
+            const Held h = held(d.bonnr, d.type, &code);
+            if (h == Held::Yes)
+                log(d.type == 1 ? 2 : 1, d.bonnr, code);
+            if (h != Held::Unknown)
+                m_doubt.reset();
+        }
+        for (int attempt = 0; attempt < 3 && result == kError; ++attempt) {
+            try {
+                if (ask) {
+                    wait(QStringLiteral("Starting on CleanCash receipt"));
+                    QString code;
+                    const Held h = held(bonnr, type, &code);
+                    if (h == Held::Yes || h == Held::Logged) {
+                        result = code;
+                        if (h == Held::Yes)
+                            log(art, bonnr, code);
+                        m_doubt.reset();
+                        break;
+                    }
+                    if (h == Held::Unknown) {
+                        fail({}, QStringLiteral("Send Receipt - Fejl "),
+                             QStringLiteral("FEJL (2)!   CleanCash har ikke svaret på bon %1; den sendes ikke igen, "
+                                            "før enheden har svaret")
+                                 .arg(bonnr));
+                        break;
+                    }
+                    ask = false;
+                    if (m_doubt && m_doubt->bonnr == bonnr)
+                        m_doubt.reset();
                 }
-                continue;
-            }
-            wait(QStringLiteral("Starting on CleanCash receipt"));
-            int r = 0;
-            try {
-                r = m_unit.StartReceipt();
-            } catch (const CleanCashError &e) {
-                fail({}, QStringLiteral("Start Receipt - Fejl "), QStringLiteral("FEJL (1)!   ") + e.message());
-                continue;
-            }
-            try {
-                m_ctx.CC_UnitID = m_unit.UnitId();
-            } catch (const CleanCashError &) {
-                // The identity is read whatever the result; a unit that cannot give it keeps the last one.
-            }
-            if (r != 0) {
-                fail({}, QStringLiteral("Start Receipt - Fejl "),
-                     Message(QStringLiteral("FEJL (1)!   Resultcode: "), r, CleanCash::ResultText(r)));
-                continue;
-            }
-            const CleanCashReceipt d =
-                CleanCashReceipt::Build(Clock::now(), bonnr, udskrivType, total, m_ctx.settings.MOMSSATS, medMoms);
-            QString message;
-            try {
-                r = m_unit.SendReceipt(d.dateTime, d.receiptId, d.receiptType, d.receiptTotal, d.negativeTotal, d.vat1,
-                                       d.vat2, d.vat3, d.vat4);
-                if (r == 0) {
-                    sent = true;
-                    result = m_unit.LastControlCode();
-                    log(udskrivType == 1 ? 2 : 1, bonnr, result);
+                wait(QStringLiteral("Starting on CleanCash receipt"));
+                int r = 0;
+                try {
+                    r = m_unit.StartReceipt();
+                } catch (const CleanCashError &e) {
+                    fail({}, QStringLiteral("Start Receipt - Fejl "), QStringLiteral("FEJL (1)!   ") + e.message());
                     continue;
                 }
-                message = Message(QStringLiteral("FEJL (2)!   Resultcode: "), r, CleanCash::ResultText(r));
-                if (r == CleanCash::InvalidParameter)
-                    message += QStringLiteral("\r\n  Parameter: ") + QString::number(m_unit.LastExtendedError());
-            } catch (const CleanCashError &e) {
+                try {
+                    m_ctx.CC_UnitID = m_unit.UnitId();
+                } catch (const CleanCashError &) {
+                    // The identity is read whatever the result; a unit that cannot give it keeps the last one.
+                }
+                if (r != 0) {
+                    fail({}, QStringLiteral("Start Receipt - Fejl "),
+                         Message(QStringLiteral("FEJL (1)!   Resultcode: "), r, CleanCash::ResultText(r)));
+                    continue;
+                }
+                const CleanCashReceipt d =
+                    CleanCashReceipt::Build(Clock::now(), bonnr, udskrivType, total, m_ctx.settings.MOMSSATS, medMoms);
+                QString message;
+                try {
+                    r = m_unit.SendReceipt(d.dateTime, d.receiptId, d.receiptType, d.receiptTotal, d.negativeTotal,
+                                           d.vat1, d.vat2, d.vat3, d.vat4);
+                    if (r == 0) {
+                        // Taken: from here on only its control code is read again.
+                        ask = true;
+                        m_doubt = Doubt{bonnr, type};
+                        result = m_unit.LastControlCode();
+                        m_doubt.reset();
+                        log(art, bonnr, result);
+                        continue;
+                    }
+                    message = Message(QStringLiteral("FEJL (2)!   Resultcode: "), r, CleanCash::ResultText(r));
+                    if (r == CleanCash::InvalidParameter)
+                        message += QStringLiteral("\r\n  Parameter: ") + QString::number(m_unit.LastExtendedError());
+                } catch (const CleanCashTimeout &e) {
+                    // The unit may still register it: asked, not sent, at the next attempt.
+                    result = kError;
+                    ask = true;
+                    m_doubt = Doubt{bonnr, type};
+                    message = QStringLiteral("FEJL (2)!   ") + e.message();
+                } catch (const CleanCashError &e) {
+                    result = kError;
+                    message = QStringLiteral("FEJL (2)!   ") + e.message();
+                }
+                fail({}, QStringLiteral("Send Receipt - Fejl "), message);
+            } catch (...) {
+                // Whatever broke, the receipt is printed and registered with "ERROR!!!".
                 result = kError;
-                message = QStringLiteral("FEJL (2)!   ") + e.message();
             }
-            fail({}, QStringLiteral("Send Receipt - Fejl "), message);
-        } catch (...) {
-            // Whatever broke, the receipt is printed and registered with "ERROR!!!".
-            result = kError;
         }
+    } catch (...) {
+        result = kError;
     }
     try {
         endWait();

@@ -7,6 +7,8 @@
 #include <QDateTime>
 #include <QString>
 #include <functional>
+#include <memory>
+#include <optional>
 
 struct AppContext;
 class QWidget;
@@ -39,7 +41,11 @@ public:
     void Open();
     void TjekCleanCash();
     // The unit's control code, or "ERROR!!!". Never throws: a failing unit never stops the receipt.
+    // The unit is checked first; a receipt the unit may already hold is asked about, not sent.
     QString RegisterPrintout(int bonnr, int udskrivType, double total, bool medMoms) noexcept;
+    // The receipt was left unfinished by a run that died: its registrations are looked up in
+    // the log and the unit's own record before anything is sent.
+    void VerifyBeforeSending(int bonnr);
     void Close();
 
     // Plugs the check into the sale screen and the registration into the receipt printout.
@@ -50,6 +56,13 @@ public:
     static QString Message(const QString &lead, int code, const QString &codeText);
 
 private:
+    enum class Held { Logged, Yes, No, Unknown };
+    struct Doubt {
+        int bonnr = 0, type = 0;
+    };
+    bool readyForRegistration();
+    // Whether the unit holds the receipt (type 0) or copy (1), with its control code.
+    Held held(int bonnr, int type, QString *code);
     void wait(const QString &text);
     void endWait();
     void fail(const QString &shownLead, const QString &logPrefix, const QString &message);
@@ -59,4 +72,6 @@ private:
     ICommunication &m_unit;
     std::function<QWidget *()> m_parent;
     std::unique_ptr<TfrmVent> m_ownVent;
+    std::optional<Doubt> m_doubt; // a send that passed its bound
+    int m_verifyBonnr = 0;
 };

@@ -83,8 +83,13 @@ struct TCommunication::Impl {
     QLibrary lib;
     const KolvaniCleanCashDriver *drv = nullptr;
     KolvaniCleanCashUnit *unit = nullptr;
-    int timeoutMs = 20000;
+    int timeoutMs = 20000;     // written on the caller's thread only
+    bool timeoutKnown = false; // the options have been read
     std::atomic<bool> busy{false};
+    // Guards the end of a call against the wait that gives up on it.
+    std::mutex idleMutex;
+    std::condition_variable idle;
+    std::optional<int> late; // the late call's result once it has returned
 
     ~Impl()
     {
@@ -111,7 +116,7 @@ struct TCommunication::Impl {
             if (!entry)
                 throw CleanCashError(QStringLiteral("CleanCash kan ikke startes: ") + lib.errorString());
             const KolvaniCleanCashDriver *d = entry();
-            if (!d || d->version != KOLVANI_CLEANCASH_DRIVER_VERSION)
+            if (!d || d->version < KOLVANI_CLEANCASH_DRIVER_MIN_VERSION || d->version > KOLVANI_CLEANCASH_DRIVER_VERSION)
                 throw CleanCashError(QStringLiteral("CleanCash kan ikke startes: ") + path
                                      + QStringLiteral(" er en driver af en anden version"));
             drv = d;
@@ -135,6 +140,7 @@ template <typename Fn> int dispatch(const std::shared_ptr<TCommunication::Impl> 
     if (!d->unit) {
         load = d->options ? d->options() : CleanCashDriverOptions{};
         d->timeoutMs = load->timeoutMs > 0 ? load->timeoutMs : 20000;
+        d->timeoutKnown = true;
     }
     struct Outcome {
         int status = 0;
@@ -143,8 +149,9 @@ template <typename Fn> int dispatch(const std::shared_ptr<TCommunication::Impl> 
     };
     auto promise = std::make_shared<std::promise<Outcome>>();
     std::future<Outcome> done = promise->get_future();
+    auto givenUp = std::make_shared<bool>(false); // under idleMutex
     d->busy = true;
-    d->worker->post([d, promise, fn, load] {
+    d->worker->post([d, promise, fn, load, givenUp] {
         Outcome o;
         try {
             if (load)
@@ -156,11 +163,25 @@ template <typename Fn> int dispatch(const std::shared_ptr<TCommunication::Impl> 
             o.status = -1;
             o.error = e.message();
         }
-        d->busy = false;
-        promise->set_value(o);
+        {
+            std::lock_guard<std::mutex> g(d->idleMutex);
+            if (*givenUp)
+                d->late = o.status == 0 ? o.result : -1;
+            d->busy = false;
+            promise->set_value(o);
+        }
+        d->idle.notify_all();
     });
-    if (done.wait_for(std::chrono::milliseconds(d->timeoutMs)) != std::future_status::ready)
-        throw CleanCashError(QStringLiteral("CleanCash svarer ikke (ventet %1 sekunder)").arg(dk::formatFixed(d->timeoutMs / 1000.0, 1)));
+    if (done.wait_for(std::chrono::milliseconds(d->timeoutMs)) != std::future_status::ready) {
+        std::lock_guard<std::mutex> g(d->idleMutex);
+        // It may have come back between the wait and the lock: then it is an answer like any.
+        if (done.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+            *givenUp = true;
+            d->late.reset();
+            throw CleanCashTimeout(QStringLiteral("CleanCash svarer ikke (ventet %1 sekunder)")
+                                       .arg(dk::formatFixed(d->timeoutMs / 1000.0, 1)));
+        }
+    }
     const Outcome o = done.get();
     if (o.status != 0)
         throw CleanCashError(o.error.isEmpty() ? QStringLiteral("CleanCash-kaldet mislykkedes") : o.error);
@@ -261,6 +282,41 @@ QString TCommunication::UnitVersion() { return text(d, KCC_UnitVersion); }
 QString TCommunication::CashierId() { return text(d, KCC_CashierId); }
 QString TCommunication::connectionString() { return text(d, KCC_ConnectionString); }
 
+std::optional<CleanCashLastRegistration> TCommunication::LastRegistration()
+{
+    if (d->drv && d->drv->version < 2)
+        return std::nullopt;
+    CleanCashLastRegistration r;
+    r.receiptId = text(d, KCC_LastReceiptId);
+    if (d->drv->version < 2) // loaded by that call
+        return std::nullopt;
+    const QString type = text(d, KCC_LastReceiptType);
+    r.receiptType = type.trimmed().toInt();
+    r.controlCode = text(d, KCC_LastControlCode);
+    return r;
+}
+
+bool TCommunication::WaitIdle(int ms)
+{
+    std::unique_lock<std::mutex> l(d->idleMutex);
+    return d->idle.wait_for(l, std::chrono::milliseconds(qMax(0, ms)), [this] { return !d->busy; });
+}
+
+std::optional<int> TCommunication::LateResult()
+{
+    std::lock_guard<std::mutex> g(d->idleMutex);
+    return d->late;
+}
+
+int TCommunication::TimeoutMs() const
+{
+    if (!d->timeoutKnown && d->options) { // never called yet: the bound it will have
+        const int t = d->options().timeoutMs;
+        return t > 0 ? t : 20000;
+    }
+    return d->timeoutMs;
+}
+
 QString TCommunication::DefaultLibrary()
 {
     const QString appDir = QCoreApplication::applicationDirPath();
@@ -287,11 +343,22 @@ CleanCashDriverOptions CleanCashOptions(const AppContext &ctx)
     if (!lib.isEmpty())
         o.library = QDir::cleanPath(folder.absoluteFilePath(lib));
     o.timeoutMs = 1000 * ini.readInteger(section, QStringLiteral("Timeout"), 20);
-    const auto file = [&](const char *key) {
-        const QString v = ini.readString(section, QString::fromLatin1(key)).trimmed();
-        return v.isEmpty() ? QString() : QDir::cleanPath(folder.absoluteFilePath(v));
+    const auto file = [&](const QString &v) {
+        return v.trimmed().isEmpty() ? QString() : QDir::cleanPath(folder.absoluteFilePath(v.trimmed()));
     };
-    o.settings = QStringLiteral("ConfigFolder=") + folder.absolutePath() + QStringLiteral("\nJournal=")
-        + file("SimJournal") + QStringLiteral("\nScenario=") + file("SimScenario") + QStringLiteral("\n");
+    // Every key of the section reaches the driver: a vendor's driver may need keys of its own.
+    o.settings = QStringLiteral("ConfigFolder=") + folder.absolutePath() + QLatin1Char('\n');
+    QString journal, scenario;
+    for (const auto &[key, value] : ini.readSection(section)) {
+        if (key.compare(QLatin1String("SimJournal"), Qt::CaseInsensitive) == 0)
+            journal = file(value);
+        else if (key.compare(QLatin1String("SimScenario"), Qt::CaseInsensitive) == 0)
+            scenario = file(value);
+        else if (key.compare(QLatin1String("ConfigFolder"), Qt::CaseInsensitive) != 0
+                 && key.compare(QLatin1String("Journal"), Qt::CaseInsensitive) != 0
+                 && key.compare(QLatin1String("Scenario"), Qt::CaseInsensitive) != 0)
+            o.settings += key + QLatin1Char('=') + value.trimmed() + QLatin1Char('\n');
+    }
+    o.settings += QStringLiteral("Journal=") + journal + QStringLiteral("\nScenario=") + scenario + QStringLiteral("\n");
     return o;
 }

@@ -6,11 +6,25 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 
 // A call the unit could not carry out at all (no driver, no answer, a broken driver).
 class CleanCashError : public KError {
 public:
     using KError::KError;
+};
+
+// A call that passed its time bound: whether the unit did it is not known yet.
+class CleanCashTimeout : public CleanCashError {
+public:
+    using CleanCashError::CleanCashError;
+};
+
+// The receipt the unit registered last, from the unit's own record.
+struct CleanCashLastRegistration {
+    QString receiptId;
+    int receiptType = 0;
+    QString controlCode;
 };
 
 namespace CleanCash {
@@ -44,6 +58,20 @@ public:
     virtual QString UnitVersion() = 0;
     virtual QString CashierId() = 0;
     virtual QString connectionString() = 0;
+
+    // The unit's last registration; nullopt when its driver cannot tell.
+    virtual std::optional<CleanCashLastRegistration> LastRegistration() { return std::nullopt; }
+    // Waits at most ms for a call that passed its bound; false when it still runs.
+    virtual bool WaitIdle(int ms)
+    {
+        (void)ms;
+        return true;
+    }
+    // The unit's result of the last call that passed its bound, once that call has returned
+    // (-1: the call itself failed); nullopt while it runs or when no call passed its bound.
+    virtual std::optional<int> LateResult() { return std::nullopt; }
+    // How long one call may take.
+    virtual int TimeoutMs() const { return 20000; }
 };
 
 // Where the driver is and what it is told; read when the unit is first used.
@@ -79,6 +107,10 @@ public:
     QString UnitVersion() override;
     QString CashierId() override;
     QString connectionString() override;
+    std::optional<CleanCashLastRegistration> LastRegistration() override;
+    bool WaitIdle(int ms) override;
+    std::optional<int> LateResult() override;
+    int TimeoutMs() const override;
 
     // The shipped simulated unit: beside an installed program, or in the build tree.
     static QString DefaultLibrary();
@@ -91,5 +123,6 @@ private:
 
 struct AppContext;
 // "CleanCash" "Library" (empty: the simulated unit; a relative path is taken from the
-// configuration folder), "Timeout" in seconds, and the simulator's "SimJournal"/"SimScenario".
+// configuration folder), "Timeout" in seconds; the driver is given every key of the section,
+// the simulator's "SimJournal"/"SimScenario" resolved as Journal/Scenario.
 CleanCashDriverOptions CleanCashOptions(const AppContext &ctx);

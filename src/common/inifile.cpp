@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStringList>
+#include <algorithm>
 
 namespace {
 
@@ -106,6 +107,26 @@ bool IniFile::hasKey(const QString &section, const QString &key) const
 {
     QString v;
     return lookup(section, key, &v);
+}
+
+QList<std::pair<QString, QString>> IniFile::readSection(const QString &section) const
+{
+    QList<std::pair<QString, QString>> out;
+    bool inSection = false;
+    for (const QString &line : readLines(m_path)) {
+        const QString sec = sectionOf(line);
+        if (!sec.isNull()) {
+            inSection = sameName(sec, section);
+            continue;
+        }
+        QString k, v;
+        if (!inSection || !splitKey(line, &k, &v) || k.isEmpty())
+            continue;
+        const bool seen = std::any_of(out.cbegin(), out.cend(), [&](const auto &kv) { return sameName(kv.first, k); });
+        if (!seen)
+            out.append({k, v});
+    }
+    return out;
 }
 
 QString IniFile::readString(const QString &section, const QString &key, const QString &def) const

@@ -1,5 +1,7 @@
 #pragma once
+#include <QList>
 #include <QString>
+#include <utility>
 
 // A Windows-style INI file: every read opens the file, every write reaches it at once.
 // Sections and keys compare case-insensitively; the file is Windows-1252 with CR LF,
@@ -20,6 +22,8 @@ public:
     // True when the value is a whole number other than 0; otherwise as readInteger.
     bool readBool(const QString &section, const QString &key, bool def) const;
     bool hasKey(const QString &section, const QString &key) const;
+    // Every key of the section with its value, in file order (the first of a repeated key).
+    QList<std::pair<QString, QString>> readSection(const QString &section) const;
 
     // Throws KError when the file cannot be written.
     void writeString(const QString &section, const QString &key, const QString &value);

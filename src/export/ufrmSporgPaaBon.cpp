@@ -152,7 +152,7 @@ TfrmSporgPaaBon::TfrmSporgPaaBon(AppContext &ctx, QWidget *parent) : QDialog(par
     reprint = [this](int bonnr) {
         TfrmBonDirekte2 rep(m_ctx);
         rep.Bonnr = bonnr;
-        rep.UdskrivType = 0; // a normal receipt, not a copy
+        rep.UdskrivType = 1; // a copy: the customer has the receipt already
         rep.SkrivBONDirekte2a();
     };
     FocusHighlighter::enterPressesButtons(this);

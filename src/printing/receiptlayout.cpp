@@ -225,7 +225,7 @@ ReceiptTotals ReceiptLayout::Print(const ReceiptInput &in, RawSink &sink) const
             o.line(conv(l));
         o.line(QStringLiteral(" "));
     }
-    if (!in.Reprint && !in.ControlCode.isEmpty() && in.UnitReady) {
+    if (!in.ControlCode.isEmpty() && in.UnitReady) { // a reprint has one when it was registered as a copy
         const int half = W / 2;
         o.text(boldOn);
         o.line(spaces(half - 6) + QStringLiteral("ControlCode:"));

@@ -3,6 +3,7 @@
 #include "appcontext.h"
 #include "errors.h"
 #include "printerstate.h"
+#include "printmarks.h"
 #include "receiptread.h"
 
 TfrmBonDirekte::TfrmBonDirekte(AppContext &ctx, QWidget *parent) : QWidget(parent), m_ctx(ctx)
@@ -29,7 +30,8 @@ void TfrmBonDirekte::SkrivBONDirekte2()
     m_totals = ReceiptTotals();
     m_controlCode.clear();
     WebshopKode.clear(); // a receipt without a gift card line must not carry the last one's
-    if (m_ctx.CleanCashActive() && m_ctx.CleanCashReady() && RegisterControlUnit)
+    // The registration checks the unit itself: a unit found not ready gives "ERROR!!!".
+    if (m_ctx.CleanCashActive() && RegisterControlUnit)
         m_controlCode = RegisterControlUnit(Bonnr, UdskrivType, Belob);
 
     const PrinterProfile profile = IndlaesPrinterKoder();
@@ -39,7 +41,7 @@ void TfrmBonDirekte::SkrivBONDirekte2()
     in.MedMoms = MedMoms;
     in.Belob = Belob;
     in.ControlCode = m_controlCode;
-    in.UnitReady = m_ctx.CleanCashReady();
+    in.UnitReady = m_ctx.CleanCashReady() || !m_controlCode.isEmpty();
     in.UnitID = m_ctx.CC_UnitID;
     in.StdBonText = m_ctx.settings.StdBonText;
     in.RandomText = RandomText;
@@ -49,6 +51,7 @@ void TfrmBonDirekte::SkrivBONDirekte2()
         if (!m_totals.WebshopKode.isEmpty())
             WebshopKode = m_totals.WebshopKode;
     }, true);
+    PrintMarks::MarkPrinted(m_ctx, Bonnr, UdskrivType, m_totals.WebshopKode);
 }
 
 void TfrmBonDirekte::SkrivVIMReceipt(int lMemoNumber, const QString &textWithoutCodes, const QString &textWithCodes)

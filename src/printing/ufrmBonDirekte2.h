@@ -3,6 +3,7 @@
 #include "receiptlayout.h"
 
 #include <QWidget>
+#include <functional>
 
 struct AppContext;
 
@@ -14,6 +15,9 @@ public:
     int Bonnr = 0;
     int UdskrivType = 0;  // 0 receipt, 1 copy, 2 cancelled
     bool MedMoms = true;  // false while the sale screen is in "Momsfri Ekspedition"
+    // Registers a copy with the control unit (bonnr, kind 1, sale total, with VAT) and gives its
+    // control code; empty: no unit in use.
+    std::function<QString(int bonnr, int udskrivType, double saleTotal, bool medMoms)> RegisterControlUnit;
 
     // Prints receipt Bonnr from BONTRANS. Errors reach the caller after the job has been ended.
     void SkrivBONDirekte2a();

@@ -48,14 +48,31 @@ int AfslutUafsluttedeBonner(ReceiptStore &store, const BonOpsamlingHooks &hooks)
                                          .arg(nr, QString::fromUtf8(e.what())));
                     continue; // left for the next start rather than registered without its change
                 }
-                // The change dialog comes before the printout: this receipt was never printed,
-                // so the customer gets it now, and the drawer opens for the change.
-                if (hooks.afslutUdskrivning) {
-                    hooks.afslutUdskrivning(b);
+            }
+            // Registered with the unit, printed, drawer and copy, as the end of the sale would:
+            // the receipt may have died anywhere between its payment and its registration.
+            QString udfoert;
+            if (hooks.afslutUdskrivning) {
+                const BonAfslutning a = hooks.afslutUdskrivning(b);
+                if (a.udskrevet) {
                     ctx.WriteDumpFil(QStringLiteral("Bon %1 udskrevet og skuffen åbnet").arg(nr));
-                    byttepenge = QStringLiteral("\r\n\r\nBonen er udskrevet, og skuffen er åbnet.") + byttepenge;
+                    udfoert += QStringLiteral("\r\n\r\nBonen er udskrevet, og skuffen er åbnet.");
+                } else if (a.alleredeUdskrevet) {
+                    ctx.WriteDumpFil(QStringLiteral("Bon %1 var udskrevet før stoppet").arg(nr));
+                    udfoert += QStringLiteral("\r\n\r\nBonen var udskrevet og er ikke udskrevet igen.");
+                }
+                if (a.kopi)
+                    udfoert += QStringLiteral("\r\nKopien er udskrevet.");
+                if (!a.fejl.isEmpty())
+                    udfoert += QStringLiteral("\r\nFejl under udskrift: ") + a.fejl;
+                if (!a.kontrolkode.isEmpty()) {
+                    ctx.WriteDumpFil(QStringLiteral("Bon %1: CleanCash kontrolkode %2").arg(nr, a.kontrolkode));
+                    udfoert += a.kontrolkode == QLatin1String("ERROR!!!")
+                                   ? QStringLiteral("\r\nBonen kunne ikke registreres i CleanCash (ERROR!!!).")
+                                   : QStringLiteral("\r\nRegistreret i CleanCash med kontrolkode ") + a.kontrolkode;
                 }
             }
+            byttepenge = udfoert + byttepenge;
             const bool ok = store.RegistrerBon(nr);
             ctx.WriteDumpFil(ok ? QStringLiteral("Bon %1 var betalt og er registreret").arg(nr)
                                 : QStringLiteral("Bon %1 var betalt, men kunne ikke registreres; den ligger til "

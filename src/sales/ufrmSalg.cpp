@@ -924,6 +924,9 @@ void TsfrmSalg::OpdaterBon(int mode)
                         KortBetaling();
                     if (!isVisible() || d->lukker)
                         return;
+                    // The amount received is booked: back in the sale, it must not be booked again.
+                    if (ReturFraReturVej)
+                        edtModtaget->clear();
                 }
                 if (mode == 2 && !d->betvejAfbrudt && !ReturFraReturVej)
                     AfslutSalg();
@@ -1178,6 +1181,11 @@ void TsfrmSalg::RetLinie()
         return;
     if (valgtRaekke(4) != QLatin1String("1")) {
         salesui::VisBesked(this, QStringLiteral("Du kan kun redigere varelinier"));
+    } else if (const std::optional<BonLinie> l = m_store.LaesBonLinie(m_store.state.AktuelBonNr, valgtRaekke(3).toInt());
+               l && ErGavekortVarenr(l->Varenummer.trimmed())) {
+        // The line editor knows none of a gift card's checks (amount, card number, quantity).
+        salesui::VisBesked(this, QStringLiteral("En gavekortslinie kan ikke rettes. Slet linien, og indtast "
+                                                "gavekortet igen"));
     } else {
         TfrmEditBonlinie dlg(m_store, this);
         dlg.Bonnr = m_store.state.AktuelBonNr;

@@ -4,13 +4,18 @@
 // Points: foer-betaling (two lines rung up), betalingsdialog (payment dialog open),
 // byttepengedialog (paid 100 on 75, change dialog open), efter-udskrift (receipt printed and
 // drawer opened, before the registration), kortbetaling (the Point terminal opened, the card
-// payment of 75,00 sent to the driver and waiting for its answer).
+// payment of 75,00 sent to the driver and waiting for its answer). With the control unit
+// configured: foer-cleancash (paid, before the unit is called), under-cleancash (the unit has
+// registered the receipt, its answer not yet back: the scenario holds it), efter-cleancash (the
+// control code logged, nothing printed), under-udskrift (the receipt's job about to reach the
+// printer).
 #include "application.h"
 #include "printerstate.h"
 #include "program.h"
 #include "rawprinter.h"
 #include "ufrmMain.h"
 #include "ufrmSalg.h"
+#include "ufrmBonDirekte.h"
 
 #include "numberedit.h"
 #include <QLabel>
@@ -43,6 +48,11 @@ public:
     void checkPrinter(const QString &p) override { m_inner->checkPrinter(p); }
     void submit(const QString &p, const QString &title, const QByteArray &bytes) override
     {
+        if (g_point == "under-udskrift" && title.startsWith(QStringLiteral("Kolvani. Bonnr"))) {
+            at("under-udskrift");
+            for (;;)
+                pause();
+        }
         m_inner->submit(p, title, bytes);
         if (g_point == "efter-udskrift" && title.contains(QStringLiteral("pengeskuffe"))) {
             at("efter-udskrift");
@@ -77,6 +87,9 @@ void poll(KolvaniProgram *p)
     QWidget *modal = QApplication::activeModalWidget();
     switch (g_step) {
     case 0:
+        // The control unit's wait window took the activation while the unit opened.
+        if (w.isVisible() && !modal && !w.isActiveWindow())
+            w.activateWindow();
         if (w.isVisible() && w.GrEksp->hasFocus() && !modal) {
             g_step = 1;
             if (g_point == "kortbetaling")
@@ -164,6 +177,24 @@ int main(int argc, char **argv)
     }
     PrinterState &ps = printerState(program.context());
     ps.backend = std::make_shared<StopAfterDrawer>(ps.backend);
+    // The receipt's registration with the control unit, stopped before or after it.
+    if (TfrmBonDirekte *bon = program.receiptPrintout(); bon && bon->RegisterControlUnit) {
+        auto inner = bon->RegisterControlUnit;
+        bon->RegisterControlUnit = [inner](int bonnr, int kind, double total) {
+            if (g_point == "foer-cleancash" || g_point == "under-cleancash")
+                at(qPrintable(g_point));
+            if (g_point == "foer-cleancash")
+                for (;;)
+                    pause();
+            const QString code = inner(bonnr, kind, total);
+            if (g_point == "efter-cleancash") {
+                at("efter-cleancash");
+                for (;;)
+                    pause();
+            }
+            return code;
+        };
+    }
     program.show();
     QTimer::singleShot(20, [&program] { poll(&program); });
     return app.exec();

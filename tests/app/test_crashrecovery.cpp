@@ -8,6 +8,10 @@
 #include "ufrmSalg.h"
 #include "numberedit.h"
 
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -25,6 +29,8 @@ class TestCrashRecovery : public QObject {
 private slots:
     void killedSaleIsSettledAtTheNextStart_data();
     void killedSaleIsSettledAtTheNextStart();
+    void killedAroundTheControlUnitEndsRegisteredAndPrintedOnce_data();
+    void killedAroundTheControlUnitEndsRegisteredAndPrintedOnce();
 };
 
 namespace {
@@ -176,6 +182,119 @@ void TestCrashRecovery::killedSaleIsSettledAtTheNextStart()
                              : answer == "&Genoptag" ? QString("Bon %1 genoptages")
                                                         : QString("Bon %1 er registreret som annulleret");
     QVERIFY2(text.contains(decision.arg(bonnr)), qPrintable(text));
+}
+
+void TestCrashRecovery::killedAroundTheControlUnitEndsRegisteredAndPrintedOnce_data()
+{
+    QTest::addColumn<QString>("point");
+    QTest::addColumn<int>("printedBefore"); // receipts that reached the printer before the kill
+    QTest::newRow("paid, before the unit call") << "foer-cleancash" << 0;
+    QTest::newRow("registered, answer not back") << "under-cleancash" << 0;
+    QTest::newRow("answered, not printed") << "efter-cleancash" << 0;
+    QTest::newRow("while printing") << "under-udskrift" << 0;
+    QTest::newRow("printed, drawer open") << "efter-udskrift" << 1;
+}
+
+// Paid in cash and killed anywhere from the payment to BONTRANS: at the next start the receipt
+// is registered with the unit exactly once, printed exactly once, with its code, and in
+// BONTRANS once.
+void TestCrashRecovery::killedAroundTheControlUnitEndsRegisteredAndPrintedOnce()
+{
+    QFETCH(QString, point);
+    QFETCH(int, printedBefore);
+    const QString driver = QStringLiteral(KOLVANI_KILL_DRIVER);
+    if (driver.isEmpty() || !QFile::exists(driver))
+        QFAIL("kolvani_kill_driver not built");
+    AppFixture fx;
+    fx.addClerk("1", "Ole");
+    fx.addStore();
+    fx.writeIni(fx.db.path);
+    IniFile ini(fx.iniPath());
+    ini.writeString("CleanCash", "Reg.number", "1234567890");
+    ini.writeString("CleanCash", "COMPOrt", "COM31");
+    const QString folder = fx.folder() + "/";
+    const QString simDir = fx.folder() + "/CleanCashSim";
+    QDir().mkpath(simDir);
+    const auto scenario = [&](const QByteArray &json) {
+        QFile f(simDir + "/scenario.json");
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(json);
+    };
+    // The unit registers the receipt, and its answer takes longer than the kill.
+    scenario(point == "under-cleancash" ? R"({"faults": [{"op": "SendReceipt", "delayAfterMs": 60000}]})" : "{}");
+    const auto journalText = [&] {
+        QFile f(simDir + "/journal.jsonl");
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString("no journal");
+    };
+    // The control codes the unit gave, per receipt number and type.
+    const auto registered = [&](int bonnr) {
+        QStringList codes;
+        QFile f(simDir + "/journal.jsonl");
+        if (f.open(QIODevice::ReadOnly))
+            while (!f.atEnd()) {
+                const QJsonObject o = QJsonDocument::fromJson(f.readLine()).object();
+                const QJsonArray a = o["args"].toArray();
+                if (o["op"] == "SendReceipt" && o.contains("controlCode") && a.at(1).toString() == QString::number(bonnr))
+                    codes << QString::number(a.at(2).toInt()) + " " + o["controlCode"].toString();
+            }
+        return codes;
+    };
+
+    QProcess p;
+    p.start(driver, {folder, point});
+    QVERIFY2(p.waitForStarted(5000), qPrintable(p.errorString()));
+    QString out;
+    QTRY_VERIFY2_WITH_TIMEOUT((out += QString::fromLatin1(p.readAllStandardOutput())).contains("AT " + point),
+                              qPrintable(out + QString::fromLocal8Bit(p.readAllStandardError()) + journalText()), 15000);
+    const int bonnr = out.section("bon ", 1, 1).section('\n', 0, 0).toInt();
+    QVERIFY2(bonnr > 0, qPrintable(out));
+    if (point == "under-cleancash")
+        QTRY_COMPARE_WITH_TIMEOUT(registered(bonnr).size(), 1, 10000);
+    p.kill();
+    QVERIFY(p.waitForFinished(5000));
+    scenario("{}");
+    const QStringList before = registered(bonnr);
+    QCOMPARE(before.size(), point == "foer-cleancash" ? 0 : 1);
+
+    const QString screenPrinter = fx.folder() + "/Skaermprinter.prn";
+    const auto printedText = [&] {
+        QFile f(screenPrinter);
+        return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()) : QString();
+    };
+    QCOMPARE(int(printedText().count("Vare to")), printedBefore);
+
+    ModalHandler h;
+    QString told;
+    h.armSequence({[&](QWidget *w) {
+                      told = dialogText(w);
+                      static_cast<QMessageBox *>(w)->accept();
+                  }},
+                  20000);
+    KolvaniProgram prog({folder});
+    QVERIFY(prog.context().StartupOK);
+    prog.show();
+    QTRY_VERIFY_WITH_TIMEOUT(h.done(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(prog.mainWindow().GrEksp->item(0, 0) && !QApplication::activeModalWidget(), 10000);
+
+    const QStringList after = registered(bonnr);
+    QCOMPARE(after.size(), 1);
+    QVERIFY2(after[0].startsWith("0 "), qPrintable(after[0]));
+    const QString code = after[0].mid(2);
+    const QString printed = printedText();
+    QCOMPARE(int(printed.count("Vare to")), 1);
+    QVERIFY2(printed.contains(code.left(40)), qPrintable(printed));
+    auto dm = fx.db.module();
+    QCOMPARE(scalar(*dm, "Select Count(*) From BonTrans Where Art=99 And Bonnr=:P1", bonnr), 1);
+    QCOMPARE(scalar(*dm, "Select Count(*) From BonMaster Where Bonnr>=:P1", 0), 0);
+    QCOMPARE(scalar(*dm, "Select Count(*) From CLEANCASH Where Art=1 And KV_BONNR=:P1", bonnr), 1);
+    QCOMPARE(scalar(*dm, "Select Count(*) From CLEANCASH Where Art=255 And KV_BONNR>=:P1", 0), 0);
+    // The clerk is told what was done.
+    QVERIFY2(told.contains("Den var betalt og er nu registreret"), qPrintable(told));
+    QVERIFY2(told.contains(printedBefore ? "Bonen var udskrevet og er ikke udskrevet igen."
+                                         : "Bonen er udskrevet, og skuffen er åbnet."),
+             qPrintable(told));
+    if (!printedBefore)
+        QVERIFY2(told.contains("Registreret i CleanCash med kontrolkode " + code), qPrintable(told));
 }
 
 QTEST_MAIN(TestCrashRecovery)

@@ -83,11 +83,13 @@ struct CCFixture : SaleFixture {
             }
         return out;
     }
-    // CLEANCASH as "ART KV_BONNR CONTROLCODE", with the department and till checked on every row.
-    QStringList ccRows()
+    // CLEANCASH as "ART KV_BONNR CONTROLCODE", with the department and till checked on every row;
+    // the printout marks (ART 10, 11) only when asked for.
+    QStringList ccRows(bool marks = false)
     {
         QStringList out;
-        for (const QVariantMap &r : rows("Select * From CLEANCASH Order By ID")) {
+        for (const QVariantMap &r : rows(marks ? "Select * From CLEANCASH Order By ID"
+                                               : "Select * From CLEANCASH Where ART Not In (10, 11) Order By ID")) {
             QTest::qCompare(r["AFDELING_ID"].toString(), QString("12"), "AFDELING_ID", "12", __FILE__, __LINE__);
             QTest::qCompare(r["MASKINE"].toString(), QString("3"), "MASKINE", "3", __FILE__, __LINE__);
             out << QString("%1 %2 %3").arg(r["ART"].toInt()).arg(r["KV_BONNR"].toInt()).arg(r["CONTROLCODE"].toString());

@@ -2,6 +2,7 @@
 // till loads it, and whole sales through the sale screen with the unit's journal and the
 // CLEANCASH rows compared exactly.
 #include "ccfixture.h"
+#include "ufrmBonDirekte2.h"
 #include "ufrmBetvej.h"
 #include "ufrmInfoOK.h"
 #include "ufrmTestCleanCash.h"
@@ -12,6 +13,8 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QTimer>
 
 namespace {
@@ -53,14 +56,21 @@ private slots:
     void receiptArguments_data();
     void receiptArguments();
     void resultTexts();
+    void everyKeyOfTheSectionReachesTheDriver();
     void simulatedUnitKeepsOrderChecksArgumentsAndRemembers();
     void aCleanDay();
     void failingRegistrations_data();
     void failingRegistrations();
     void unitNotReadyRefusesTheSale();
+    void unitNotReadyAtTheRegistrationPrintsError();
+    void lookupReprintIsARegisteredCopy();
+    void conformanceCheck_data();
+    void conformanceCheck();
     void unavailableLibraryAndEmptyFlowSayWhyAtStart_data();
     void unavailableLibraryAndEmptyFlowSayWhyAtStart();
     void aSlowUnitIsWaitedForBoundedly();
+    void aSlowUnitRegistersEachReceiptOnce_data();
+    void aSlowUnitRegistersEachReceiptOnce();
     void testConsoleButtons();
 };
 
@@ -90,6 +100,22 @@ void TestCleanCash::receiptArguments()
     QCOMPARE(r.receiptId, QString("42"));
     QCOMPARE((QStringList{QString::number(r.receiptType), r.receiptTotal, r.negativeTotal, r.vat1}), want);
     QCOMPARE((QStringList{r.vat2, r.vat3, r.vat4}), (QStringList{"0,00;0,00", "0,00;0,00", "0,00;0,00"}));
+}
+
+void TestCleanCash::everyKeyOfTheSectionReachesTheDriver()
+{
+    CCFixture f;
+    IniFile &ini = f.ctx.KolvaniOffLineIni;
+    ini.writeString("CleanCash", "Reg.number", "1234567890");
+    ini.writeString("CleanCash", "VendorBaud", "115200");
+    ini.writeString("CleanCash", "SimJournal", "unit/j.jsonl");
+    ini.writeInteger("CleanCash", "Timeout", 7);
+    const CleanCashDriverOptions o = CleanCashOptions(f.ctx);
+    const QString folder = QDir(f.ctx.ConfigFolder).absolutePath();
+    QCOMPARE(o.timeoutMs, 7000);
+    QCOMPARE(o.settings.split('\n', Qt::SkipEmptyParts),
+             (QStringList{"ConfigFolder=" + folder, "Reg.number=1234567890", "VendorBaud=115200", "Timeout=7",
+                          "Journal=" + folder + "/unit/j.jsonl", "Scenario="}));
 }
 
 void TestCleanCash::resultTexts()
@@ -151,7 +177,24 @@ void TestCleanCash::simulatedUnitKeepsOrderChecksArgumentsAndRemembers()
     QVERIFY(again.LastControlCode().startsWith("00000002-"));
     QVERIFY(again.LastControlCode().mid(9) != code.mid(9));
 
-    // A licence limit and a busy port from the scenario.
+    // A licence limit and a busy port from the scenario. The limit counts registrations: an
+    // answer the scenario forced registered nothing.
+    f.scenario(R"({"faults": [{"op": "SendReceipt", "result": 0, "times": 1}]})");
+    QCOMPARE(again.StartReceipt(), 0);
+    QCOMPARE(again.SendReceipt(good[0], "8", 0, good[3], good[4], good[5], good[6], good[7], good[8]), 0);
+    f.scenario(R"({"licenceLimit": 3})");
+    QCOMPARE(again.StartReceipt(), 0);
+    TCommunication third([&f] { return CleanCashOptions(f.ctx); });
+    QCOMPARE(third.Open("COM31:9600,DTR"), 0);
+    QCOMPARE(third.RegisterPos("1234567890", "3"), 0);
+    QCOMPARE(third.StartReceipt(), 0); // two registrations on the journal, not three
+    // The unit's own record of its last registration, read back by a new run.
+    const std::optional<CleanCashLastRegistration> last = third.LastRegistration();
+    QVERIFY(last);
+    QCOMPARE(last->receiptId, good[1]);
+    QCOMPARE(last->receiptType, 0);
+    QCOMPARE(last->controlCode, again.LastControlCode());
+    QCOMPARE(third.Close(), 0);
     f.scenario(R"({"licenceLimit": 2, "busyPorts": ["COM32"]})");
     QCOMPARE(again.StartReceipt(), 7);
     QCOMPARE(again.Close(), 0);
@@ -187,17 +230,21 @@ void TestCleanCash::aCleanDay()
     QCOMPARE(f.messages, QStringList());
     const QStringList codes = f.controlCodes();
     QCOMPARE(codes.size(), 3);
+    // The unit is checked before the first line and again before each registration.
     QCOMPARE(f.journal(), (QStringList{"Open COM31:9600,DTR = 0", "RegisterPos 1234567890|3 = 0", "CheckStatus = 0",
-                                       "CheckStatus = 0", "StartReceipt = 0", send(bonnr, 0), "StartReceipt = 0",
-                                       send(bonnr, 1), "CheckStatus = 0", "StartReceipt = 0",
+                                       "CheckStatus = 0", "CheckStatus = 0", "StartReceipt = 0", send(bonnr, 0),
+                                       "CheckStatus = 0", "StartReceipt = 0", send(bonnr, 1), "CheckStatus = 0",
+                                       "CheckStatus = 0", "StartReceipt = 0",
                                        send(cancelled, 0, "50,00", "25,00;10,00"), "Close = 0"}));
     QCOMPARE(f.ccRows(), (QStringList{"100 0 CleanCash Ready", "100 0 CleanCash Ready",
                                       QString("1 %1 %2").arg(bonnr).arg(codes[0]),
                                       QString("2 %1 %2").arg(bonnr).arg(codes[1]), "100 0 CleanCash Ready",
                                       QString("1 %1 %2").arg(cancelled).arg(codes[2]), "101 0 CleanCash Closed"}));
-    QCOMPARE(f.waits.shown, (QStringList{"Vent. Aktiverer CleanCash.. .. ..", "Vent. Kontrollerer CleanCash modul...",
-                                        "Starting on CleanCash receipt", "Starting on CleanCash receipt",
-                                        "Vent. Kontrollerer CleanCash modul...", "Starting on CleanCash receipt",
+    // Each printout marked once it has gone to the printer (the cancelled one is no receipt).
+    QCOMPARE(f.ccRows(true).filter(QRegularExpression("^1[01] ")),
+             (QStringList{QString("10 %1 Bon udskrevet").arg(bonnr), QString("11 %1 Kopi udskrevet").arg(bonnr)}));
+    const QString check = "Vent. Kontrollerer CleanCash modul...", start = "Starting on CleanCash receipt";
+    QCOMPARE(f.waits.shown, (QStringList{"Vent. Aktiverer CleanCash.. .. ..", check, start, start, check, start,
                                         "Vent. Lukker CleanCash.. .. .."}));
     QVERIFY(!f.vent.isVisible());
     QCOMPARE(f.ctx.CC_UnitID, QString("CCSIM0000000001"));
@@ -311,6 +358,110 @@ void TestCleanCash::unitNotReadyRefusesTheSale()
     QVERIFY(!f.vent.isVisible());
 }
 
+// A receipt already started (or resumed after a restart) is not checked at its first line: the
+// check before its registration finds the unit gone, and the receipt says so.
+void TestCleanCash::unitNotReadyAtTheRegistrationPrintsError()
+{
+    CCFixture f;
+    f.reg.Open();
+    ModalHandler h;
+    Till t(f);
+    t.s.line("4711", "Krus", "100,00", "1");
+    QVERIFY(f.store.state.BonStartet);
+    f.scenario(R"({"faults": [{"op": "CheckStatus", "result": 1}]})");
+    pressEnter(t.s.w.edtVarenr);
+    t.s.settle();
+    h.arm(clickButtonLater("Kontant [&1]"));
+    pressEnter(t.s.w.edtModtaget);
+    QTRY_VERIFY(!t.s.w.isVisible());
+    QCOMPARE(f.messages, QStringList{"CleanCash er ikke klar. \r\nFEJL!   Resultcode: 1  CleanCash Closed"});
+    QVERIFY(!f.ctx.CC_Ready);
+    QVERIFY(f.journal().filter("StartReceipt").isEmpty());
+    QCOMPARE(f.ccRows().last(), QString("255 0 CleanCash not ready - Fejl FEJL!   Resultcode: 1  CleanCash Closed"));
+    QVERIFY(f.mem->jobs.value(0).bytes.contains("ControlCode:\r\nERROR!!!\r\n"));
+    QCOMPARE(f.rows("Select * From BonTrans Where Art=99").size(), 1);
+}
+
+void TestCleanCash::lookupReprintIsARegisteredCopy()
+{
+    CCFixture f;
+    f.reg.Open();
+    ModalHandler h;
+    int bonnr = 0;
+    {
+        Till t(f);
+        bonnr = t.sell(h);
+        QTRY_VERIFY(!t.s.w.isVisible());
+    }
+    f.mem->jobs.clear();
+    TfrmBonDirekte2 rep(f.ctx);
+    rep.Bonnr = bonnr;
+    rep.UdskrivType = 1;
+    rep.RegisterControlUnit = [&f](int nr, int kind, double total, bool medMoms) {
+        return f.reg.RegisterPrintout(nr, kind, total, medMoms);
+    };
+    rep.SkrivBONDirekte2a();
+    QCOMPARE(f.journal().filter("SendReceipt").last(), send(bonnr, 1));
+    const QString code = f.controlCodes().last();
+    QCOMPARE(f.ccRows().last(), QString("2 %1 %2").arg(bonnr).arg(code));
+    QCOMPARE(f.mem->jobs.size(), 1);
+    QVERIFY(f.mem->jobs[0].title.contains("Kopi"));
+    QVERIFY(f.mem->jobs[0].bytes.contains(code.left(40).toLatin1()));
+}
+
+void TestCleanCash::conformanceCheck_data()
+{
+    QTest::addColumn<QByteArray>("scenario");
+    QTest::addColumn<bool>("notALibrary");
+    QTest::addColumn<QStringList>("failed"); // the FAIL lines, as printed
+    QTest::newRow("the simulated unit") << QByteArray("{}") << false << QStringList();
+    // Slower than the bound: reported, waited for once more, settled from the unit's record.
+    QTest::newRow("a slow SendReceipt")
+        << QByteArray(R"({"faults": [{"op": "SendReceipt", "delayMs": 1400, "times": 1}]})") << false
+        << QStringList{"FAIL SendReceipt answered within the bound: CleanCash svarer ikke (ventet 1,0 sekunder)"};
+    QTest::newRow("a unit that refuses receipts")
+        << QByteArray(R"({"faults": [{"op": "SendReceipt", "result": 2}]})") << false
+        << QStringList{"FAIL SendReceipt of receipt 999999: 2  Failure ",
+                       "FAIL the unit's last registration is the receipt sent:  0 ",
+                       "FAIL control code is 1 to 200 printable characters",
+                       "FAIL SendReceipt of the copy (receiptType 1): result 2  Failure ",
+                       "FAIL the last registration is the copy:  0",
+                       "FAIL a total with a thousands separator refused with 6: 2  Failure "};
+    QTest::newRow("not a driver library") << QByteArray("{}") << true << QStringList();
+}
+
+void TestCleanCash::conformanceCheck()
+{
+    QFETCH(QByteArray, scenario);
+    QFETCH(bool, notALibrary);
+    QFETCH(QStringList, failed);
+    QTemporaryDir dir;
+    QFile sc(dir.filePath("scenario.json"));
+    QVERIFY(sc.open(QIODevice::WriteOnly));
+    sc.write(scenario);
+    sc.close();
+    QProcess p;
+    p.start(KOLVANI_CC_CHECK, {"--timeout", "1", "--set", "Scenario=" + sc.fileName(), "--set",
+                               "Journal=" + dir.filePath("journal.jsonl"),
+                               notALibrary ? sc.fileName() : QString(KOLVANI_CC_SIM)});
+    QVERIFY(p.waitForFinished(20000));
+    const QString out = QString::fromUtf8(p.readAllStandardOutput());
+    const QStringList lines = out.split('\n', Qt::SkipEmptyParts);
+    if (notALibrary) {
+        QCOMPARE(p.exitCode(), 1);
+        QVERIFY2(lines.filter("FAIL library loaded: CleanCash kan ikke startes").size() == 1, qPrintable(out));
+        return;
+    }
+    QCOMPARE(lines.filter(QRegularExpression("^FAIL ")), failed);
+    QCOMPARE(p.exitCode(), failed.isEmpty() ? 0 : 1);
+    QVERIFY2(lines.filter(QRegularExpression("^PASS ")).size() >= 14, qPrintable(out));
+    QCOMPARE(lines.last(), failed.isEmpty() ? QString("all checks passed") : QString("%1 check(s) failed").arg(failed.size()));
+    // Whatever the unit's speed, the test receipt was registered once at most.
+    QFile j(dir.filePath("journal.jsonl"));
+    QVERIFY(j.open(QIODevice::ReadOnly));
+    QCOMPARE(int(j.readAll().count("\"controlCode\"")), failed.size() > 1 ? 0 : 2);
+}
+
 void TestCleanCash::unavailableLibraryAndEmptyFlowSayWhyAtStart_data()
 {
     QTest::addColumn<QString>("library");
@@ -370,6 +521,57 @@ void TestCleanCash::aSlowUnitIsWaitedForBoundedly()
     f.scenario("{}");
     QTRY_VERIFY_WITH_TIMEOUT(f.journal().size() == 1, 3000);
     QCOMPARE(f.unit.CheckStatus(), 1);
+}
+
+void TestCleanCash::aSlowUnitRegistersEachReceiptOnce_data()
+{
+    QTest::addColumn<int>("delayMs"); // of SendReceipt, with a bound of 1 s
+    QTest::addColumn<bool>("answeredInTime"); // within the second wait of the next attempt
+    QTest::newRow("answers within the second wait") << 1500 << true;
+    QTest::newRow("still busy after it") << 2600 << false;
+}
+
+// A unit slower than "Timeout" finishes the call after the till gave up: the next attempt
+// asks the unit for its last registration instead of sending the receipt once more.
+void TestCleanCash::aSlowUnitRegistersEachReceiptOnce()
+{
+    QFETCH(int, delayMs);
+    QFETCH(bool, answeredInTime);
+    CCFixture f;
+    f.ctx.KolvaniOffLineIni.writeInteger("CleanCash", "Timeout", 1);
+    f.reg.Open();
+    f.scenario(QString(R"({"faults": [{"op": "SendReceipt", "delayMs": %1, "times": 1}]})").arg(delayMs).toUtf8());
+    ModalHandler h;
+    int first = 0;
+    {
+        Till t(f);
+        first = t.sell(h);
+        QTRY_VERIFY_WITH_TIMEOUT(!t.s.w.isVisible(), 10000);
+    }
+    QStringList want{"FEJL (2)!   CleanCash svarer ikke (ventet 1,0 sekunder)"};
+    if (!answeredInTime)
+        want << QString("FEJL (2)!   CleanCash har ikke svaret på bon %1; den sendes ikke igen, før enheden har svaret")
+                    .arg(first);
+    QCOMPARE(f.messages, want);
+    QTRY_COMPARE_WITH_TIMEOUT(f.controlCodes().size(), 1, 5000);
+    const QString code = f.controlCodes()[0];
+    const QByteArray printed = f.mem->jobs.value(0).bytes;
+    QVERIFY(printed.contains(answeredInTime ? code.left(40).toLatin1() : QByteArray("ERROR!!!")));
+    QCOMPARE(f.rows("Select * From BonTrans Where Art=99").size(), 1);
+
+    // The next receipt: the late answer of the first is logged before it, and each is sent once.
+    int second = 0;
+    {
+        Till t(f);
+        second = t.sell(h);
+        QTRY_VERIFY_WITH_TIMEOUT(!t.s.w.isVisible(), 10000);
+    }
+    QCOMPARE(f.messages, want);
+    QCOMPARE(f.journal().filter("SendReceipt").size(), 2);
+    QCOMPARE(f.controlCodes().size(), 2);
+    const QStringList art1 = f.ccRows().filter(QRegularExpression("^1 "));
+    QCOMPARE(art1, (QStringList{QString("1 %1 %2").arg(first).arg(code),
+                                QString("1 %1 %2").arg(second).arg(f.controlCodes()[1])}));
 }
 
 void TestCleanCash::testConsoleButtons()

@@ -546,12 +546,12 @@ void TestReport::lookupNumberFieldAndReprint()
     QTest::keyClick(dlg.edBonNr, Qt::Key_Backspace); // down with "1" remembers it; up with "" puts it back
     QCOMPARE(dlg.edBonNr->text(), QString("1"));
 
-    // The receipt shown last goes out as a normal receipt from BONTRANS.
+    // The receipt shown last goes out from BONTRANS as a copy: the customer has the original.
     dlg.GrBons->setCurrentCell(1, 0);
     QTest::mouseClick(dlg.btnDanBon, Qt::LeftButton);
     QCOMPARE(w.printer->jobs.size(), 1);
     QVERIFY2(w.printer->jobs[0].title.endsWith("Bonnr: 41"), qPrintable(w.printer->jobs[0].title));
-    QVERIFY(!w.printer->jobs[0].title.contains("Kopi"));
+    QVERIFY(w.printer->jobs[0].title.contains("Kopi"));
     QVERIFY(w.printer->jobs[0].bytes.contains("Bonnummer       41"));
     QVERIFY(w.printer->jobs[0].bytes.contains("59,90"));
     dlg.reprint = [&](int b) { printed << b; };

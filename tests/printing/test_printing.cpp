@@ -384,12 +384,13 @@ void TestPrinting::controlCodeBlock()
     // A failed registration prints its marker.
     got = printReceipt(f, 0, withUnit("ERROR!!!"));
     QVERIFY(got.contains("ControlCode:\r\nERROR!!!\r\n"));
-    // The unit not ready: no registration, no block.
+    // The unit found not ready at the last check: the registration still runs (it checks the
+    // unit itself), and what it gives is printed.
     f.ctx.CC_Ready = false;
     calls.clear();
-    got = printReceipt(f, 0, withUnit("LATE"));
-    QVERIFY(calls.isEmpty());
-    QVERIFY(!got.contains("ControlCode:"));
+    got = printReceipt(f, 0, withUnit("ERROR!!!"));
+    QCOMPARE(calls.size(), 1);
+    QVERIFY(got.contains("ControlCode:\r\nERROR!!!\r\n"));
 }
 
 void TestPrinting::starProfileUsesWidth41()

@@ -318,6 +318,18 @@ void TestGiftCards::transferPaysTheAmountOut()
     t.amount("100");
     QCOMPARE(w.edtBelob->value(), -100.0);
     QCOMPARE(t.s.focus(), static_cast<QWidget *>(w.edtModtaget));
+    // The line editor knows none of the card's checks: it does not open on the card's line.
+    w.GrBonDetail->setCurrentCell(0, 0);
+    QString told;
+    h.arm([&](QWidget *d) {
+        told = dialogText(d);
+        clickButtonLater("OK")(d);
+    });
+    w.actRetLinie->trigger();
+    QVERIFY(h.done());
+    QCOMPARE(told, QString("En gavekortslinie kan ikke rettes. Slet linien, og indtast gavekortet igen"));
+    t.s.settle();
+    w.edtModtaget->setFocus();
     h.arm(clickButtonLater("Kontant [&1]")); // the change dialog pays it out
     pressEnter(w.edtModtaget);
     QTRY_VERIFY(!w.isVisible());

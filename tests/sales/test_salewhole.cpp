@@ -331,15 +331,17 @@ void TestSaleWhole::backToSaleFromTheChangeDialogThenVatFree()
     QCOMPARE(f.rows("Select * From BonTrans").size(), 0);
     QCOMPARE(f.mem->jobs.size(), 0);
     QCOMPARE(s.w.edtTilbage->value(), 10.0);
+    // The 60 are booked: back in the sale they are no longer in the field to be booked again.
+    QVERIFY(s.w.edtModtaget->text().isEmpty());
+    QCOMPARE(f.rows("Select * From BonDetail Where Art=16").size(), 2);
 
-    // Back in the payment dialog the sale is made VAT-free there, then back to the change.
+    // Enter books nothing new: the change dialog again, where the sale is made VAT-free.
     QString typeShown;
     h.armSequence({[&](QWidget *w) {
-                       static_cast<TfrmBetvej *>(w)->btnMomsEksp->click(); // does not close
-                       typeShown = s.w.lbleksptyp2->text();
-                       clickLater("Tilbage til Salg")(w);
-                   },
-                   clickLater("Kontant [&1]")});
+        static_cast<TfrmBetvej *>(w)->btnMomsEksp->click(); // does not close
+        typeShown = s.w.lbleksptyp2->text();
+        clickLater("Kontant [&1]")(w);
+    }});
     s.settle();
     pressEnter(s.w.edtModtaget);
     QVERIFY(h.done());

@@ -110,6 +110,8 @@ int getText(KolvaniCleanCashUnit *u, int property, char *buffer, int size, int *
         case KCC_UnitVersion: v = SimulatedUnit::UnitVersion(); break;
         case KCC_CashierId: v = s.CashierId; break;
         case KCC_ConnectionString: v = s.ConnectionString; break;
+        case KCC_LastReceiptId: v = s.LastReceiptId; break;
+        case KCC_LastReceiptType: v = QString::number(s.LastReceiptType); break;
         default: throw SimRaised(QStringLiteral("Ukendt egenskab %1").arg(property));
         }
         const QByteArray b = v.toUtf8();

@@ -37,9 +37,16 @@ SimulatedUnit::SimulatedUnit(const QString &journal, const QString &scenario) : 
     if (f.open(QIODevice::ReadOnly)) {
         while (!f.atEnd()) {
             const QJsonObject o = QJsonDocument::fromJson(f.readLine()).object();
-            if (o.value(QLatin1String("op")).toString() == QLatin1String("SendReceipt")
-                && o.value(QLatin1String("result")).toInt(-1) == 0)
-                ++ReceiptsRegistered;
+            // A registration is a receipt the unit gave a control code; a result the scenario
+            // forced registered nothing.
+            if (o.value(QLatin1String("op")).toString() != QLatin1String("SendReceipt")
+                || o.value(QLatin1String("result")).toInt(-1) != 0 || !o.contains(QLatin1String("controlCode")))
+                continue;
+            ++ReceiptsRegistered;
+            const QJsonArray a = o.value(QLatin1String("args")).toArray();
+            LastReceiptId = a.at(1).toString();
+            LastReceiptType = a.at(2).toInt();
+            LastControlCode = o.value(QLatin1String("controlCode")).toString();
         }
     }
 }
@@ -83,6 +90,9 @@ void SimulatedUnit::loadScenario()
         fault.extendedError = fo.value(QLatin1String("extendedError")).toInt(0);
         fault.raise = fo.value(QLatin1String("raise")).toString();
         fault.times = fo.value(QLatin1String("times")).toInt(-1);
+        fault.delayMs = qBound(0, fo.value(QLatin1String("delayMs")).toInt(0), 600000);
+        fault.delayAfterMs = qBound(0, fo.value(QLatin1String("delayAfterMs")).toInt(0), 600000);
+        fault.hasResult = fo.contains(QLatin1String("result")) || (fault.delayMs == 0 && fault.delayAfterMs == 0);
         m_faults << fault;
     }
 }
@@ -116,6 +126,7 @@ void SimulatedUnit::journal(const QString &op, const QJsonArray &args, const QSt
 int SimulatedUnit::play(const QString &op, const QJsonArray &args)
 {
     loadScenario();
+    m_answerDelayMs = 0;
     if (m_delayMs > 0)
         QThread::msleep(static_cast<unsigned long>(m_delayMs));
     for (Fault &f : m_faults) {
@@ -123,10 +134,15 @@ int SimulatedUnit::play(const QString &op, const QJsonArray &args)
             continue;
         if (f.times > 0)
             --f.times;
+        if (f.delayMs > 0)
+            QThread::msleep(static_cast<unsigned long>(f.delayMs));
+        m_answerDelayMs = f.delayAfterMs;
         if (!f.raise.isEmpty()) {
             journal(op, args, QStringLiteral("raised"), f.raise);
             throw SimRaised(f.raise);
         }
+        if (!f.hasResult) // only slow: the call then does what it does
+            return -1;
         if (f.result == InvalidParam)
             LastExtendedError = f.extendedError;
         return f.result;
@@ -150,6 +166,11 @@ void SimulatedUnit::propertyFault(const QString &name)
 int SimulatedUnit::done(const QString &op, const QJsonArray &args, int result, const QString &controlCode)
 {
     journal(op, args, QStringLiteral("result"), result, controlCode);
+    if (m_answerDelayMs > 0) {
+        const int ms = m_answerDelayMs;
+        m_answerDelayMs = 0;
+        QThread::msleep(static_cast<unsigned long>(ms));
+    }
     return result;
 }
 
@@ -297,6 +318,8 @@ int SimulatedUnit::SendReceipt(const char *dateTime, const char *receiptId, int 
     LastControlCode = QStringLiteral("%1-%2").arg(ReceiptsRegistered, 8, 10, QLatin1Char('0'))
                           .arg(QString::fromLatin1(h.result().toHex().toUpper()));
     m_receipt = false;
+    LastReceiptId = s(1);
+    LastReceiptType = receiptType;
     return done(QStringLiteral("SendReceipt"), args, Ok, LastControlCode);
 }
 

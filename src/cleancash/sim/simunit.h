@@ -34,6 +34,9 @@ public:
     QString CashierId = QStringLiteral("0");
     int LastExtendedError = 0;
     int ReceiptsRegistered = 0; // over every run on this journal
+    // The receipt registered last, over every run on this journal.
+    QString LastReceiptId;
+    int LastReceiptType = 0;
 
     static QString ApiDescription() { return QStringLiteral("Kolvani simuleret CleanCash-enhed"); }
     static QString ApiVersion() { return QStringLiteral("1.1"); }
@@ -51,12 +54,16 @@ private:
         int extendedError = 0;
         QString raise;
         int times = -1; // -1: every call
+        int delayMs = 0;      // this call is slow
+        int delayAfterMs = 0; // the unit has done it, its answer is slow
+        bool hasResult = true;
     };
     // The scenario is read again whenever its file changes; counts start afresh then.
     void loadScenario();
     // Plays the scenario for op: sleeps, raises, or gives a forced result (>= 0), else -1.
     int play(const QString &op, const QJsonArray &args);
     int done(const QString &op, const QJsonArray &args, int result, const QString &controlCode = {});
+    int m_answerDelayMs = 0; // set by play for the call in progress
     void journal(const QString &op, const QJsonArray &args, const QString &key, const QJsonValue &value,
                  const QString &controlCode = {});
 
