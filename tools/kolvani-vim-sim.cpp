@@ -41,7 +41,7 @@ const char *kUsage =
     "        signature, wait (until CMD_AFBRYD_TRANS), stale (approves an earlier receipt), die (the program\n"
     "        ends without an answer), approvedie (the card is charged, then the program ends without an\n"
     "        answer), approvegarbled (the card is charged, the answer cannot be read).\n"
-    "     Every approval the terminal gives is added to DIR/approvals.txt as \"receipt amount\" (--journal).\n"
+    "     Every approval the terminal gives is added to DIR/approvals.log as \"receipt amount\" (--journal).\n"
     "     CMD_LOGIN and CMD_AFSLUTDAG_ADMIN: ok, fail.\n"
     "The program ends when FOLDER is removed.\n";
 
@@ -334,7 +334,7 @@ struct Sim {
         if (journal.isEmpty())
             return;
         QDir().mkpath(journal);
-        QFile f(journal + "/approvals.txt");
+        QFile f(journal + "/approvals.log");
         if (f.open(QIODevice::Append))
             f.write((receiptNo + " " + amount + "\n").toLatin1());
     }

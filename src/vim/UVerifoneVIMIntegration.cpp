@@ -533,16 +533,17 @@ void TfrmVerifoneVIMIntegration::placeOnShow()
     cbLogPosition->setChecked(ini.readBool(kSection, QStringLiteral("Lås position"), false));
     // Without a saved placement the window is sized for its contents and centred over the
     // window it belongs to (the main window), not left at the corner of the screen.
-    QSize size = width() > 0 && ini.hasKey(kSection, QStringLiteral("Form width position")) ? this->size()
-                                                                                          : sizeHint().expandedTo(QSize(1000, 640));
+    const QScreen *scr = screen() ? screen() : QGuiApplication::primaryScreen();
+    const QRect avail = scr ? scr->availableGeometry() : QRect(0, 0, 1024, 768);
+    QSize size = ini.hasKey(kSection, QStringLiteral("Form width position"))
+                     ? this->size()
+                     : sizeHint().expandedTo(QSize(1000, 640)).boundedTo(avail.size() - QSize(10, 10));
     QPoint at = pos();
     if (!ini.hasKey(kSection, QStringLiteral("Form left position")) || !ini.hasKey(kSection, QStringLiteral("Form top position"))) {
-        const QRect over = parentWidget() && parentWidget()->isVisible()
-                               ? parentWidget()->window()->frameGeometry()
-                               : (screen() ? screen() : QGuiApplication::primaryScreen())->availableGeometry();
+        const QRect over = parentWidget() && parentWidget()->isVisible() ? parentWidget()->window()->frameGeometry() : avail;
         at = over.center() - QPoint(size.width() / 2, size.height() / 2);
-        at.setX(qMax(at.x(), over.left() >= 0 ? 0 : over.left()));
-        at.setY(qMax(at.y(), over.top() >= 0 ? 0 : over.top()));
+        at.setX(qBound(avail.left() + 5, at.x(), qMax(avail.left() + 5, avail.right() - size.width() - 5)));
+        at.setY(qBound(avail.top() + 5, at.y(), qMax(avail.top() + 5, avail.bottom() - size.height() - 5)));
     }
     int t = ini.readInteger(kSection, QStringLiteral("Form top position"), at.y());
     int l = ini.readInteger(kSection, QStringLiteral("Form left position"), at.x());
