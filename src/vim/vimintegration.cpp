@@ -212,8 +212,33 @@ void VimIntegration::checkAtStart(QWidget *parent)
     if (w.engine.pending().isEmpty())
         return;
     w.settleLateAnswer(); // what the program answered while the till was away
+    for (const VimPending &p : w.engine.pending())
+        if (p.state == VimPending::Approved)
+            keptApproval(p.receipt); // forgets one whose card line was committed
+    const QList<VimPending> all = w.engine.pending();
+    if (all.isEmpty())
+        return;
     QStringList lines{QStringLiteral(" ")};
-    for (const VimPending &p : w.engine.pending()) {
+    QList<int> closed; // receipts no longer open: told once, then left to the clerk
+    for (const VimPending &p : all) {
+        bool open = true;
+        try {
+            open = m_store.LaesBon(p.receipt).Hoved.has_value();
+        } catch (const std::exception &) {
+        }
+        if (!open) {
+            closed << p.receipt;
+            const QString belob = dk::formatAmount(qAbs(p.trAmount));
+            lines << (p.state == VimPending::Approved
+                          ? QStringLiteral("Terminalen GODKENDTE %1 kr. på bon %2, men bonen blev afsluttet uden "
+                                           "kortbetalingen. Kunden skal have beløbet tilbage.")
+                          : QStringLiteral("En kortbetaling på %1 kr. på bon %2 blev aldrig afklaret, og bonen er "
+                                           "afsluttet. Kontroller terminalens kvitteringer."))
+                         .arg(belob)
+                         .arg(p.receipt)
+                  << QStringLiteral(" ");
+            continue;
+        }
         const QString belob = dk::formatAmount(qAbs(p.trAmount));
         if (p.state == VimPending::Approved)
             lines << QStringLiteral("Terminalen GODKENDTE %1 kr. på bon %2, men betalingen kom ikke på bonen.").arg(belob).arg(p.receipt)
@@ -228,12 +253,16 @@ void VimIntegration::checkAtStart(QWidget *parent)
     const QString text = lines.join(QLatin1Char('\n'));
     if (tell) {
         tell(QStringLiteral("KORTBETALING IKKE AFSLUTTET"), text);
-        return;
+    } else {
+        TfrmInfo info(parent);
+        info.setWindowTitle(QStringLiteral("KORTBETALING IKKE AFSLUTTET"));
+        info.pnlOverskrift->setText(QStringLiteral("KORTBETALINGEN ER MÅSKE GENNEMFØRT !"));
+        info.btnFortryd->hide();
+        info.Memo1->setPlainText(text);
+        info.exec();
     }
-    TfrmInfo info(parent);
-    info.setWindowTitle(QStringLiteral("KORTBETALING IKKE AFSLUTTET"));
-    info.pnlOverskrift->setText(QStringLiteral("KORTBETALINGEN ER MÅSKE GENNEMFØRT !"));
-    info.btnFortryd->hide();
-    info.Memo1->setPlainText(text);
-    info.exec();
+    for (int r : closed) {
+        m_ctx.WriteDumpFil(QStringLiteral("VIM kortbetaling på afsluttet bon %1 meddelt ekspedienten").arg(r));
+        w.engine.forget(r);
+    }
 }

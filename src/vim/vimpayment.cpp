@@ -113,6 +113,17 @@ VimJudgement VimPaymentEngine::judge(const QString &text, int sentReceipt) const
     VimJudgement j;
     j.answer = parsePaymentAnswer(text);
     const QList<VimPending> all = pending();
+    if (sentReceipt <= 0) {
+        // After a restart: the one payment still unanswered is the one the answer belongs to.
+        int unanswered = 0;
+        for (const VimPending &p : all)
+            if (p.state == VimPending::Sent) {
+                ++unanswered;
+                sentReceipt = p.receipt;
+            }
+        if (unanswered != 1)
+            sentReceipt = 0;
+    }
     auto find = [&](int receipt) -> const VimPending * {
         for (const VimPending &p : all)
             if (p.receipt == receipt)
