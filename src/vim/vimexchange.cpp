@@ -14,6 +14,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 const QStringList &VimConfig::memberNames()
 {
@@ -157,17 +160,24 @@ bool VimExchange::writeCommand(const QString &line, QString *error) const
 {
     const QString path = commandPath();
     QDir().mkpath(QFileInfo(path).absolutePath());
-    if (QFileInfo::exists(path))
-        QFile::remove(path);
-    QSaveFile f(path);
-    f.setDirectWriteFallback(false);
-    if (f.open(QIODevice::WriteOnly)) {
-        f.write(cp::toCp1252(line + QStringLiteral("\r\n")));
-        if (f.commit())
+    // Written beside it and renamed into place, so the program never reads half a line. No
+    // sync to disk: a command lost with the machine is one the program never took.
+    const QString tmp = QFileInfo(path).absolutePath() + QStringLiteral("/.FraPOS.tmp");
+    QFile f(tmp);
+    const QByteArray bytes = cp::toCp1252(line + QStringLiteral("\r\n"));
+    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size() && f.flush()) {
+        f.close();
+        if (std::rename(QFile::encodeName(tmp).constData(), QFile::encodeName(path).constData()) == 0)
             return true;
+        if (error)
+            *error = QString::fromLocal8Bit(std::strerror(errno));
+        QFile::remove(tmp);
+        return false;
     }
     if (error)
         *error = f.errorString();
+    f.close();
+    QFile::remove(tmp);
     return false;
 }
 
@@ -215,10 +225,12 @@ bool archiveMasked(const QString &src, const QString &dst)
     } else {
         out = vimcard::maskInText(bytes);
     }
-    QSaveFile f(dst);
-    f.setDirectWriteFallback(false);
-    if (!f.open(QIODevice::WriteOnly) || f.write(out) != out.size() || !f.commit())
+    if (out == bytes) // nothing to mask: moved as it is
+        return QFile::rename(src, dst) || (QFile::copy(src, dst) && QFile::remove(src));
+    QFile f(dst);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly) || f.write(out) != out.size() || !f.flush())
         return false;
+    f.close();
     return QFile::remove(src);
 }
 
