@@ -41,6 +41,7 @@ private slots:
     void windowIsCentredAndSizedForItsContents();
     void reports();
     void passwordIsNeverShownOrLogged();
+    void passwordMaskHidesOnlyItsField();
     void windowClosesWithEnterButNotDuringAnExchange();
     void saleScreenBooksTheCardPayment_data();
     void saleScreenBooksTheCardPayment();
@@ -799,6 +800,22 @@ void TestVimWindow::passwordIsNeverShownOrLogged()
     const QByteArray log = readBytes(x.f.ctx.log.fileFor(x.f.now.date()));
     QVERIFY2(log.contains("CMD_UDBETAL;100,00;42;********"), log.constData());
     QVERIFY(!log.contains("hemm.lig"));
+}
+
+void TestVimWindow::passwordMaskHidesOnlyItsField()
+{
+    // A password that is also a piece of other values leaves those values as they are.
+    VimFixture x;
+    x.startSim(R"({"config": {"password": "1"}})");
+    TfrmVerifoneVIMIntegration &w = x.w();
+    w.show();
+    QTRY_VERIFY(w.mayClose());
+    w.btnHentIndstillinger->click();
+    const QString right = w.mmoReceiptWithCodes->toPlainText();
+    QVERIFY2(right.contains("\"password\": \"********\"") && right.contains("\"terminal_id\": \"12345678\"")
+                 && right.contains("\"ddb_ecrid\": \"1\""),
+             qPrintable(right));
+    w.reject();
 }
 
 void TestVimWindow::windowClosesWithEnterButNotDuringAnExchange()
