@@ -1,7 +1,7 @@
 // One VIM exchange, the till's way (the window's administrative command: archive what lies
 // there, write the command file, wait for the status file, read and archive the answer),
-// against a bare client doing the same file work with plain system calls and spinning on the
-// status file. Both talk to the VIM program simulator polling every millisecond, so the peer
+// against a bare client doing the same file work with plain system calls and sleeping on an
+// inotify watch of the answer folder. Both talk to the VIM program simulator polling every millisecond, so the peer
 // answers at once. Then the CPU the till costs while idle with the terminal logged in.
 #include "UVerifoneVIMIntegration.h"
 #include "appcontext.h"
@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <ctime>
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -68,6 +69,10 @@ int main(int argc, char **argv)
                      arch = (folder + QStringLiteral("/Til_POS/bare/")).toLocal8Bit();
     ::mkdir(arch.constData(), 0700);
     const QByteArray line = "CMD_XREPORT\r\n";
+    // The floor sleeps until the folder changes, as the till does: a client that spun instead
+    // would keep a core awake and flatter the simulator's own wake-up.
+    const int ino = ::inotify_init1(0);
+    ::inotify_add_watch(ino, toPos.constData(), IN_CREATE | IN_MOVED_TO | IN_CLOSE_WRITE);
     // Alternated, so that the machine's other load falls on both alike.
     std::vector<double> till, bare;
     for (int i = 0; i < kTrips; ++i) {
@@ -87,6 +92,8 @@ int main(int argc, char **argv)
         const QByteArray status = toPos + "TransStatus.txt";
         struct stat st{};
         while (::stat(status.constData(), &st) != 0) {
+            char ev[4096];
+            (void)::read(ino, ev, sizeof ev); // blocks until the folder changes
         }
         for (const char *name : {"TransStatus.txt", "KvitteringUS.txt"}) {
             const QByteArray p = toPos + name;
@@ -102,7 +109,8 @@ int main(int argc, char **argv)
         bare.push_back(t.nsecsElapsed() / 1e6);
     }
     const double mt = median(till), mb = median(bare);
-    std::printf("VIM exchange round trip, median of %d: till %.2f ms, bare write+spin+read+move %.2f ms, ratio %.2f\n",
+    ::close(ino);
+    std::printf("VIM exchange round trip, median of %d: till %.2f ms, bare write+inotify wait+read+move %.2f ms, ratio %.2f\n",
                 kTrips, mt, mb, mt / mb);
 
     // Idle, logged in, window shown: nothing to wait for.
