@@ -1128,7 +1128,12 @@ void TfrmVerifoneVIMIntegration::runTransaction(Variant variant)
         if (p.state == VimPending::Sent || p.receipt == trReceiptNumber) {
             // The program's answer to it may still come and would be taken for this one.
             clearPaymentResults();
-            message(unknownText(p.receipt, QStringLiteral("terminalen har ikke givet sit svar på den.")));
+            message(p.state == VimPending::Approved
+                        ? QStringLiteral("Terminalen har godkendt %1 kr. på bon %2, som endnu ikke er bogført.\r\n"
+                                         "Vælg Kort på bonen for at bogføre netop det beløb; kortet trækkes ikke igen.")
+                              .arg(dk::formatAmount(qAbs(p.trAmount)))
+                              .arg(p.receipt)
+                        : unknownText(p.receipt, QStringLiteral("terminalen har ikke givet sit svar på den.")));
             lblStatus->setText(QStringLiteral("Kortbetaling på bon %1 er uafklaret").arg(p.receipt));
             DoEnableButtons();
             return;
