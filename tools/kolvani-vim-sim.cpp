@@ -15,6 +15,7 @@
 #include <QJsonObject>
 #include <QThread>
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -32,9 +33,15 @@ const char *kUsage =
     "        when a list is used up the command gets its normal answer.\n"
     "     A play is a name or an object {\"play\": name, \"delayMs\": n, \"encoding\": \"cp1252\"|\"utf8\"|\n"
     "        \"utf8bom\"|\"utf16le\"|\"utf16be\", \"split\": true (written in two pieces), \"splitMs\": n,\n"
-    "        \"garbage\": true, \"none\": true (never answers), \"omit\": [member], \"set\": {member: value}}.\n"
+    "        \"garbage\": true, \"none\": true (never answers), \"omit\": [member], \"set\": {member: value},\n"
+    "        \"pieces\": n with \"pieceMs\": n (each file written slowly in n pieces), \"echoNegative\": true\n"
+    "        (a refund's amounts echoed with a minus), \"padReceipt\": n (receipt numbers echoed with n digits)}.\n"
+    "     A delayMs longer than the till's wait is a late answer: a cancel meanwhile is ignored.\n"
     "     Payment plays (CMD_BETAL, CMD_UDBETAL): approve, decline, error, print, printdecline, code,\n"
-    "        signature, wait (until CMD_AFBRYD_TRANS), stale (approves an earlier receipt).\n"
+    "        signature, wait (until CMD_AFBRYD_TRANS), stale (approves an earlier receipt), die (the program\n"
+    "        ends without an answer), approvedie (the card is charged, then the program ends without an\n"
+    "        answer), approvegarbled (the card is charged, the answer cannot be read).\n"
+    "     Every approval the terminal gives is added to DIR/approvals.log as \"receipt amount\" (--journal).\n"
     "     CMD_LOGIN and CMD_AFSLUTDAG_ADMIN: ok, fail.\n"
     "The program ends when FOLDER is removed.\n";
 
@@ -141,6 +148,19 @@ struct Sim {
     void writeFile(const QString &name, const QString &text, const QJsonObject &play) const
     {
         const QByteArray bytes = encode(text, play.value("encoding").toString());
+        if (const int pieces = play.value("pieces").toInt(); pieces > 1) {
+            QFile f(toPos(name));
+            if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                return;
+            const int step = qMax<int>(1, (bytes.size() + pieces - 1) / pieces);
+            for (int i = 0; i < bytes.size(); i += step) {
+                f.write(bytes.mid(i, step));
+                f.flush();
+                if (i + step < bytes.size())
+                    sleep(play.value("pieceMs").toInt(50));
+            }
+            return;
+        }
         if (play.value("split").toBool()) {
             QFile f(toPos(name));
             if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
@@ -280,10 +300,15 @@ struct Sim {
         QJsonObject o;
         QString status;
         if (kind == "approve" || kind == "stale") {
-            const QString id = kind == "stale" ? QString::number(receiptNo.toInt() - 1) : receiptNo;
+            QString id = kind == "stale" ? QString::number(receiptNo.toInt() - 1) : receiptNo;
+            if (kind == "approve")
+                approved(receiptNo, amount);
+            if (const int pad = play.value("padReceipt").toInt(); pad > 0)
+                id = id.rightJustified(pad, '0');
+            const QString echoed = play.value("echoNegative").toBool() ? "-" + amount : amount;
             o = {{"TRANSAKTION", "OK"},    {"STATUS", "00"},         {"STATUSKODE", "000"},
-                 {"STATUSTXTDK", "Godkendt"}, {"STATUSTXTEN", "Approved"}, {"BELOB_MODTAGET", amount},
-                 {"BELOB_SENDT", amount},  {"ECRTRANSIDMEM", id},    {"ECRTRANSIDVIM", id},
+                 {"STATUSTXTDK", "Godkendt"}, {"STATUSTXTEN", "Approved"}, {"BELOB_MODTAGET", echoed},
+                 {"BELOB_SENDT", echoed},  {"ECRTRANSIDMEM", id},    {"ECRTRANSIDVIM", id},
                  {"BETTYPE", "DANKORT"},   {"KORTNAVN", "Dankort"},  {"KORTNUMMER", "4571XXXXXXXX1234"}};
             status = "TRANSAKTION_OK";
         } else if (kind == "error") {
@@ -301,6 +326,17 @@ struct Sim {
                            : o.value("TRANSAKTION").toString() == "OK" ? receipt("KØB", amount, receiptNo)
                                                                        : receipt("AFVIST", amount, receiptNo);
         answer(play, status + "\r\n", json(o, play), us);
+    }
+
+    // What the terminal charged, kept apart from the answers the till may or may not read.
+    void approved(const QString &receiptNo, const QString &amount) const
+    {
+        if (journal.isEmpty())
+            return;
+        QDir().mkpath(journal);
+        QFile f(journal + "/approvals.log");
+        if (f.open(QIODevice::Append))
+            f.write((receiptNo + " " + amount + "\n").toLatin1());
     }
 
     void payment(const QStringList &cmd)
@@ -325,6 +361,18 @@ struct Sim {
             const bool ok = w == "CMD_OFFLINE_KODE" || w == "CMD_SIGNATUR_OK";
             finalAnswer(play, ok ? "approve" : (w == "CMD_AFBRYD_TRANS" ? "cancelled" : "decline"), amount,
                         receiptNo, true);
+        } else if (name == "die" || name == "approvedie") {
+            if (!beforeFinal(play))
+                return;
+            if (name == "approvedie")
+                approved(receiptNo, amount);
+            std::fflush(stdout);
+            std::_Exit(3);
+        } else if (name == "approvegarbled") {
+            if (!beforeFinal(play))
+                return;
+            approved(receiptNo, amount);
+            answer(QJsonObject{{"garbage", true}}, {});
         } else if (name == "wait") {
             for (;;) {
                 const QStringList c = awaitCommand(600000);

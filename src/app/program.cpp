@@ -77,8 +77,11 @@ KolvaniProgram::KolvaniProgram(const QStringList &arguments)
     m_bekreft2 = std::make_unique<TfrmBekreft2>(m_main.get());
     m_ctx->frmBekreft2 = m_bekreft2.get();
     m_vim = std::make_unique<VimIntegration>(*m_ctx, *m_store, [this] { return m_bonDirekte.get(); }, m_main.get());
-    m_salg->hooks.VimTerminalConnected = [this] { return m_vim->connected(); };
+    m_salg->hooks.VimTerminalConnected = [this] {
+        return m_vim->connected() || m_vim->hasApprovalFor(m_store->state.AktuelBonNr);
+    };
     m_salg->hooks.RunVim = [this](double amount, int bonnr) { return m_vim->pay(amount, bonnr); };
+    m_salg->hooks.VimBooked = [this](int bonnr) { m_vim->booked(bonnr); };
     m_bekreftUnderskrift = std::make_unique<TfrmBekreftUnderskrift>(m_main.get());
     m_ctx->frmBekreftUnderskrift = m_bekreftUnderskrift.get();
     m_constructed = true;
@@ -224,6 +227,8 @@ MainActions KolvaniProgram::makeActions()
     a.checkCardTerminal = [this](QWidget *w) {
         if (m_point && m_ctx->TerminalMode == 1)
             PointRecovery::CheckAtStart(*m_point, w);
+        else if (m_vim && m_ctx->TerminalMode == 2)
+            m_vim->checkAtStart(w);
     };
     a.pointAaben = [this] { return m_point && m_point->PointAaben; };
     return a;

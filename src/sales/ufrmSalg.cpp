@@ -1082,8 +1082,12 @@ void TsfrmSalg::KortBetaling()
             const QString tekst = QStringLiteral("Kort : ") + v.DDB_CardnameUsed;
             if (v.trAmount <= 0) {
                 m_store.RegistrerVIMBetaling(KortFlag::Terminal, BonArt::Retur, tekst, -v.trAmount);
+                if (hooks.VimBooked)
+                    hooks.VimBooked(s.AktuelBonNr);
             } else {
                 m_store.RegistrerVIMBetaling(KortFlag::Terminal, BonArt::Betaling, tekst, v.trAmount);
+                if (hooks.VimBooked)
+                    hooks.VimBooked(s.AktuelBonNr);
                 OpdaterBon(2);
                 if (!isVisible())
                     return;

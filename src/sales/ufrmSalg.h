@@ -52,6 +52,7 @@ struct SaleHooks {
     std::function<PointOutcome(double OvfBelob, int lTimeOut, int BonNr)> RunPointBet;
     std::function<bool()> VimTerminalConnected;                          // DDB_TerminalConnected
     std::function<VimOutcome(double trAmount, int trReceiptNumber)> RunVim;
+    std::function<void(int trReceiptNumber)> VimBooked;                  // its card line is committed
     std::function<void()> TjekCleanCash;                                 // sets ctx.CC_Ready
     // The gift card sale types (saleType: an Ekspeditionstype); while empty the "Gavekort"
     // entries stay unavailable.

@@ -20,6 +20,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -93,6 +94,80 @@ TfrmVerifoneVIMIntegration::TfrmVerifoneVIMIntegration(AppContext &ctx, ReceiptS
     mmoReceiptWithoutCodes->clear();
     mmoReceiptWithCodes->clear();
     m_mayClose = true;
+    io.pruneArchive(m_ctx.KolvaniOffLineIni.readInteger(kSection, QStringLiteral("Archive days"), 90));
+    m_lateWatch = new QFileSystemWatcher(this);
+    connect(m_lateWatch, &QFileSystemWatcher::directoryChanged, this, [this] {
+        // Between exchanges only: inside one the running wait reads the files itself.
+        if (m_mayClose && ResultReady() && settleLateAnswer())
+            watchForLate();
+    });
+    watchForLate();
+}
+
+void TfrmVerifoneVIMIntegration::watchForLate()
+{
+    const QString dir = io.DDB_Folder + io.DDB_ToPOSFolder;
+    const bool wanted = io.configured() && (!m_lateWord.isEmpty() || engine.anyUnanswered());
+    const bool watching = m_lateWatch->directories().contains(dir);
+    if (wanted && !watching && QFileInfo(dir).isDir())
+        m_lateWatch->addPath(dir);
+    else if (!wanted && !m_lateWatch->directories().isEmpty())
+        m_lateWatch->removePaths(m_lateWatch->directories());
+}
+
+QString TfrmVerifoneVIMIntegration::unknownText(int receipt, const QString &why)
+{
+    return QStringLiteral("Kortbetalingen på bon %1 er UAFKLARET: ").arg(receipt) + why
+           + QStringLiteral("\r\nKortet KAN være trukket, selv om betalingen ikke står på bonen.\r\n"
+                            "Kontroller terminalens kvittering, før kunden betaler på anden måde.\r\n"
+                            "Vælg Kort igen: terminalens svar hentes da, før kortet kan trækkes igen.");
+}
+
+bool TfrmVerifoneVIMIntegration::settleLateAnswer()
+{
+    if (!ResultReady())
+        return false;
+    const bool payments = !engine.pending().isEmpty();
+    if (!payments && m_lateWord.isEmpty())
+        return false;
+    VimResults r = io.readResults();
+    // A status file still being written is read again for a while.
+    QElapsedTimer t;
+    t.start();
+    while (!VimJson(VimPaymentEngine::answerText(r)).isObject() && t.elapsed() < timing.rereadMs) {
+        pumpFor(qMin(100, timing.pollMs), {io.statusPath()});
+        r = io.readResults();
+    }
+    const QString text = VimPaymentEngine::answerText(r);
+    if (payments && VimPaymentEngine::isFinalAnswer(r)) {
+        const VimJudgement j = engine.judge(text, m_sentReceipt);
+        engine.apply(j);
+        const std::optional<VimPending> p = engine.pendingFor(j.receipt);
+        const QString word = p ? p->word : QStringLiteral("CMD_BETAL");
+        m_ctx.WriteDumpFil(QStringLiteral("VIM sent svar på bon %1: %2")
+                               .arg(j.receipt)
+                               .arg(j.verdict == VimVerdict::Approved   ? QStringLiteral("godkendt")
+                                    : j.verdict == VimVerdict::Declined ? QStringLiteral("afvist")
+                                                                        : QStringLiteral("ukendt")));
+        io.archive(word);
+        watchForLate();
+        return true;
+    }
+    if (!m_lateWord.isEmpty()) {
+        const VimJson j(text);
+        if (j.isObject() && j.get(QStringLiteral("CMD")).toUpper() == m_lateWord) {
+            // A report the program finished after the wait gave up: its totals are already
+            // reset, so it is printed now.
+            DoReadResults();
+            lblStatus->setText(m_lateWord + QStringLiteral(": svaret kom efter tidsgrænsen og udskrives nu"));
+            DoPrintReceipt();
+            io.archive(m_lateWord);
+            m_lateWord.clear();
+            watchForLate();
+            return true;
+        }
+    }
+    return false;
 }
 
 TfrmVerifoneVIMIntegration::~TfrmVerifoneVIMIntegration() = default;
@@ -204,7 +279,6 @@ void TfrmVerifoneVIMIntegration::buildUi()
     lay->addWidget(lblResult);
     lay->addWidget(lblStatus);
     lay->addWidget(lblCommand);
-    resize(1100, 680);
 
     tiAfbryd = new QTimer(this);
     tiAfbryd->setObjectName(QStringLiteral("tiAfbryd"));
@@ -302,6 +376,18 @@ void TfrmVerifoneVIMIntegration::terminalInfo(const QString &caption, const QStr
 
 bool TfrmVerifoneVIMIntegration::DoSendCommand(const QString &line, const QString &shown)
 {
+    if (QFileInfo::exists(io.commandPath())) {
+        // The program has not taken the last command yet (a cancel, say): a position is
+        // dropped, anything else waits a while for it to be taken.
+        if (line.startsWith(QLatin1String("CMD_FORMPOS")))
+            return false;
+        WaitOptions o;
+        o.pollMs = timing.pollMs;
+        o.timeoutMs = timing.commandTakeMs;
+        o.watch = {io.commandPath()};
+        if (waitUntil([this] { return !QFileInfo::exists(io.commandPath()); }, o) != WaitResult::Done)
+            m_ctx.WriteDumpFil(QStringLiteral("VIM kommando ikke hentet af programmet, erstattes"));
+    }
     const QString visible = shown.isEmpty() ? line : shown;
     lblCommand->setText(visible);
     m_ctx.WriteDumpFil(QStringLiteral("VIM kommando: ") + visible);
@@ -339,13 +425,15 @@ void TfrmVerifoneVIMIntegration::rereadUntilJson()
     QElapsedTimer t;
     t.start();
     while (!VimJson(mmoReceiptWithCodes->toPlainText()).isObject() && t.elapsed() < timing.rereadMs) {
-        pumpFor(100);
+        pumpFor(qMin(100, timing.pollMs), {io.statusPath(), io.toPos(io.DDB_KvitMS)});
         DoReadResults();
     }
 }
 
 void TfrmVerifoneVIMIntegration::DoArchiveResults(const QString &tag, bool clear)
 {
+    if (tag == kOld)
+        settleLateAnswer();
     io.archive(tag);
     DDB_LastTransStatusFirstLine.clear();
     m_timedOut = false;
@@ -364,6 +452,7 @@ bool TfrmVerifoneVIMIntegration::waitForStatus(int timeoutMs, bool *timedOut)
     WaitOptions o;
     o.pollMs = timing.pollMs;
     o.timeoutMs = timeoutMs;
+    o.watch = {io.statusPath()};
     m_cancelled.invalidate();
     const WaitResult r = waitUntil([this] { return ResultReady() || cancelExpired(); }, o);
     *timedOut = r == WaitResult::TimedOut || !ResultReady();
@@ -442,10 +531,27 @@ void TfrmVerifoneVIMIntegration::placeOnShow()
     m_placing = true;
     const IniFile &ini = m_ctx.KolvaniOffLineIni;
     cbLogPosition->setChecked(ini.readBool(kSection, QStringLiteral("Lås position"), false));
-    int t = ini.readInteger(kSection, QStringLiteral("Form top position"), y());
-    int l = ini.readInteger(kSection, QStringLiteral("Form left position"), x());
-    int w = ini.readInteger(kSection, QStringLiteral("Form width position"), width());
-    int h = ini.readInteger(kSection, QStringLiteral("Form height position"), height());
+    // Without a saved placement the window is sized for its contents and centred over the
+    // window it belongs to (the main window), not left at the corner of the screen.
+    const QScreen *scr = screen() ? screen() : QGuiApplication::primaryScreen();
+    const QRect avail = scr ? scr->availableGeometry() : QRect(0, 0, 1024, 768);
+    QSize size = ini.hasKey(kSection, QStringLiteral("Form width position"))
+                     ? this->size()
+                     : sizeHint().expandedTo(QSize(1000, 640)).boundedTo(avail.size() - QSize(10, 10));
+    QPoint at = pos();
+    if (!ini.hasKey(kSection, QStringLiteral("Form left position")) || !ini.hasKey(kSection, QStringLiteral("Form top position"))) {
+        const QRect over = parentWidget() && parentWidget()->isVisible() ? parentWidget()->window()->frameGeometry() : avail;
+        at = over.center() - QPoint(size.width() / 2, size.height() / 2);
+        at.setX(qBound(avail.left() + 5, at.x(), qMax(avail.left() + 5, avail.right() - size.width() - 5)));
+        at.setY(qBound(avail.top() + 5, at.y(), qMax(avail.top() + 5, avail.bottom() - size.height() - 5)));
+    }
+    int t = ini.readInteger(kSection, QStringLiteral("Form top position"), at.y());
+    int l = ini.readInteger(kSection, QStringLiteral("Form left position"), at.x());
+    int w = ini.readInteger(kSection, QStringLiteral("Form width position"), size.width());
+    int h = ini.readInteger(kSection, QStringLiteral("Form height position"), size.height());
+    // A saved size smaller than the contents would cut off buttons.
+    w = qMax(w, minimumSizeHint().width());
+    h = qMax(h, minimumSizeHint().height());
     if (const QScreen *s = screen() ? screen() : QGuiApplication::primaryScreen()) {
         const QRect g = s->geometry();
         if (l + w > g.width()) {
@@ -607,7 +713,7 @@ void TfrmVerifoneVIMIntegration::DoSaveReceiptFile()
     QString text;
     const QString memo = mmoReceiptWithoutCodes->toPlainText();
     for (const QString &l : memo.split(QLatin1Char('\n')))
-        text += l + QStringLiteral("\r\n");
+        text += vimcard::maskInText(l) + QStringLiteral("\r\n");
     const QByteArray bytes = cp::toCp1252(text);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
         message(QStringLiteral("Kunne ikke skrive til Point Bon fil."));
@@ -749,6 +855,9 @@ void TfrmVerifoneVIMIntegration::DoAdminCommand(const QString &word, const QStri
     bool timedOut = false;
     if (!waitForStatus(answerTimeoutMs(), &timedOut)) {
         lblResult->setText(QStringLiteral("Intet svar på ") + word);
+        // Its answer may still come; it is printed when it does.
+        m_lateWord = word;
+        watchForLate();
         DoArchiveResults(word, false);
         DoEnableButtons();
         return;
@@ -864,7 +973,6 @@ void TfrmVerifoneVIMIntegration::showSettingsClicked()
     if (!secret.isEmpty()) {
         static const QRegularExpression re(QStringLiteral("(\"password\"\\s*:\\s*)(\"(?:[^\"\\\\]|\\\\.)*\"|[^,}\\s]+)"));
         shown.replace(re, QStringLiteral("\\1\"") + vimcmd::mask() + QStringLiteral("\""));
-        shown.replace(secret, vimcmd::mask());
     }
     mmoReceiptWithCodes->setPlainText(memoText(shown));
     QStringList lines;
@@ -996,11 +1104,41 @@ void TfrmVerifoneVIMIntegration::runTransaction(Variant variant)
         return;
     }
     DoDisableButtons();
-    DoArchiveResults(kOld, true);
+    DoArchiveResults(kOld, true); // a late final answer is settled first
 
     const bool refund = variant == Variant::Refund;
     const QString word = refund ? QStringLiteral("CMD_UDBETAL") : QStringLiteral("CMD_BETAL");
     const QString receipt = QString::number(trReceiptNumber);
+
+    // A payment of this receipt that the terminal approved but the till never booked is
+    // booked now, and the card is not charged again.
+    if (const std::optional<VimPending> p = engine.pendingFor(trReceiptNumber);
+        p && p->state == VimPending::Approved && dk::roundTo(p->trAmount, 2) == dk::roundTo(trAmount, 2)) {
+        DDB_PaymentDoneOK = true;
+        DDB_CardUsed = p->cardType;
+        DDB_CardnameUsed = p->cardName;
+        DDB_CardNumber = p->cardNumber;
+        DB_PaymentmethodToUse = FindPaymentMethod(p->cardName, p->cardNumber, p->cardType);
+        lblStatus->setText(QStringLiteral("Terminalen har godkendt betalingen på bon ") + receipt
+                           + QStringLiteral("; den bogføres nu uden ny kortbetaling."));
+        DoEnableButtons();
+        return;
+    }
+    for (const VimPending &p : engine.pending())
+        if (p.state == VimPending::Sent || p.receipt == trReceiptNumber) {
+            // The program's answer to it may still come and would be taken for this one.
+            clearPaymentResults();
+            message(p.state == VimPending::Approved
+                        ? QStringLiteral("Terminalen har godkendt %1 kr. på bon %2, som endnu ikke er bogført.\r\n"
+                                         "Vælg Kort på bonen for at bogføre netop det beløb; kortet trækkes ikke igen.")
+                              .arg(dk::formatAmount(qAbs(p.trAmount)))
+                              .arg(p.receipt)
+                        : unknownText(p.receipt, QStringLiteral("terminalen har ikke givet sit svar på den.")));
+            lblStatus->setText(QStringLiteral("Kortbetaling på bon %1 er uafklaret").arg(p.receipt));
+            DoEnableButtons();
+            return;
+        }
+
     // Only amounts take the decimal comma; the password and separator go as configured.
     const QString amountSent = refund ? vimcmd::amount(-trAmount) : QString(text).replace('.', ',');
     QStringList fields = {amountSent, receipt};
@@ -1012,10 +1150,24 @@ void TfrmVerifoneVIMIntegration::runTransaction(Variant variant)
                              DDB_commandlineSplit);
         fields << DDB_password;
     }
-    if (!DoSendCommand(vimcmd::line(word, fields, DDB_commandlineSplit), shown)) {
+    VimPending pend;
+    pend.receipt = trReceiptNumber;
+    pend.trAmount = trAmount;
+    pend.word = word;
+    pend.amountSent = amountSent;
+    QString err;
+    if (!engine.begin(pend, &err)) {
+        message(QStringLiteral("Kortbetalingen kan ikke registreres i ") + engine.folder() + QStringLiteral(": ") + err
+                + QStringLiteral("\r\nBetalingen er ikke sendt til terminalen."));
         DoEnableButtons();
         return;
     }
+    if (!DoSendCommand(vimcmd::line(word, fields, DDB_commandlineSplit), shown)) {
+        engine.forget(trReceiptNumber); // nothing reached the program
+        DoEnableButtons();
+        return;
+    }
+    m_sentReceipt = trReceiptNumber;
     tiAfbryd->start(timing.cancelEnableMs);
     DDB_PaymentDoneOK = false;
     DDB_CardUsed.clear();
@@ -1025,21 +1177,21 @@ void TfrmVerifoneVIMIntegration::runTransaction(Variant variant)
                                        QStringLiteral("TRANSAKTION_GENNEMFØRT")};
     QElapsedTimer waited;
     waited.start();
-    bool timedOut = false;
-    QString failure;
+    QString unknown; // why the outcome is not known
     m_cancelled.invalidate();
+    const QStringList watch = {io.statusPath()};
     for (;;) {
-        pumpFor(timing.pollMs);
         if (!ResultReady()) {
             if (cancelExpired()) {
-                failure = QStringLiteral("Intet svar fra VIM-programmet efter afbrydelsen.\r\nBetalingen er ikke "
-                                         "gennemført. Kontroller terminalen.");
+                unknown = QStringLiteral("VIM-programmet svarede ikke efter afbrydelsen.");
                 break;
             }
             if (waited.elapsed() >= answerTimeoutMs()) {
-                timedOut = true;
+                unknown = QStringLiteral("intet svar fra VIM-programmet inden for %1 sekunder.").arg(answerTimeoutMs() / 1000);
                 break;
             }
+            // The pause is the longest gap between looks: the status file ends it.
+            pumpFor(timing.pollMs, watch);
             continue;
         }
         DoReadResults();
@@ -1049,8 +1201,8 @@ void TfrmVerifoneVIMIntegration::runTransaction(Variant variant)
                 printAndFile();
             if (!io.deleteResults(5000)) {
                 // The same print request would be read and printed again and again.
-                failure = QStringLiteral("Svarfilerne i ") + io.DDB_Folder + io.DDB_ToPOSFolder
-                          + QStringLiteral(" kan ikke slettes.\r\nBetalingen er ikke gennemført. Kontroller terminalen.");
+                unknown = QStringLiteral("svarfilerne i ") + io.DDB_Folder + io.DDB_ToPOSFolder
+                          + QStringLiteral(" kan ikke slettes.");
                 break;
             }
             DDB_LastTransStatusFirstLine = QStringLiteral("Baxi printed");
@@ -1060,30 +1212,32 @@ void TfrmVerifoneVIMIntegration::runTransaction(Variant variant)
             if (answerInput())
                 waited.restart();
             else if (waited.elapsed() >= answerTimeoutMs()) {
-                timedOut = true;
+                unknown = QStringLiteral("VIM-programmet venter stadig på input.");
                 break;
             }
+            else
+                pumpFor(timing.pollMs, watch);
         } else if (finals.contains(first)) {
             break;
         } else if (waited.elapsed() >= answerTimeoutMs()) {
-            timedOut = true;
+            unknown = QStringLiteral("VIM-programmets svar kan ikke læses.");
             break;
+        } else {
+            pumpFor(timing.pollMs, watch);
         }
     }
     tiAfbryd->stop();
 
-    if (timedOut || !failure.isEmpty()) {
-        // The program is told to give up; a late answer is archived by the next exchange.
+    if (!unknown.isEmpty()) {
+        // The program is told to give up; its answer, when it comes, settles the payment.
         DoSendCommand(QStringLiteral("CMD_AFBRYD_TRANS"));
         clearPaymentResults();
-        lblStatus->setText(timedOut ? kTimeout : failure);
+        lblStatus->setText(cancelExpired() || waited.elapsed() >= answerTimeoutMs() ? kTimeout : unknown);
         setResultRed(true);
-        if (timedOut)
-            failure = QStringLiteral("Intet svar fra VIM-programmet inden for %1 sekunder.\r\nBetalingen er ikke "
-                                     "gennemført. Kontroller terminalen.")
-                          .arg(answerTimeoutMs() / 1000);
-        message(failure);
-        DoArchiveResults(word, false);
+        message(unknownText(trReceiptNumber, unknown));
+        if (ResultReady() && !VimPaymentEngine::isFinalAnswer(io.readResults()))
+            DoArchiveResults(word, false); // a request that will not be answered now
+        watchForLate();
         DoEnableButtons();
         return;
     }
@@ -1099,60 +1253,75 @@ void TfrmVerifoneVIMIntegration::runTransaction(Variant variant)
             DoReadResults();
             if (!mmoReceiptWithoutCodes->toPlainText().isEmpty() || t.elapsed() >= timing.receiptWaitMs)
                 break;
-            pumpFor(timing.pollMs);
+            pumpFor(timing.pollMs, {io.toPos(io.DDB_KvitUS)});
         }
         if (!mmoReceiptWithoutCodes->toPlainText().isEmpty())
             printAndFile();
         clearPaymentResults();
+        engine.forget(trReceiptNumber);
         message(QStringLiteral("Transaktion afvist eller afbrudt"));
         setResultRed(true);
     } else {
         rereadUntilJson();
         const QString right = mmoReceiptWithCodes->toPlainText();
-        if (right.isEmpty()) {
+        const VimJudgement j = engine.judge(right, trReceiptNumber);
+        const VimPaymentAnswer &a = j.answer;
+        QString why;
+        if (a.kind == VimPaymentAnswer::Empty) {
             DDB_PaymentDoneOK = false;
+            why = QStringLiteral("VIM-programmets svar er tomt.");
+        } else if (a.kind == VimPaymentAnswer::Unreadable) {
+            clearPaymentResults();
+            message(QStringLiteral("UKENDT FEJL. ") + a.error);
+            why = QStringLiteral("VIM-programmets svar kan ikke læses (") + a.error + ')';
         } else {
-            const VimPaymentAnswer a = parsePaymentAnswer(right);
-            if (a.kind == VimPaymentAnswer::Unreadable) {
+            lblResult->setText(QStringLiteral("Transaktion: ") + a.TRANSAKTION);
+            lblStatus->setText(QStringLiteral("Statuskode: ") + a.STATUS + '(' + a.STATUSTXTDK + ')');
+            if (a.kind == VimPaymentAnswer::NotApproved) {
                 clearPaymentResults();
-                message(QStringLiteral("UKENDT FEJL. ") + a.error);
+                engine.apply(j);
+                terminalInfo(QStringLiteral("Terminals information"), QStringLiteral("TERMINALS INFORMATION"),
+                             {" ", "Transaktion afvist eller afbrudt", " ",
+                              a.TRANSAKTION + " -  Status: " + a.STATUSKODE + " - " + a.STATUSTXTDK + " ("
+                                  + a.STATUSTXTEN + ")",
+                              " ", QStringLiteral("Tryk på en tast for at fortsætte. ")},
+                             14);
+                if (variant != Variant::Online)
+                    setResultRed(true);
             } else {
-                lblResult->setText(QStringLiteral("Transaktion: ") + a.TRANSAKTION);
-                lblStatus->setText(QStringLiteral("Statuskode: ") + a.STATUS + '(' + a.STATUSTXTDK + ')');
-                if (a.kind == VimPaymentAnswer::NotApproved) {
+                lblStatus->setText(QStringLiteral("Statuskode: ") + a.STATUS + "  (" + a.BETTYPE + " - " + a.KORTNAVN
+                                   + ")");
+                QString keepErr;
+                if (j.verdict == VimVerdict::Approved && j.receipt == trReceiptNumber && engine.apply(j, &keepErr)) {
+                    DDB_PaymentDoneOK = true;
+                    DDB_CardUsed = a.BETTYPE;
+                    DDB_CardnameUsed = a.KORTNAVN;
+                    DDB_CardNumber = vimcard::maskNumber(a.KORTNUMMER);
+                    DB_PaymentmethodToUse = FindPaymentMethod(a.KORTNAVN, a.KORTNUMMER, a.BETTYPE);
+                    lblStatus->setText(QStringLiteral("Statuskode: ") + a.STATUS + " (" + a.STATUSTXTDK + ") - ("
+                                       + a.BETTYPE + " - " + a.KORTNAVN + ")" + " Kolvani Betalingsvej: "
+                                       + DB_PaymentmethodToUse);
+                } else if (j.verdict == VimVerdict::Approved && j.receipt == trReceiptNumber) {
+                    // Approved, but the approval could not be kept until it is booked.
                     clearPaymentResults();
-                    terminalInfo(QStringLiteral("Terminals information"), QStringLiteral("TERMINALS INFORMATION"),
-                                 {" ", "Transaktion afvist eller afbrudt", " ",
-                                  a.TRANSAKTION + " -  Status: " + a.STATUSKODE + " - " + a.STATUSTXTDK + " ("
-                                      + a.STATUSTXTEN + ")",
-                                  " ", QStringLiteral("Tryk på en tast for at fortsætte. ")},
-                                 14);
-                    if (variant != Variant::Online)
-                        setResultRed(true);
+                    why = QStringLiteral("godkendelsen kunne ikke gemmes (") + keepErr + ')';
                 } else {
-                    lblStatus->setText(QStringLiteral("Statuskode: ") + a.STATUS + "  (" + a.BETTYPE + " - " + a.KORTNAVN
-                                       + ")");
-                    const VimMatch m = matchApproval(a, amountSent, trReceiptNumber);
-                    if (m != VimMatch::Matches) {
-                        clearPaymentResults();
-                        const bool own = m == VimMatch::OtherPayment;
-                        message(QStringLiteral("FEJL. Beløb afsendt: ") + (own ? amountSent : a.BELOB_MODTAGET)
-                                + QStringLiteral(" beløb modtaget: ") + a.BELOB_SENDT + QStringLiteral("\r\n")
-                                + QStringLiteral("Kvitteringsnummer afsendt: ") + (own ? receipt : a.ECRTRANSIDMEM)
-                                + QStringLiteral(" kvitteringsnummer modtaget: ") + a.ECRTRANSIDVIM
-                                + QStringLiteral("\r\nTryk OK"));
-                    } else {
-                        DDB_PaymentDoneOK = true;
-                        DDB_CardUsed = a.BETTYPE;
-                        DDB_CardnameUsed = a.KORTNAVN;
-                        DDB_CardNumber = a.KORTNUMMER;
-                        DB_PaymentmethodToUse = FindPaymentMethod(a.KORTNAVN, a.KORTNUMMER, a.BETTYPE);
-                        lblStatus->setText(QStringLiteral("Statuskode: ") + a.STATUS + " (" + a.STATUSTXTDK + ") - ("
-                                           + a.BETTYPE + " - " + a.KORTNAVN + ")" + " Kolvani Betalingsvej: "
-                                           + DB_PaymentmethodToUse);
-                    }
+                    clearPaymentResults();
+                    if (j.verdict == VimVerdict::Approved)
+                        engine.apply(j); // the late approval of an earlier receipt, kept for it
+                    const bool own = j.match == VimMatch::OtherPayment;
+                    message(QStringLiteral("FEJL. Beløb afsendt: ") + (own ? amountSent : a.BELOB_MODTAGET)
+                            + QStringLiteral(" beløb modtaget: ") + a.BELOB_SENDT + QStringLiteral("\r\n")
+                            + QStringLiteral("Kvitteringsnummer afsendt: ") + (own ? receipt : a.ECRTRANSIDMEM)
+                            + QStringLiteral(" kvitteringsnummer modtaget: ") + a.ECRTRANSIDVIM
+                            + QStringLiteral("\r\nTryk OK"));
+                    why = QStringLiteral("terminalen godkendte en betaling, som ikke svarer til den sendte.");
                 }
             }
+        }
+        if (!why.isEmpty() && engine.pendingFor(trReceiptNumber)) {
+            lblStatus->setText(QStringLiteral("Kortbetaling på bon %1 er uafklaret").arg(trReceiptNumber));
+            message(unknownText(trReceiptNumber, why));
         }
     }
     if (!mmoReceiptWithoutCodes->toPlainText().isEmpty() && !printSeen) {
@@ -1165,5 +1334,6 @@ void TfrmVerifoneVIMIntegration::runTransaction(Variant variant)
             }
     }
     DoArchiveResults(word, false);
+    watchForLate();
     DoEnableButtons();
 }

@@ -4,6 +4,7 @@
 // lives from its creation by the main window until the terminal is closed or the run ends.
 #include "vimanswers.h"
 #include "vimexchange.h"
+#include "vimpayment.h"
 
 #include <QDialog>
 #include <QElapsedTimer>
@@ -31,6 +32,7 @@ struct VimTiming {
     int rereadMs = 2000;          // a result file still being written is read again this long
     int receiptWaitMs = 10000;    // the receipt text after a declined printed payment
     int cancelWaitMs = 30000;     // the answer after "Afbryd", before the wait gives up
+    int commandTakeMs = 3000;     // a command not yet taken by the program, before it is replaced
 };
 
 class TfrmVerifoneVIMIntegration : public QDialog {
@@ -44,6 +46,7 @@ public:
 
     VimTiming timing;
     VimExchange io;
+    VimPaymentEngine engine{io};  // the card payments in doubt
     VimConfig config;             // DDB2VIM_INTG.json as read at creation
     KortNavnTabel KortNavne;      // the card name table (empty: nothing fills it)
 
@@ -86,6 +89,12 @@ public:
     void DoRefund();
     QString FindPaymentMethod(const QString &name, const QString &number, const QString &type) const;
     bool mayClose() const { return m_mayClose; }
+    // Reads a final answer that came after its wait gave up, before anything else is sent or
+    // archived: a payment's settles its payment in doubt, a report's is printed. True when an
+    // answer was taken.
+    bool settleLateAnswer();
+    // The clerk's explanation of a card payment whose outcome is not known.
+    static QString unknownText(int receipt, const QString &why);
     // The actions of "Åben terminal" and "Luk terminal".
     void openClicked();
     void closeClicked();
@@ -156,5 +165,9 @@ private:
     QElapsedTimer m_cancelled;   // since "Afbryd" in the running exchange
     bool cancelExpired() const { return m_cancelled.isValid() && m_cancelled.elapsed() >= timing.cancelWaitMs; }
     QString m_lastFormPos;
+    QString m_lateWord;          // an administrative command whose answer is still to come
+    int m_sentReceipt = 0;       // the receipt of the last payment command sent
+    class QFileSystemWatcher *m_lateWatch = nullptr;
+    void watchForLate();
     QTimer *m_posTimer = nullptr;
 };

@@ -3,6 +3,7 @@
 #include "danish.h"
 
 #include <QJsonDocument>
+#include <cctype>
 
 VimJson::VimJson(const QString &text)
 {
@@ -134,18 +135,114 @@ VimPaymentAnswer parsePaymentAnswer(const QString &text)
 
 VimMatch matchApproval(const VimPaymentAnswer &a, const QString &amountSent, int receiptNumber)
 {
-    if (a.BELOB_MODTAGET != a.BELOB_SENDT || a.ECRTRANSIDMEM != a.ECRTRANSIDVIM)
-        return VimMatch::Inconsistent;
-    // The program may write the amount with either decimal mark; compared in whole øre.
-    auto sameAmount = [&](const QString &t) {
-        double got = 0, sent = 0;
-        return dk::parseAmount(t, &got) && dk::parseAmount(amountSent, &sent)
-               && qRound64(dk::roundTo(got, 2) * 100) == qRound64(dk::roundTo(sent, 2) * 100);
+    // Amounts are compared in whole øre and without their sign: a refund is sent as a positive
+    // amount and may be echoed as "-100,00". Receipt numbers are numbers: "0044" is 44.
+    auto oere = [](const QString &t, qint64 *v) {
+        double d = 0;
+        if (!dk::parseAmount(t.trimmed(), &d))
+            return false;
+        *v = qAbs(qRound64(dk::roundTo(d, 2) * 100));
+        return true;
     };
-    if (!sameAmount(a.BELOB_SENDT) || a.ECRTRANSIDVIM.trimmed() != QString::number(receiptNumber))
+    auto number = [](const QString &t, qint64 *v) {
+        bool ok = false;
+        *v = t.trimmed().toLongLong(&ok);
+        return ok;
+    };
+    qint64 got = 0, echoed = 0, sent = 0, idMem = 0, idVim = 0;
+    const bool amounts = oere(a.BELOB_MODTAGET, &got) && oere(a.BELOB_SENDT, &echoed);
+    const bool ids = number(a.ECRTRANSIDMEM, &idMem) && number(a.ECRTRANSIDVIM, &idVim);
+    if (amounts ? got != echoed : a.BELOB_MODTAGET != a.BELOB_SENDT)
+        return VimMatch::Inconsistent;
+    if (ids ? idMem != idVim : a.ECRTRANSIDMEM != a.ECRTRANSIDVIM)
+        return VimMatch::Inconsistent;
+    if (!amounts || !oere(amountSent, &sent) || echoed != sent || !ids || idVim != receiptNumber)
         return VimMatch::OtherPayment;
     return VimMatch::Matches;
 }
+
+namespace vimcard {
+namespace {
+bool luhn(const QByteArray &b, const QList<int> &pos)
+{
+    int sum = 0;
+    for (int k = 0; k < pos.size(); ++k) {
+        int d = b[pos[pos.size() - 1 - k]] - '0';
+        if (k % 2 == 1 && (d *= 2) > 9)
+            d -= 9;
+        sum += d;
+    }
+    return sum % 10 == 0;
+}
+} // namespace
+
+QString maskNumber(const QString &number)
+{
+    QString out = number;
+    int digits = 0;
+    for (QChar c : number)
+        digits += c.isDigit() ? 1 : 0;
+    if (digits <= 10)
+        return out;
+    int seen = 0;
+    for (QChar &c : out) {
+        if (!c.isDigit())
+            continue;
+        ++seen;
+        if (seen > 6 && seen <= digits - 4)
+            c = QLatin1Char('X');
+    }
+    return out;
+}
+
+QByteArray maskInText(const QByteArray &bytes)
+{
+    // A run of 13 to 19 digits, single blanks allowed between them, that passes the card
+    // number check digit (so dates and times are left alone). Works on the bytes of any
+    // ASCII-compatible code page.
+    QByteArray out = bytes;
+    int i = 0;
+    const int n = out.size();
+    while (i < n) {
+        if (!isdigit(static_cast<unsigned char>(out[i])) || (i > 0 && isdigit(static_cast<unsigned char>(out[i - 1])))) {
+            ++i;
+            continue;
+        }
+        QList<int> pos;
+        int j = i;
+        while (j < n) {
+            if (isdigit(static_cast<unsigned char>(out[j]))) {
+                pos << j++;
+            } else if (out[j] == ' ' && j + 1 < n && isdigit(static_cast<unsigned char>(out[j + 1]))
+                       && j > i) {
+                ++j;
+            } else {
+                break;
+            }
+        }
+        if (pos.size() >= 13 && pos.size() <= 19 && luhn(out, pos))
+            for (int k = 6; k < pos.size() - 4; ++k)
+                out[pos[k]] = 'X';
+        i = j + 1;
+    }
+    return out;
+}
+
+QString maskInText(const QString &text)
+{
+    // Digits are ASCII; every other character passes through unchanged.
+    QByteArray latin;
+    latin.reserve(text.size());
+    for (QChar c : text)
+        latin.append(c.unicode() < 128 ? char(c.unicode()) : '\x01');
+    const QByteArray masked = maskInText(latin);
+    QString out = text;
+    for (int i = 0; i < out.size(); ++i)
+        if (masked[i] == 'X' && latin[i] != 'X')
+            out[i] = QLatin1Char('X');
+    return out;
+}
+} // namespace vimcard
 
 namespace {
 const QString kUkendt = QStringLiteral("UKENDT KORT");

@@ -51,9 +51,19 @@ struct VimPaymentAnswer {
 };
 VimPaymentAnswer parsePaymentAnswer(const QString &text);
 
-// Whether an approval belongs to the payment that was sent (amount text as sent, receipt number).
+// Whether an approval belongs to the payment that was sent (amount text as sent, receipt number);
+// amounts by value without sign, receipt numbers as numbers.
 enum class VimMatch { Matches, Inconsistent, OtherPayment };
 VimMatch matchApproval(const VimPaymentAnswer &a, const QString &amountSent, int receiptNumber);
+
+// Card numbers as the till keeps them: the digits past the first six and before the last four
+// become "X"; a number already masked, or too short to be a card number, is kept.
+namespace vimcard {
+QString maskNumber(const QString &number);
+// Every card number in a result file's bytes (ASCII-compatible code page) or text.
+QByteArray maskInText(const QByteArray &bytes);
+QString maskInText(const QString &text);
+}
 
 struct TKortNavnNummer {
     QString CardName, CardNumberFrom, CardNumberTo, KolvaniPaymentName;

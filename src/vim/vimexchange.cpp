@@ -3,6 +3,7 @@
 #include "clock.h"
 #include "codepage.h"
 #include "danish.h"
+#include "vimanswers.h"
 #include "waitloop.h"
 
 #include <QDir>
@@ -13,6 +14,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 const QStringList &VimConfig::memberNames()
 {
@@ -156,17 +160,24 @@ bool VimExchange::writeCommand(const QString &line, QString *error) const
 {
     const QString path = commandPath();
     QDir().mkpath(QFileInfo(path).absolutePath());
-    if (QFileInfo::exists(path))
-        QFile::remove(path);
-    QSaveFile f(path);
-    f.setDirectWriteFallback(false);
-    if (f.open(QIODevice::WriteOnly)) {
-        f.write(cp::toCp1252(line + QStringLiteral("\r\n")));
-        if (f.commit())
+    // Written beside it and renamed into place, so the program never reads half a line. No
+    // sync to disk: a command lost with the machine is one the program never took.
+    const QString tmp = QFileInfo(path).absolutePath() + QStringLiteral("/.FraPOS.tmp");
+    QFile f(tmp);
+    const QByteArray bytes = cp::toCp1252(line + QStringLiteral("\r\n"));
+    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size() && f.flush()) {
+        f.close();
+        if (std::rename(QFile::encodeName(tmp).constData(), QFile::encodeName(path).constData()) == 0)
             return true;
+        if (error)
+            *error = QString::fromLocal8Bit(std::strerror(errno));
+        QFile::remove(tmp);
+        return false;
     }
     if (error)
         *error = f.errorString();
+    f.close();
+    QFile::remove(tmp);
     return false;
 }
 
@@ -191,6 +202,75 @@ VimResults VimExchange::readResults() const
     return r;
 }
 
+namespace {
+// The archive keeps no full card number: the file is copied with its card numbers masked.
+bool archiveMasked(const QString &src, const QString &dst)
+{
+    QFile in(src);
+    if (!in.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = in.readAll();
+    in.close();
+    QByteArray out;
+    const bool utf16 = bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF");
+    if (utf16) {
+        const bool le = bytes.startsWith("\xFF\xFE");
+        const QString masked = vimcard::maskInText(decodeVimFile(bytes));
+        out = bytes.left(2);
+        for (QChar c : masked) {
+            const char lo = char(c.unicode() & 0xFF), hi = char(c.unicode() >> 8);
+            out.append(le ? lo : hi);
+            out.append(le ? hi : lo);
+        }
+    } else {
+        out = vimcard::maskInText(bytes);
+    }
+    if (out == bytes) // nothing to mask: moved as it is
+        return QFile::rename(src, dst) || (QFile::copy(src, dst) && QFile::remove(src));
+    QFile f(dst);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly) || f.write(out) != out.size() || !f.flush())
+        return false;
+    f.close();
+    return QFile::remove(src);
+}
+
+bool isNumberName(const QString &name, int digits, int *value)
+{
+    bool ok = false;
+    *value = name.toInt(&ok);
+    return ok && name.size() == digits;
+}
+} // namespace
+
+int VimExchange::pruneArchive(int days) const
+{
+    if (!configured() || days <= 0)
+        return 0;
+    const QDate oldest = Clock::now().date().addDays(-days);
+    const QString root = DDB_Folder + DDB_ToPOSFolder;
+    int removed = 0;
+    auto subdirs = [](const QString &p) { return QDir(p).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name); };
+    for (const QString &y : subdirs(root)) {
+        int yy = 0, mm = 0, dd = 0;
+        if (!isNumberName(y, 4, &yy))
+            continue;
+        const QString yp = root + '/' + y;
+        for (const QString &m : subdirs(yp)) {
+            if (!isNumberName(m, 2, &mm))
+                continue;
+            const QString mp = yp + '/' + m;
+            for (const QString &d : subdirs(mp)) {
+                const QDate date = isNumberName(d, 2, &dd) ? QDate(yy, mm, dd) : QDate();
+                if (date.isValid() && date < oldest && QDir(mp + '/' + d).removeRecursively())
+                    ++removed;
+            }
+            QDir().rmdir(mp); // only when empty
+        }
+        QDir().rmdir(yp);
+    }
+    return removed;
+}
+
 QStringList VimExchange::archive(const QString &tag) const
 {
     QStringList done;
@@ -212,7 +292,7 @@ QStringList VimExchange::archive(const QString &tag) const
         QString dst = base + ext;
         for (int n = 2; QFileInfo::exists(dst); ++n)
             dst = base + '-' + QString::number(n) + ext;
-        if (QFile::rename(src, dst) || (QFile::copy(src, dst) && QFile::remove(src)))
+        if (archiveMasked(src, dst))
             done << dst;
         // A result file left behind would be taken as the answer to the next command.
         if (QFileInfo::exists(src))

@@ -65,8 +65,11 @@ public:
     bool resultReady() const;
     VimResults readResults() const;
     // Moves the result files into Til_POS/yyyy/mm/dd as tag-Name-yyyymmdd-hhmmss.ext; a name
-    // already taken gets "-2", "-3", ... before the extension. Gives the archived paths.
+    // already taken gets "-2", "-3", ... before the extension. Card numbers in them are masked.
+    // Gives the archived paths.
     QStringList archive(const QString &tag) const;
+    // Removes the archive's day folders older than `days` days; gives how many went.
+    int pruneArchive(int days) const;
     // Deletes the result files, retrying every 100 ms while one cannot be deleted, at most boundMs.
     bool deleteResults(int boundMs) const;
 };

@@ -1,7 +1,17 @@
 #include "vimintegration.h"
 
 #include "UVerifoneVIMIntegration.h"
+#include "appcontext.h"
+#include "danish.h"
+#include "receiptstore.h"
+#include "ufrmInfo.h"
 #include "ufrmSalg.h"
+#include "waitloop.h"
+
+#include <QLabel>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
 
 
 VimIntegration::VimIntegration(AppContext &ctx, ReceiptStore &store, std::function<TfrmBonDirekte *()> printout,
@@ -51,13 +61,124 @@ void VimIntegration::close()
 
 bool VimIntegration::connected() const { return m_window && m_window->DDB_TerminalConnected; }
 
+VimIntegration::Unanswered VimIntegration::ask(const QString &text, QWidget *parent)
+{
+    if (askUnanswered)
+        return askUnanswered(text);
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Kortbetaling uafklaret"), text, QMessageBox::NoButton, parent);
+    box.setObjectName(QStringLiteral("frmVimUafklaret"));
+    QPushButton *wait = box.addButton(QStringLiteral("&Vent på svar"), QMessageBox::AcceptRole);
+    QPushButton *ok = box.addButton(QStringLiteral("&Godkendt på terminalen"), QMessageBox::YesRole);
+    QPushButton *no = box.addButton(QStringLiteral("&Ikke gennemført"), QMessageBox::NoRole);
+    QPushButton *cancel = box.addButton(QStringLiteral("&Fortryd"), QMessageBox::RejectRole);
+    box.setDefaultButton(wait);
+    box.setEscapeButton(cancel);
+    box.exec();
+    const QAbstractButton *c = box.clickedButton();
+    return c == ok ? Unanswered::Approved : c == no ? Unanswered::NotDone : c == wait ? Unanswered::Wait : Unanswered::Cancel;
+}
+
+std::optional<VimPending> VimIntegration::keptApproval(int receiptNumber)
+{
+    VimExchange io;
+    io.setFolder(m_ctx.KolvaniOffLineIni.readString(QStringLiteral("VIM Integration"), QStringLiteral("Communicationfolder")));
+    VimPaymentEngine e(m_window ? m_window->io : io);
+    std::optional<VimPending> p = e.pendingFor(receiptNumber);
+    if (!p || p->state != VimPending::Approved)
+        return std::nullopt;
+    // Booked already, when the till stopped between the card line and forgetting the approval.
+    BonIndhold bon;
+    try {
+        bon = m_store.LaesBon(receiptNumber);
+    } catch (const std::exception &) {
+        return p; // unread: the approval is booked, a second line being the lesser harm
+    }
+    for (const BonLinie &l : bon.Linier)
+        if ((l.Art == 16 || l.Art == 20) && l.Betvej.startsWith(QStringLiteral("Kort : "))
+            && dk::roundTo(qAbs(l.Salgspris), 2) == dk::roundTo(qAbs(p->trAmount), 2)
+            && l.Varenummer == p->cardNumber.left(30)) {
+            m_ctx.WriteDumpFil(QStringLiteral("VIM betaling på bon %1 var allerede bogført").arg(receiptNumber));
+            e.forget(receiptNumber);
+            return std::nullopt;
+        }
+    return p;
+}
+
+bool VimIntegration::settleBeforePayment(TfrmVerifoneVIMIntegration &w, int receiptNumber, QWidget *parent)
+{
+    VimPaymentEngine &e = w.engine;
+    for (;;) {
+        w.settleLateAnswer();
+        std::optional<VimPending> open;
+        for (const VimPending &p : e.pending()) {
+            if (p.state == VimPending::Sent && !open)
+                open = p;
+        }
+        if (!open)
+            return true;
+        const QString text = TfrmVerifoneVIMIntegration::unknownText(
+                                 open->receipt, QStringLiteral("VIM-programmet har ikke svaret på betalingen af %1 kr.")
+                                                    .arg(dk::formatAmount(qAbs(open->trAmount))))
+                             + QStringLiteral("\r\n\r\nHent terminalens sidste kvittering, og vælg:\r\n"
+                                              " - Vent på svar: svaret fra VIM-programmet hentes\r\n"
+                                              " - Godkendt på terminalen: betalingen bogføres på bon %1\r\n"
+                                              " - Ikke gennemført: terminalen har ikke trukket kortet")
+                                   .arg(open->receipt);
+        switch (ask(text, parent)) {
+        case Unanswered::Wait: {
+            WaitOptions o;
+            o.pollMs = w.timing.pollMs;
+            o.timeoutMs = w.timing.cancelWaitMs;
+            o.watch = {w.io.statusPath()};
+            waitUntil([&w] { return w.ResultReady(); }, o);
+            break;
+        }
+        case Unanswered::Approved:
+            m_ctx.WriteDumpFil(QStringLiteral("VIM betaling på bon %1 godkendt af ekspedienten efter terminalens kvittering")
+                                   .arg(open->receipt));
+            e.markApproved(open->receipt, QStringLiteral("Godkendt på terminal"));
+            break;
+        case Unanswered::NotDone:
+            m_ctx.WriteDumpFil(QStringLiteral("VIM betaling på bon %1 ikke gennemført efter ekspedientens kontrol")
+                                   .arg(open->receipt));
+            e.forget(open->receipt);
+            break;
+        case Unanswered::Cancel:
+            return false;
+        }
+    }
+}
+
 VimOutcome VimIntegration::pay(double amount, int receiptNumber)
 {
     VimOutcome out;
     out.trAmount = amount;
+    if (m_window)
+        m_window->settleLateAnswer();
+    // An approval the terminal gave this receipt, not booked yet, is booked now without the
+    // terminal, and the card is not charged again.
+    if (const std::optional<VimPending> p = keptApproval(receiptNumber)) {
+        m_ctx.WriteDumpFil(QStringLiteral("VIM betaling på bon %1 bogføres fra terminalens godkendelse").arg(receiptNumber));
+        out.DDB_PaymentDoneOK = true;
+        out.trAmount = p->trAmount;
+        out.DDB_CardnameUsed = p->cardName;
+        out.DDB_CardNumber = p->cardNumber;
+        out.DDB_CardUsed = p->cardType;
+        return out;
+    }
     if (!connected())
         return out;
     TfrmVerifoneVIMIntegration &w = *m_window;
+    if (!settleBeforePayment(w, receiptNumber, m_parent))
+        return out;
+    if (const std::optional<VimPending> p = keptApproval(receiptNumber)) { // the clerk found it approved
+        out.DDB_PaymentDoneOK = true;
+        out.trAmount = p->trAmount;
+        out.DDB_CardnameUsed = p->cardName;
+        out.DDB_CardNumber = p->cardNumber;
+        out.DDB_CardUsed = p->cardType;
+        return out;
+    }
     w.DDB_PaymentMethod = 1;
     w.DDB_PaymentDoneOK = false;
     w.DDB_FromStartUp = false;
@@ -69,7 +190,79 @@ VimOutcome VimIntegration::pay(double amount, int receiptNumber)
     out.DDB_PaymentDoneOK = w.DDB_PaymentDoneOK;
     out.trAmount = w.trAmount;
     out.DDB_CardnameUsed = w.DDB_CardnameUsed;
-    out.DDB_CardNumber = w.DDB_CardNumber;
+    out.DDB_CardNumber = vimcard::maskNumber(w.DDB_CardNumber);
     out.DDB_CardUsed = w.DDB_CardUsed;
     return out;
+}
+
+void VimIntegration::booked(int receiptNumber)
+{
+    if (m_window) {
+        m_window->engine.forget(receiptNumber);
+        return;
+    }
+    VimExchange io;
+    io.setFolder(m_ctx.KolvaniOffLineIni.readString(QStringLiteral("VIM Integration"), QStringLiteral("Communicationfolder")));
+    VimPaymentEngine(io).forget(receiptNumber);
+}
+
+void VimIntegration::checkAtStart(QWidget *parent)
+{
+    TfrmVerifoneVIMIntegration &w = create();
+    if (w.engine.pending().isEmpty())
+        return;
+    w.settleLateAnswer(); // what the program answered while the till was away
+    for (const VimPending &p : w.engine.pending())
+        if (p.state == VimPending::Approved)
+            keptApproval(p.receipt); // forgets one whose card line was committed
+    const QList<VimPending> all = w.engine.pending();
+    if (all.isEmpty())
+        return;
+    QStringList lines{QStringLiteral(" ")};
+    QList<int> closed; // receipts no longer open: told once, then left to the clerk
+    for (const VimPending &p : all) {
+        bool open = true;
+        try {
+            open = m_store.LaesBon(p.receipt).Hoved.has_value();
+        } catch (const std::exception &) {
+        }
+        if (!open) {
+            closed << p.receipt;
+            const QString belob = dk::formatAmount(qAbs(p.trAmount));
+            lines << (p.state == VimPending::Approved
+                          ? QStringLiteral("Terminalen GODKENDTE %1 kr. på bon %2, men bonen blev afsluttet uden "
+                                           "kortbetalingen. Kunden skal have beløbet tilbage.")
+                          : QStringLiteral("En kortbetaling på %1 kr. på bon %2 blev aldrig afklaret, og bonen er "
+                                           "afsluttet. Kontroller terminalens kvitteringer."))
+                         .arg(belob)
+                         .arg(p.receipt)
+                  << QStringLiteral(" ");
+            continue;
+        }
+        const QString belob = dk::formatAmount(qAbs(p.trAmount));
+        if (p.state == VimPending::Approved)
+            lines << QStringLiteral("Terminalen GODKENDTE %1 kr. på bon %2, men betalingen kom ikke på bonen.").arg(belob).arg(p.receipt)
+                  << QStringLiteral("Genoptag bonen og vælg Kort: betalingen bogføres da, uden at kortet trækkes igen.");
+        else
+            lines << QStringLiteral("Ved sidste kørsel blev en kortbetaling på %1 kr. på bon %2 ikke afsluttet.").arg(belob).arg(p.receipt)
+                  << QStringLiteral("Kortet KAN være trukket, selv om betalingen ikke står på bonen.")
+                  << QStringLiteral("Kontroller terminalens sidste kvittering, før kunden betaler igen. Vælg Kort igen på")
+                  << QStringLiteral("bonen: terminalens svar hentes da, før kortet kan trækkes igen.");
+        lines << QStringLiteral(" ");
+    }
+    const QString text = lines.join(QLatin1Char('\n'));
+    if (tell) {
+        tell(QStringLiteral("KORTBETALING IKKE AFSLUTTET"), text);
+    } else {
+        TfrmInfo info(parent);
+        info.setWindowTitle(QStringLiteral("KORTBETALING IKKE AFSLUTTET"));
+        info.pnlOverskrift->setText(QStringLiteral("KORTBETALINGEN ER MÅSKE GENNEMFØRT !"));
+        info.btnFortryd->hide();
+        info.Memo1->setPlainText(text);
+        info.exec();
+    }
+    for (int r : closed) {
+        m_ctx.WriteDumpFil(QStringLiteral("VIM kortbetaling på afsluttet bon %1 meddelt ekspedienten").arg(r));
+        w.engine.forget(r);
+    }
 }

@@ -4,11 +4,12 @@
 // Points: foer-betaling (two lines rung up), betalingsdialog (payment dialog open),
 // byttepengedialog (paid 100 on 75, change dialog open), efter-udskrift (receipt printed and
 // drawer opened, before the registration), kortbetaling (the Point terminal opened, the card
-// payment of 75,00 sent to the driver and waiting for its answer). With the control unit
-// configured: foer-cleancash (paid, before the unit is called), under-cleancash (the unit has
-// registered the receipt, its answer not yet back: the scenario holds it), efter-cleancash (the
-// control code logged, nothing printed), under-udskrift (the receipt's job about to reach the
-// printer).
+// payment of 75,00 sent to the driver and waiting for its answer), vim-kortbetaling (the VIM
+// terminal opened and its payment window showing; it sends the payment of 75,00 itself). With
+// the control unit configured: foer-cleancash (paid, before the unit is called), under-cleancash
+// (the unit has registered the receipt, its answer not yet back: the scenario holds it),
+// efter-cleancash (the control code logged, nothing printed), under-udskrift (the receipt's job
+// about to reach the printer).
 #include "application.h"
 #include "printerstate.h"
 #include "program.h"
@@ -92,7 +93,7 @@ void poll(KolvaniProgram *p)
             w.activateWindow();
         if (w.isVisible() && w.GrEksp->hasFocus() && !modal) {
             g_step = 1;
-            if (g_point == "kortbetaling")
+            if (g_point == "kortbetaling" || g_point == "vim-kortbetaling")
                 w.btnAabenPoint->click(); // the driver reports the terminal open: no command
             QTest::keyClicks(w.GrEksp, QStringLiteral("1"));
             QTest::keyClick(w.GrEksp, Qt::Key_Return);
@@ -127,7 +128,7 @@ void poll(KolvaniProgram *p)
                 g_step = 99;
                 break;
             }
-            if (g_point == "kortbetaling") {
+            if (g_point == "kortbetaling" || g_point == "vim-kortbetaling") {
                 g_step = 5;
                 modal->findChild<QPushButton *>(QStringLiteral("btnTerminal"))->click();
                 break;
@@ -143,7 +144,10 @@ void poll(KolvaniProgram *p)
         }
         break;
     case 5:
-        if (modal && modal->objectName() == "frmPointBet") {
+        if (modal && modal->objectName() == "frmVerifoneVIMIntegration") {
+            at("vim-kortbetaling"); // the window sends the payment by itself; the test picks the moment
+            g_step = 99;
+        } else if (modal && modal->objectName() == "frmPointBet") {
             g_step = 6;
             modal->findChild<QPushButton *>(QStringLiteral("btnOverfor"))->click(); // the answer loop runs
         }

@@ -6,6 +6,14 @@
 #include "program.h"
 #include "ufrmMain.h"
 #include "vimintegration.h"
+#include "numberedit.h"
+#include "ufrmSalg.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QMessageBox>
 
 #include <QAction>
 #include <QDir>
@@ -20,6 +28,8 @@ class TestVimProgram : public QObject {
 private slots:
     void openAdministerAndCloseFromTheMainWindow();
     void theMainWindowWhileTheTerminalOpens();
+    void killedAtEachMomentOfACardSale_data();
+    void killedAtEachMomentOfACardSale();
 };
 
 void TestVimProgram::openAdministerAndCloseFromTheMainWindow()
@@ -141,6 +151,151 @@ void TestVimProgram::theMainWindowWhileTheTerminalOpens()
         QVERIFY(adminOff);
         QVERIFY(!m.isVisible());
     }
+    sim.kill();
+    sim.waitForFinished(3000);
+}
+
+#ifndef KOLVANI_KILL_DRIVER
+#define KOLVANI_KILL_DRIVER ""
+#endif
+
+void TestVimProgram::killedAtEachMomentOfACardSale_data()
+{
+    QTest::addColumn<QByteArray>("play");    // the VIM program's answer to the payment of 75,00
+    QTest::addColumn<QString>("moment");     // sent: after the command; approved: once the card is charged
+    QTest::addColumn<int>("afterMs");        // ... and this long after it
+    QTest::newRow("before the answer") << QByteArray(R"({"delayMs": 1500})") << "sent" << 200;
+    QTest::newRow("declined, before the answer") << QByteArray(R"({"play": "decline", "delayMs": 1500})") << "sent" << 200;
+    QTest::newRow("as the card is charged") << QByteArray(R"({"delayMs": 500})") << "approved" << 0;
+    QTest::newRow("answer being read") << QByteArray(R"({"delayMs": 300})") << "approved" << 40;
+    QTest::newRow("answer read") << QByteArray(R"({"delayMs": 300})") << "approved" << 250;
+    QTest::newRow("payment booked") << QByteArray(R"({"delayMs": 300})") << "approved" << 700;
+}
+
+void TestVimProgram::killedAtEachMomentOfACardSale()
+{
+    // Per receipt, the approvals the terminal gave equal the card payments the till booked,
+    // whenever the till is killed (SIGKILL) during its card sale; the clerk is told first.
+    QFETCH(QByteArray, play);
+    QFETCH(QString, moment);
+    QFETCH(int, afterMs);
+    const QString driver = QStringLiteral(KOLVANI_KILL_DRIVER);
+    if (driver.isEmpty() || !QFile::exists(driver))
+        QFAIL("kolvani_kill_driver not built");
+    AppFixture fx;
+    fx.addClerk("1", "Ole");
+    fx.addStore();
+    {
+        auto dm = fx.db.module();
+        dm->Qtemp.setSql("Update AFDELINGSOPLYSNINGER Set BENYTDKKOFFLINE=1");
+        dm->Qtemp.exec();
+        dm->trDefault.commit();
+    }
+    fx.writeIni(fx.db.path);
+    const QString folder = fx.folder() + "/vim", journal = fx.folder() + "/journal",
+                  scenario = fx.folder() + "/scenario.json";
+    IniFile(fx.iniPath()).writeString("VIM Integration", "Communicationfolder", folder);
+    {
+        QFile f(scenario);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(R"({"answers": {"CMD_BETAL": [)" + play + "]}}");
+    }
+    QProcess sim;
+    sim.start(KOLVANI_VIM_SIM,
+              {"--folder", folder, "--scenario", scenario, "--journal", journal, "--write-config", "--poll-ms", "5"});
+    QVERIFY(sim.waitForStarted(5000) && sim.waitForReadyRead(5000));
+    auto approvals = [&] {
+        QFile f(journal + "/approvals.log");
+        return f.open(QIODevice::ReadOnly) ? f.readAll().count('\n') : 0;
+    };
+    auto paymentSent = [&] {
+        for (const QString &n : QDir(journal).entryList({"*.txt"}, QDir::Files))
+            if (QFile f(journal + "/" + n); f.open(QIODevice::ReadOnly) && f.peek(9) == "CMD_BETAL")
+                return true;
+        return false;
+    };
+
+    QProcess till;
+    till.start(driver, {fx.folder() + "/", "vim-kortbetaling"});
+    QVERIFY2(till.waitForStarted(5000), qPrintable(till.errorString()));
+    QString out;
+    QTRY_VERIFY2_WITH_TIMEOUT((out += QString::fromLatin1(till.readAllStandardOutput())).contains("AT vim-kortbetaling"),
+                              qPrintable(out + QString::fromLocal8Bit(till.readAllStandardError())), 30000);
+    const int bonnr = out.section("bon ", 1, 1).section('\n', 0, 0).toInt();
+    QVERIFY2(bonnr > 0, qPrintable(out));
+    QTRY_VERIFY_WITH_TIMEOUT(moment == "sent" ? paymentSent() : approvals() > 0, 20000);
+    QTest::qWait(afterMs);
+    till.kill();
+    QVERIFY(till.waitForFinished(5000));
+    QTest::qWait(1700); // the program finishes its answer meanwhile
+    const int given = approvals();
+
+    // The next start, driven as the clerk would: read the notice, resume the receipt, pay it.
+    QString told;
+    bool resumed = false;
+    {
+        KolvaniProgram p({fx.folder()});
+        QVERIFY(p.context().StartupOK);
+        p.vim()->configure = [](TfrmVerifoneVIMIntegration &w) {
+            w.timing.pollMs = 20;
+            w.timing.formPosPauseMs = 0;
+            w.timing.openPauseMs = 0;
+            w.showMessage = [](const QString &) {};
+        };
+        p.vim()->tell = [&told](const QString &, const QString &text) { told = text; };
+        int step = 0;
+        QTimer clerk;
+        QObject::connect(&clerk, &QTimer::timeout, [&] {
+            QWidget *modal = QApplication::activeModalWidget();
+            TsfrmSalg *s = p.saleScreen();
+            if (auto *box = qobject_cast<QMessageBox *>(modal); box && box->objectName() == "frmUafsluttetBon") {
+                resumed = true;
+                QTimer::singleShot(0, box, [box] { clickButton(box, "&Genoptag"); });
+            } else if (modal == s && step == 0 && s->edtVarenr->hasFocus()) {
+                step = 1;
+                // Each action that opens a modal window runs on its own, or it blocks this timer.
+                QTimer::singleShot(0, s, [s] {
+                    QTest::keyClick(s->edtVarenr, Qt::Key_Return); // to the amount received
+                    QTest::keyClick(s->edtModtaget, Qt::Key_Return);
+                });
+            } else if (modal && modal->objectName() == "frmBetvej" && step == 1) {
+                step = 2;
+                for (QAbstractButton *b : modal->findChildren<QAbstractButton *>())
+                    if (b->text() == "Terminal [&T]" && b->isVisible()) {
+                        QTimer::singleShot(0, b, [b] { b->click(); });
+                        return;
+                    }
+                QTimer::singleShot(0, modal, [modal] { QTest::keyClick(modal, Qt::Key_1); }); // nothing to book: cash
+            }
+        });
+        clerk.start(30);
+        p.show();
+        // The clerk list fills once the start-up checks and the resumed sale are over.
+        QTRY_VERIFY_WITH_TIMEOUT(p.mainWindow().GrEksp->item(0, 0) && !QApplication::activeModalWidget(), 30000);
+        clerk.stop();
+        p.mainWindow().close();
+    }
+    if (!resumed)
+        QVERIFY2(told.isEmpty() || !told.contains("KAN være trukket"), qPrintable(told));
+    else if (moment == "sent" && given == 0)
+        QVERIFY(told.isEmpty()); // the decline came while the till was away: nothing in doubt
+    else if (resumed)
+        QVERIFY2(told.contains(QString("bon %1").arg(bonnr)), qPrintable(told));
+
+    auto dm = fx.db.module();
+    dm->Qtemp.setSql(QString("Select Count(*) From BONTRANS Where BONNR = %1 And BETVEJ Starting With 'Kort : '").arg(bonnr));
+    dm->Qtemp.open();
+    const int booked = dm->Qtemp.field(0).asInteger();
+    dm->Qtemp.close();
+    dm->Qtemp.setSql(QString("Select Count(*) From BONTRANS Where BONNR = %1 And ART = 99").arg(bonnr));
+    dm->Qtemp.open();
+    const int registered = dm->Qtemp.field(0).asInteger();
+    dm->Qtemp.close();
+    dm->trDefault.commit();
+    QCOMPARE(registered, 1);
+    QCOMPARE(booked, given);
+    QCOMPARE(given, moment == "sent" && play.contains("decline") ? 0 : 1);
+    QVERIFY(QDir(folder + "/Kolvani kortbetalinger").entryList(QDir::Files).isEmpty());
     sim.kill();
     sim.waitForFinished(3000);
 }

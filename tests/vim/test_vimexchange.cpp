@@ -2,6 +2,7 @@
 #include "clock.h"
 #include "vimanswers.h"
 #include "vimexchange.h"
+#include "vimpayment.h"
 
 #include <QDir>
 #include <QFile>
@@ -28,6 +29,11 @@ private slots:
     void approvalBelongsToThePayment();
     void paymentAnswerWithAMissingMember();
     void cardNameLookup();
+    void cardNumbersAreMasked();
+    void archiveKeepsNoCardNumberAndIsPrunedByAge();
+    void paymentInDoubtIsJudgedByTheFinalAnswer_data();
+    void paymentInDoubtIsJudgedByTheFinalAnswer();
+    void approvalIsKeptUntilBooked();
 };
 
 namespace {
@@ -268,7 +274,12 @@ void TestVimExchange::approvalBelongsToThePayment_data()
     QTest::newRow("this payment") << "125,50" << "125,50" << "77" << "77" << ok;
     QTest::newRow("decimal point") << "125.50" << "125.50" << "77" << "77" << ok;
     QTest::newRow("ids differ") << "125,50" << "125,50" << "77" << "76" << bad;
-    QTest::newRow("amounts differ") << "125,50" << "125,5" << "77" << "77" << bad;
+    QTest::newRow("amounts differ") << "125,50" << "125,00" << "77" << "77" << bad;
+    // Compared by value: the program's own formatting does not undo a payment.
+    QTest::newRow("one decimal") << "125,5" << "125,5" << "77" << "77" << ok;
+    QTest::newRow("refund echoed negative") << "-125,50" << "-125,50" << "77" << "77" << ok;
+    QTest::newRow("receipt echoed with zeros") << "125,50" << "125,50" << "0077" << "0077" << ok;
+    QTest::newRow("no number") << "125,50" << "125,50" << "x77" << "x77" << other;
     QTest::newRow("an earlier receipt") << "125,50" << "125,50" << "76" << "76" << other;
     QTest::newRow("another amount") << "12,55" << "12,55" << "77" << "77" << other;
 }
@@ -315,6 +326,149 @@ void TestVimExchange::cardNameLookup()
     QCOMPARE(FindPaymentMethod(t, "?", "5100", "MasterCard"), QString("Mastercard"));
     QCOMPARE(cardNameLines(t).value(1), QString("Dankort").leftJustified(20) + QString("4571XXXX").leftJustified(15)
                                             + QString("Dankort").leftJustified(30));
+}
+
+void TestVimExchange::cardNumbersAreMasked()
+{
+    QCOMPARE(vimcard::maskNumber("4571123456781237"), QString("457112XXXXXX1237"));
+    QCOMPARE(vimcard::maskNumber("4571XXXXXXXX1237"), QString("4571XXXXXXXX1237"));
+    QCOMPARE(vimcard::maskNumber("4571 1234 5678 1237"), QString("4571 12XX XXXX 1237"));
+    QCOMPARE(vimcard::maskNumber("1234"), QString("1234"));
+    // In a file: card numbers only, not dates, times, amounts or receipt numbers.
+    const QByteArray text = "{\"KORTNUMMER\": \"4571123456781237\", \"T\": \"20260314-103000\"}\r\n"
+                            "4571 1234 5678 1237\r\nDKK 1234,50\r\nBon 42\r\n20260314103000\r\n";
+    QCOMPARE(vimcard::maskInText(text), QByteArray("{\"KORTNUMMER\": \"457112XXXXXX1237\", \"T\": \"20260314-103000\"}\r\n"
+                                                   "4571 12XX XXXX 1237\r\nDKK 1234,50\r\nBon 42\r\n20260314103000\r\n"));
+    QCOMPARE(vimcard::maskInText(QString("Kort: 4571123456781237 ø")), QString("Kort: 457112XXXXXX1237 ø"));
+}
+
+void TestVimExchange::archiveKeepsNoCardNumberAndIsPrunedByAge()
+{
+    QTemporaryDir dir;
+    VimExchange io;
+    io.setFolder(dir.path());
+    Clock::setSource([] { return QDateTime(QDate(2026, 3, 14), QTime(10, 30, 0)); });
+    writeBytes(io.toPos("KvitteringMS.txt"), "{\"KORTNUMMER\": \"4571123456781237\"}\r\n");
+    QByteArray utf16("\xFF\xFE");
+    for (char c : QByteArray("4571123456781237"))
+        utf16 += QByteArray(1, c) + QByteArray(1, '\0');
+    writeBytes(io.toPos("KvitteringUS.txt"), utf16);
+    const QStringList done = io.archive("CMD_BETAL");
+    QCOMPARE(done.size(), 2);
+    for (const QString &f : done) {
+        const QString text = decodeVimFile(readBytes(f));
+        QVERIFY2(text.contains("457112XXXXXX1237") && !text.contains("4571123456781237"), qPrintable(text));
+    }
+    QVERIFY(io.toPos("KvitteringMS.txt") != done[0] && !QFileInfo::exists(io.toPos("KvitteringMS.txt")));
+
+    // Day folders older than the bound go; the rest, and what is not a day folder, stay.
+    for (const char *d : {"2025/12/13", "2025/12/14", "2026/01/01", "2026/03/14", "2026/02/31", "Nota/01/01"})
+        QDir().mkpath(dir.path() + "/Til_POS/" + d);
+    QCOMPARE(io.pruneArchive(90), 1);
+    QVERIFY(!QFileInfo::exists(dir.path() + "/Til_POS/2025/12/13"));
+    for (const char *d : {"2025/12/14", "2026/01/01", "2026/03/14", "2026/02/31", "Nota/01/01"})
+        QVERIFY2(QFileInfo::exists(dir.path() + "/Til_POS/" + d), d);
+    QCOMPARE(io.pruneArchive(30), 2);
+    QVERIFY(!QFileInfo::exists(dir.path() + "/Til_POS/2025")); // emptied, so removed
+    QCOMPARE(io.pruneArchive(0), 0);                             // 0: kept for ever
+    Clock::setSource({});
+}
+
+namespace {
+QString approval(const QString &amount, const QString &receipt)
+{
+    return QString(R"({"TRANSAKTION":"OK","STATUS":"00","STATUSKODE":"000","STATUSTXTDK":"Godkendt","STATUSTXTEN":"A",
+        "BELOB_MODTAGET":"%1","BELOB_SENDT":"%1","ECRTRANSIDMEM":"%2","ECRTRANSIDVIM":"%2","BETTYPE":"DANKORT",
+        "KORTNAVN":"Dankort","KORTNUMMER":"4571123456781237"})")
+        .arg(amount, receipt);
+}
+VimPending sent(int receipt, double amount, const QString &word = "CMD_BETAL")
+{
+    VimPending p;
+    p.receipt = receipt;
+    p.trAmount = amount;
+    p.word = word;
+    p.amountSent = vimcmd::amount(qAbs(amount));
+    return p;
+}
+} // namespace
+
+void TestVimExchange::paymentInDoubtIsJudgedByTheFinalAnswer_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<int>("verdict");
+    QTest::addColumn<int>("settles");   // the receipt whose payment the answer settles
+    QTest::addColumn<QList<int>>("left"); // receipts still in doubt afterwards
+    const int ok = int(VimVerdict::Approved), no = int(VimVerdict::Declined), unknown = int(VimVerdict::Unknown);
+    const QString declined = R"({"TRANSAKTION":"AFVIST","STATUS":"05","STATUSKODE":"105","STATUSTXTDK":"Afvist",
+        "STATUSTXTEN":"Declined"})";
+    // Receipt 42 was left in doubt earlier (100,00); 43 (250,00) and the refund 44 (-100,00) are sent.
+    QTest::newRow("approved") << approval("250,00", "43") << ok << 43 << QList<int>{42, 43, 44};
+    QTest::newRow("declined") << declined << no << 43 << QList<int>{42, 44};
+    QTest::newRow("late approval of the earlier one") << approval("100,00", "42") << ok << 42 << QList<int>{42, 43, 44};
+    QTest::newRow("refund echoed negative") << approval("-100,00", "44") << ok << 44 << QList<int>{42, 43, 44};
+    QTest::newRow("receipt echoed with zeros") << approval("250,00", "0043") << ok << 43 << QList<int>{42, 43, 44};
+    QTest::newRow("approval of no payment sent") << approval("250,00", "41") << unknown << 43 << QList<int>{42, 43, 44};
+    QTest::newRow("another amount") << approval("25,00", "43") << unknown << 43 << QList<int>{42, 43, 44};
+    QTest::newRow("garbled") << "\x01{\"CMD\":" << unknown << 43 << QList<int>{42, 43, 44};
+    QTest::newRow("member missing") << QString(approval("250,00", "43")).remove(R"("KORTNAVN":"Dankort",)") << unknown
+                                    << 43 << QList<int>{42, 43, 44};
+    QTest::newRow("empty") << "" << unknown << 43 << QList<int>{42, 43, 44};
+}
+
+void TestVimExchange::paymentInDoubtIsJudgedByTheFinalAnswer()
+{
+    QFETCH(QString, answer);
+    QFETCH(int, verdict);
+    QFETCH(int, settles);
+    QFETCH(QList<int>, left);
+    QTemporaryDir dir;
+    VimExchange io;
+    io.setFolder(dir.path());
+    VimPaymentEngine e(io);
+    QVERIFY(e.begin(sent(42, 100)));
+    QVERIFY(e.begin(sent(44, -100, "CMD_UDBETAL")));
+    QVERIFY(e.begin(sent(43, 250)));
+    const int sentReceipt = answer.contains("-100,00") ? 44 : 43;
+    const VimJudgement j = e.judge(answer, sentReceipt);
+    QCOMPARE(int(j.verdict), verdict);
+    QCOMPARE(j.receipt, verdict == int(VimVerdict::Approved) ? settles : sentReceipt);
+    QVERIFY(e.apply(j));
+    // What is kept is read back by another engine, as after a restart of the till.
+    VimPaymentEngine after(io);
+    QList<int> still;
+    for (const VimPending &p : after.pending()) {
+        still << p.receipt;
+        QCOMPARE(p.state == VimPending::Approved, verdict == int(VimVerdict::Approved) && p.receipt == j.receipt);
+    }
+    QCOMPARE(still, left);
+}
+
+void TestVimExchange::approvalIsKeptUntilBooked()
+{
+    QTemporaryDir dir;
+    VimExchange io;
+    io.setFolder(dir.path());
+    VimPaymentEngine e(io);
+    QVERIFY(!e.anyUnanswered());
+    QVERIFY(e.begin(sent(43, 250)));
+    QVERIFY(e.anyUnanswered());
+    QVERIFY(e.apply(e.judge(approval("250,00", "43"), 43)));
+    const std::optional<VimPending> p = VimPaymentEngine(io).pendingFor(43);
+    QVERIFY(p && p->state == VimPending::Approved);
+    QCOMPARE(p->cardNumber, QString("457112XXXXXX1237"));
+    QCOMPARE(p->cardName, QString("Dankort"));
+    QCOMPARE(p->trAmount, 250.0);
+    QVERIFY(!e.anyUnanswered());
+    QVERIFY(!readBytes(e.folder() + "/bon-43.json").contains("4571123456781237"));
+    e.forget(43);
+    QVERIFY(VimPaymentEngine(io).pending().isEmpty());
+
+    // Nothing can be kept without a folder, and then nothing may be sent.
+    VimExchange none;
+    QString why;
+    QVERIFY(!VimPaymentEngine(none).begin(sent(45, 10), &why));
+    QVERIFY(!why.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestVimExchange)

@@ -32,9 +32,16 @@ private slots:
     void finalAnswerInPiecesOrAnotherEncoding_data();
     void finalAnswerInPiecesOrAnotherEncoding();
     void configurationWithoutAMember();
-    void lateAnswerIsArchivedByTheNextExchange();
+    void unknownPaymentIsSettledOnceBeforeTheNextPayment_data();
+    void unknownPaymentIsSettledOnceBeforeTheNextPayment();
+    void cardSaleKeepsTheInvariant_data();
+    void cardSaleKeepsTheInvariant();
+    void lateReportIsPrintedWhenItArrives();
+    void positionNeverReplacesAnUntakenCommand();
+    void windowIsCentredAndSizedForItsContents();
     void reports();
     void passwordIsNeverShownOrLogged();
+    void passwordMaskHidesOnlyItsField();
     void windowClosesWithEnterButNotDuringAnExchange();
     void saleScreenBooksTheCardPayment_data();
     void saleScreenBooksTheCardPayment();
@@ -353,49 +360,62 @@ void TestVimWindow::paymentNotMade_data()
 {
     QTest::addColumn<QByteArray>("play");
     QTest::addColumn<bool>("clerkCancels"); // "Afbryd" while the payment waits
-    QTest::addColumn<QString>("message");
+    QTest::addColumn<QStringList>("messages");
     QTest::addColumn<int>("cancelsSent");
     QTest::addColumn<int>("prints");
+    QTest::addColumn<bool>("inDoubt");      // the card may have been charged: kept until settled
     const QString declined = "TERMINALS INFORMATION\n \nTransaktion afvist eller afbrudt\n \n%1\n \nTryk på en tast for "
                              "at fortsætte. ";
+    auto unknown = [](const QString &why) { return TfrmVerifoneVIMIntegration::unknownText(43, why); };
+    const QString notPlaced = unknown("terminalen godkendte en betaling, som ikke svarer til den sendte.");
     QTest::newRow("declined") << QByteArray(R"("decline")") << false
-                              << declined.arg("AFVIST -  Status: 105 - Afvist (Declined)") << 0 << 1;
+                              << QStringList{declined.arg("AFVIST -  Status: 105 - Afvist (Declined)")} << 0 << 1 << false;
     QTest::newRow("error") << QByteArray(R"("error")") << false
-                           << declined.arg("FEJL -  Status: E17 - Kommunikationsfejl (Communication error)") << 0 << 0;
+                           << QStringList{declined.arg("FEJL -  Status: E17 - Kommunikationsfejl (Communication error)")}
+                           << 0 << 0 << false;
     QTest::newRow("declined after a print request") << QByteArray(R"("printdecline")") << false
-                                                    << "Transaktion afvist eller afbrudt" << 0 << 2;
+                                                    << QStringList{"Transaktion afvist eller afbrudt"} << 0 << 2 << false;
     QTest::newRow("an earlier receipt") << QByteArray(R"("stale")") << false
-                                        << "FEJL. Beløb afsendt: 250,00 beløb modtaget: 250,00\r\nKvitteringsnummer "
-                                           "afsendt: 43 kvitteringsnummer modtaget: 42\r\nTryk OK"
-                                        << 0 << 1;
+                                        << QStringList{"FEJL. Beløb afsendt: 250,00 beløb modtaget: 250,00\r\nKvitteringsnummer "
+                                                       "afsendt: 43 kvitteringsnummer modtaget: 42\r\nTryk OK",
+                                                       notPlaced}
+                                        << 0 << 1 << true;
     QTest::newRow("amounts differ") << QByteArray(R"({"set": {"BELOB_SENDT": "25,00"}})") << false
-                                    << "FEJL. Beløb afsendt: 250,00 beløb modtaget: 25,00\r\nKvitteringsnummer "
-                                       "afsendt: 43 kvitteringsnummer modtaget: 43\r\nTryk OK"
-                                    << 0 << 1;
+                                    << QStringList{"FEJL. Beløb afsendt: 250,00 beløb modtaget: 25,00\r\nKvitteringsnummer "
+                                                   "afsendt: 43 kvitteringsnummer modtaget: 43\r\nTryk OK",
+                                                   notPlaced}
+                                    << 0 << 1 << true;
     QTest::newRow("member missing") << QByteArray(R"({"omit": ["KORTNUMMER"]})") << false
-                                    << "UKENDT FEJL. Feltet \"KORTNUMMER\" mangler i svaret" << 0 << 1;
-    const QString timeout = "Intet svar fra VIM-programmet inden for 1 sekunder.\r\nBetalingen er ikke gennemført. "
-                            "Kontroller terminalen.";
-    QTest::newRow("no answer") << QByteArray(R"({"none": true})") << false << timeout << 1 << 0;
-    QTest::newRow("garbage") << QByteArray(R"({"garbage": true})") << false << timeout << 1 << 0;
+                                    << QStringList{"UKENDT FEJL. Feltet \"KORTNUMMER\" mangler i svaret",
+                                                   unknown("VIM-programmets svar kan ikke læses (Feltet \"KORTNUMMER\" "
+                                                           "mangler i svaret)")}
+                                    << 0 << 1 << true;
+    QTest::newRow("no answer") << QByteArray(R"({"none": true})") << false
+                               << QStringList{unknown("intet svar fra VIM-programmet inden for 1 sekunder.")} << 1 << 0
+                               << true;
+    QTest::newRow("garbage") << QByteArray(R"({"garbage": true})") << false
+                             << QStringList{unknown("VIM-programmets svar kan ikke læses.")} << 1 << 0 << true;
+    QTest::newRow("program dies") << QByteArray(R"("die")") << false
+                                  << QStringList{unknown("intet svar fra VIM-programmet inden for 1 sekunder.")} << 0 << 0
+                                  << true;
     QTest::newRow("cancelled by the clerk") << QByteArray(R"("wait")") << true
-                                            << declined.arg("AFVIST -  Status: 112 - Afbrudt af ekspedient (Cancelled by "
-                                                            "clerk)")
-                                            << 1 << 1;
+                                            << QStringList{declined.arg("AFVIST -  Status: 112 - Afbrudt af ekspedient "
+                                                                        "(Cancelled by clerk)")}
+                                            << 1 << 1 << false;
     // The clerk need not wait the whole bound for a program that has stopped answering.
     QTest::newRow("cancelled, no answer") << QByteArray(R"({"none": true})") << true
-                                          << "Intet svar fra VIM-programmet efter afbrydelsen.\r\nBetalingen er ikke "
-                                             "gennemført. Kontroller terminalen."
-                                          << 2 << 0;
+                                          << QStringList{unknown("VIM-programmet svarede ikke efter afbrydelsen.")} << 2
+                                          << 0 << true;
 }
 
 void TestVimWindow::paymentNotMade()
 {
     QFETCH(QByteArray, play);
     QFETCH(bool, clerkCancels);
-    QFETCH(QString, message);
+    QFETCH(QStringList, messages);
     QFETCH(int, cancelsSent);
     QFETCH(int, prints);
+    QFETCH(bool, inDoubt);
     VimFixture x(clerkCancels ? 60000 : 1000);
     x.startSim(R"({"answers": {"CMD_BETAL": [)" + play + "]}}");
     x.login();
@@ -410,7 +430,11 @@ void TestVimWindow::paymentNotMade()
     x.pay(250, 43);
     QVERIFY(!w.DDB_PaymentDoneOK);
     QVERIFY(w.DDB_CardnameUsed.isEmpty() && w.DDB_CardNumber.isEmpty());
-    QCOMPARE(x.messages, QStringList{message});
+    QCOMPARE(x.messages, messages);
+    const std::optional<VimPending> kept = w.engine.pendingFor(43);
+    QCOMPARE(kept.has_value(), inDoubt);
+    if (kept)
+        QCOMPARE(int(kept->state), int(VimPending::Sent));
     QList<QByteArray> want{"CMD_LOGIN\r\n", "CMD_BETAL;250,00;43\r\n"};
     for (int i = 0; i < cancelsSent; ++i)
         want << "CMD_AFBRYD_TRANS\r\n";
@@ -457,22 +481,204 @@ void TestVimWindow::configurationWithoutAMember()
     QCOMPARE(x.commands().last(), QByteArray("CMD_UDBETAL;100,00;42;\r\n"));
 }
 
-void TestVimWindow::lateAnswerIsArchivedByTheNextExchange()
+namespace {
+// Per receipt, the approvals the simulated terminal gave.
+int approvalsFor(const VimFixture &x, int bonnr)
 {
-    VimFixture x(600);
-    x.startSim(R"({"answers": {"CMD_BETAL": [{"delayMs": 1200, "set": {"STATUSTXTDK": "Sen"}}]}})");
+    int n = 0;
+    for (const QByteArray &l : readBytes(x.journal + "/approvals.log").split('\n'))
+        n += l.startsWith(QByteArray::number(bonnr) + " ") ? 1 : 0;
+    return n;
+}
+} // namespace
+
+void TestVimWindow::unknownPaymentIsSettledOnceBeforeTheNextPayment_data()
+{
+    QTest::addColumn<QByteArray>("play");
+    QTest::addColumn<bool>("clerkCancels");
+    QTest::addColumn<int>("retryAfterMs");  // the clerk tries again this long after the give-up
+    QTest::addColumn<int>("choice");        // what the clerk answers when the answer is still out
+    QTest::addColumn<bool>("booked");
+    QTest::addColumn<bool>("stillInDoubt");
+    const int wait = int(VimIntegration::Unanswered::Wait), yes = int(VimIntegration::Unanswered::Approved),
+              no = int(VimIntegration::Unanswered::NotDone), cancel = int(VimIntegration::Unanswered::Cancel);
+    // The program approves after the till's wait has given up.
+    QTest::newRow("late approval, retried after it") << QByteArray(R"({"delayMs": 1500})") << false << 1500 << cancel << true << false;
+    QTest::newRow("late approval, clerk waits for it") << QByteArray(R"({"delayMs": 1500})") << false << 0 << wait << true << false;
+    QTest::newRow("cancel, then approved anyway") << QByteArray(R"({"delayMs": 2500})") << true << 2500 << cancel << true << false;
+    // The terminal charged the card and the program died: only its receipt tells.
+    QTest::newRow("charged, program died, clerk finds it") << QByteArray(R"("approvedie")") << false << 0 << yes << true << false;
+    QTest::newRow("program died before charging") << QByteArray(R"("die")") << false << 0 << no << false << true;
+    QTest::newRow("charged, answer garbled") << QByteArray(R"("approvegarbled")") << false << 0 << yes << true << false;
+    QTest::newRow("still unknown, clerk takes no payment") << QByteArray(R"({"none": true})") << false << 0 << cancel << false << true;
+}
+
+void TestVimWindow::unknownPaymentIsSettledOnceBeforeTheNextPayment()
+{
+    QFETCH(QByteArray, play);
+    QFETCH(bool, clerkCancels);
+    QFETCH(int, retryAfterMs);
+    QFETCH(int, choice);
+    QFETCH(bool, booked);
+    QFETCH(bool, stillInDoubt);
+    VimFixture x(clerkCancels ? 60000 : 600);
+    x.startSim(R"({"answers": {"CMD_BETAL": [)" + play + "]}}");
     x.login();
-    x.pay(250, 43);
     TfrmVerifoneVIMIntegration &w = x.w();
+    if (clerkCancels)
+        QTimer::singleShot(300, &w, [&w] { w.btnAfbryd->click(); });
+    x.pay(250, 43);
     QVERIFY(!w.DDB_PaymentDoneOK);
-    QCOMPARE(x.messages.size(), 1);
-    QTRY_VERIFY_WITH_TIMEOUT(w.ResultReady(), 5000);
-    x.messages.clear();
-    x.pay(250, 44); // the simulator's normal answer, after it has taken the cancel
-    QVERIFY2(w.DDB_PaymentDoneOK, qPrintable(x.messages.join(" | ")));
-    const QStringList a = x.archived();
-    QVERIFY2(a.contains("Old_Offline-KvitteringMS-20260314-103000.txt"), qPrintable(a.join(",")));
-    QVERIFY(readBytes(x.folder + kDay + "Old_Offline-KvitteringMS-20260314-103000.txt").contains("Sen"));
+    QVERIFY2(x.messages.last().contains("KAN være trukket"), qPrintable(x.messages.join(" | ")));
+    QVERIFY(w.engine.pendingFor(43));
+    if (retryAfterMs)
+        QTest::qWait(retryAfterMs);
+    int asked = 0;
+    x.vim.askUnanswered = [&](const QString &text) {
+        ++asked;
+        [&] { QVERIFY2(text.contains("bon 43") && text.contains("KAN være trukket"), qPrintable(text)); }();
+        return VimIntegration::Unanswered(choice);
+    };
+    const VimOutcome o = x.vim.pay(250, 43);
+    QCOMPARE(o.DDB_PaymentDoneOK, booked);
+    if (booked) {
+        QCOMPARE(o.trAmount, 250.0);
+        QVERIFY(!o.DDB_CardNumber.contains("4571123456781237"));
+        x.vim.booked(43);
+    }
+    QCOMPARE(asked > 0, retryAfterMs == 0);
+    // No second charge: the payment command went out once, and nothing was archived unread.
+    int sent = 0;
+    for (const QByteArray &c : x.commands())
+        sent += c.startsWith("CMD_BETAL") ? 1 : 0;
+    QCOMPARE(sent, 1);
+    for (const QString &a : x.archived())
+        QVERIFY2(!a.startsWith("Old_Offline"), qPrintable(a));
+    QCOMPARE(int(booked), approvalsFor(x, 43));
+    // Found not done, the clerk's retry goes to the terminal again (here: still dead).
+    QCOMPARE(bool(x.w().engine.pendingFor(43)), stillInDoubt);
+}
+
+void TestVimWindow::cardSaleKeepsTheInvariant_data()
+{
+    QTest::addColumn<QByteArray>("plays");  // the program's answers to the card payments, in turn
+    QTest::addColumn<int>("attempts");      // card payments the clerk starts
+    QTest::addColumn<int>("choice");        // the clerk's answer when a payment is still unanswered
+    QTest::addColumn<int>("booked");        // card lines on the receipt
+    const int wait = int(VimIntegration::Unanswered::Wait), no = int(VimIntegration::Unanswered::NotDone);
+    QTest::newRow("approved") << QByteArray(R"(["approve"])") << 1 << wait << 1;
+    QTest::newRow("declined, then approved") << QByteArray(R"(["decline", "approve"])") << 2 << wait << 1;
+    QTest::newRow("late approval, one retry") << QByteArray(R"([{"delayMs": 1500}])") << 2 << wait << 1;
+    QTest::newRow("slow writing") << QByteArray(R"([{"pieces": 4, "pieceMs": 40}])") << 1 << wait << 1;
+    QTest::newRow("no answer, not charged, paid again")
+        << QByteArray(R"([{"none": true}, "approve"])") << 2 << no << 1;
+    QTest::newRow("refund echoed negative") << QByteArray(R"([{"echoNegative": true}])") << 1 << wait << 1;
+    QTest::newRow("receipt echoed with zeros") << QByteArray(R"([{"padReceipt": 6}])") << 1 << wait << 1;
+}
+
+void TestVimWindow::cardSaleKeepsTheInvariant()
+{
+    QFETCH(QByteArray, plays);
+    QFETCH(int, attempts);
+    QFETCH(int, choice);
+    QFETCH(int, booked);
+    const bool refund = QTest::currentDataTag() == QByteArray("refund echoed negative");
+    VimFixture x(600);
+    x.f.ctx.settings.BenytDKKOffline = true;
+    x.f.ctx.TerminalMode = 2;
+    x.startSim(R"({"answers": {"CMD_BETAL": )" + plays + R"(, "CMD_UDBETAL": )" + plays + "}}");
+    x.login();
+    x.vim.askUnanswered = [&](const QString &) { return VimIntegration::Unanswered(choice); };
+    Screen s(x.f);
+    s.w.BonDirekte = &x.bon;
+    s.w.hooks.VimTerminalConnected = [&] { return x.vim.connected(); };
+    s.w.hooks.RunVim = [&](double amount, int bonnr) { return x.vim.pay(amount, bonnr); };
+    s.w.hooks.VimBooked = [&](int bonnr) { x.vim.booked(bonnr); };
+    s.line("4711", "Krus", "150", refund ? "-1" : "1");
+    const int bonnr = x.f.store.state.AktuelBonNr;
+    pressEnter(s.w.edtVarenr);
+    s.settle();
+    for (int i = 0; i < attempts && s.w.isVisible(); ++i) {
+        if (i > 0)
+            QTest::qWait(1200); // the clerk reads the message before trying again
+        ModalHandler h;
+        h.arm([](QWidget *d) {
+            for (QAbstractButton *c : d->findChildren<QAbstractButton *>())
+                if (c->text() == "Terminal [&T]" && c->isVisible()) {
+                    QTimer::singleShot(0, c, [c] { c->click(); });
+                    return;
+                }
+            QFAIL("no terminal button");
+        });
+        s.settle();
+        pressEnter(s.w.edtModtaget);
+        QTRY_VERIFY_WITH_TIMEOUT(h.done(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!x.vim.window()->isVisible(), 20000);
+        s.settle();
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!s.w.isVisible(), 20000);
+    const auto lines = x.f.rows("Select * From BonTrans Where BonNr = :P1 And Betvej Like 'Kort : %'", bonnr);
+    QCOMPARE(lines.size(), booked);
+    QCOMPARE(approvalsFor(x, bonnr), booked);
+    QVERIFY(x.w().engine.pending().isEmpty());
+    for (const auto &l : lines)
+        QCOMPARE(l["VARENUMMER"].toString(), QString("4571XXXXXXXX1234"));
+}
+
+void TestVimWindow::lateReportIsPrintedWhenItArrives()
+{
+    VimFixture x(500);
+    x.startSim(R"({"answers": {"CMD_ZREPORT": [{"delayMs": 1200}]}})");
+    x.login();
+    TfrmVerifoneVIMIntegration &w = x.w();
+    w.DoAdminCommand("CMD_ZREPORT", "Z-Rapport er udført");
+    QCOMPARE(w.lblStatus->text(), QString("Timeout - Rutinen afbrudt."));
+    QCOMPARE(x.printed().size(), 0);
+    // Printed when it lands, before any other command could archive it.
+    QTRY_COMPARE_WITH_TIMEOUT(x.printed().size(), 1, 5000);
+    QVERIFY(x.printed()[0].contains("ZREPORT"));
+    QVERIFY(x.archived().contains("CMD_ZREPORT-TransStatus-20260314-103000.txt"));
+}
+
+void TestVimWindow::positionNeverReplacesAnUntakenCommand()
+{
+    VimFixture x;
+    x.startSim();
+    x.login();
+    TfrmVerifoneVIMIntegration &w = x.w();
+    x.sim.kill(); // a program that takes nothing more
+    x.sim.waitForFinished(3000);
+    w.DoSendCommand("CMD_AFBRYD_TRANS");
+    w.DoSendFormPos();
+    QCOMPARE(readBytes(w.io.commandPath()), QByteArray("CMD_AFBRYD_TRANS\r\n"));
+}
+
+void TestVimWindow::windowIsCentredAndSizedForItsContents()
+{
+    VimFixture x;
+    x.startSim();
+    QWidget main;
+    const QRect avail = main.screen()->availableGeometry();
+    main.setGeometry(avail.left() + 40, avail.top() + 30, avail.width() - 60, avail.height() - 40);
+    main.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&main));
+    x.vim.release();
+    VimIntegration vim{x.f.ctx, x.f.store, [&x] { return &x.bon; }, &main};
+    vim.configure = x.vim.configure;
+    TfrmVerifoneVIMIntegration &w = vim.create();
+    w.show();
+    QTRY_VERIFY(w.mayClose());
+    // As big as its contents want, as far as the screen allows.
+    const QSize want = w.sizeHint().boundedTo(avail.size() - QSize(10, 10));
+    QVERIFY2(w.width() >= want.width() && w.height() >= want.height(),
+             qPrintable(QString("%1x%2 < %3x%4").arg(w.width()).arg(w.height()).arg(want.width()).arg(want.height())));
+    QVERIFY(w.geometry().left() > avail.left() && w.geometry().top() > avail.top()); // not at the corner
+    const QPoint offset = w.geometry().center() - main.geometry().center();
+    if (w.width() < main.width())
+        QVERIFY2(qAbs(offset.x()) <= 10, qPrintable(QString::number(offset.x())));
+    if (w.height() < main.height())
+        QVERIFY2(qAbs(offset.y()) <= 10, qPrintable(QString::number(offset.y())));
+    w.done(0);
 }
 
 void TestVimWindow::reports()
@@ -594,6 +800,22 @@ void TestVimWindow::passwordIsNeverShownOrLogged()
     const QByteArray log = readBytes(x.f.ctx.log.fileFor(x.f.now.date()));
     QVERIFY2(log.contains("CMD_UDBETAL;100,00;42;********"), log.constData());
     QVERIFY(!log.contains("hemm.lig"));
+}
+
+void TestVimWindow::passwordMaskHidesOnlyItsField()
+{
+    // A password that is also a piece of other values leaves those values as they are.
+    VimFixture x;
+    x.startSim(R"({"config": {"password": "1"}})");
+    TfrmVerifoneVIMIntegration &w = x.w();
+    w.show();
+    QTRY_VERIFY(w.mayClose());
+    w.btnHentIndstillinger->click();
+    const QString right = w.mmoReceiptWithCodes->toPlainText();
+    QVERIFY2(right.contains("\"password\": \"********\"") && right.contains("\"terminal_id\": \"12345678\"")
+                 && right.contains("\"ddb_ecrid\": \"1\""),
+             qPrintable(right));
+    w.reject();
 }
 
 void TestVimWindow::windowClosesWithEnterButNotDuringAnExchange()
