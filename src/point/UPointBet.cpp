@@ -36,7 +36,7 @@ const QString kPoint = QStringLiteral("POINT");
 const QString kOfflineTrans = QStringLiteral("Offline trans");
 const QString kSignatur = QStringLiteral("Underskrifts godkendelse [F5]");
 const QString kPin = QStringLiteral("PIN kode godkendelse [F5]");
-constexpr int kFastPollMs = 5;   // a few milliseconds between reads: the loop never spins a core
+constexpr int kFastPollMs = 50;  // longest gap between looks while the driver writes nothing
 constexpr int kSlowPollMs = 250; // after the first 14 seconds
 constexpr int kReadAttempts = 101;
 // After the attempts of the Part, a receipt that still cannot be read gives up after this many.
@@ -549,19 +549,20 @@ void TfrmPointBet::answerLoop(double)
     m_keepLocked = false;
     QPointer<TfrmPointBet> self(this);
 
-    while (!DKOK && !DKAfbrudt) {
-        pumpFor(m_slowPoll ? kSlowPollMs : kFastPollMs);
+    // One look at the driver's fields per pass; a write to KOMM2.P or DISP2.P, or a file the
+    // driver makes, wakes the wait at once, the poll being only the longest gap.
+    auto pass = [&]() -> bool {
         if (!self)
-            return;
+            return true;
         if (DKOK || DKAfbrudt)
-            break;
+            return true;
         if (driverGone()) {
             // No driver is left to answer: end as the forced abort does, the terminal marked locked.
             status(QStringLiteral("Point driveren svarer ikke mere."));
             tiSekund->stop();
             tiMenu->stop();
             abortPayment(PointRecovery::When::DriverGone);
-            break;
+            return true;
         }
         const int a = m_h.SvarAnkommet2();
         const QByteArray ready = m_h.LaesKommPFil(Komm::ReceiptReady, 1);
@@ -594,13 +595,13 @@ void TfrmPointBet::answerLoop(double)
             m_h.WriteKommPFil(QByteArray(1, Komm::Fill), 1, Komm::ReceiptReady);
             const bool accepted = m_h.LaesKommPFil(Komm::SignatureRequest, 1) == "1" ? signatureCheck() : true;
             if (!self)
-                return;
+                return true;
             pumpFor(50);
             m_h.WriteKommPFil(accepted ? "1" : "0", 1, Komm::SignatureVerdict);
             pumpFor(200);
             m_h.WriteKommPFil("0", 1, Komm::SignatureRequest);
             if (!self || DKAfbrudt)
-                break;
+                return true;
         }
         if (a == 0) {
             status(QStringLiteral("EKSPEDITION FULDFØRT (GODKENDT)"));
@@ -621,7 +622,7 @@ void TfrmPointBet::answerLoop(double)
                 PointRecovery::TellUnfinishedPayment(this, QString::number(BonNr), PointRecovery::When::AnswerLost,
                                                      m_receiptsFetched > 0 || m_lastFetchRead);
                 if (!self)
-                    return;
+                    return true;
             }
         }
 
@@ -640,6 +641,13 @@ void TfrmPointBet::answerLoop(double)
             }
             m_customerApproved = true;
         }
+        return DKOK || DKAfbrudt;
+    };
+    WaitOptions o;
+    while (self && !DKOK && !DKAfbrudt) {
+        o.pollMs = m_slowPoll ? kSlowPollMs : kFastPollMs;
+        o.timeoutMs = 1000; // the slow poll may have begun meanwhile
+        waitUntil(pass, o, m_h.files().watch());
     }
     if (!self)
         return;

@@ -23,7 +23,7 @@
 namespace {
 const QString kPoint = QStringLiteral("POINT");
 const QString kLocked = QStringLiteral("Terminalen er låst. Udfør funktionen \"Lås Terminal op (INGEN KVITTERING)\".");
-constexpr int kPollMs = 2; // between reads of KOMM2.P: the wait never spins a core
+constexpr int kPollMs = 100; // longest gap between reads of KOMM2.P; its change wakes a wait at once
 constexpr int kDefaultVenteTid = 45;
 }
 
@@ -264,7 +264,8 @@ bool TfrmPointHandler2::sendAndWaitPresent(const QByteArray &command, int pauseM
                 + QStringLiteral(") "));
         return false;
     }
-    pumpFor(pauseMs);
+    // The pause before the first look ends early when the driver writes.
+    pumpFor(pauseMs, m_files.watch());
     PointWait w;
     w.pollMs = kPollMs;
     w.timeoutMs = qMax<qint64>(0, timeoutMs() - started.elapsed());

@@ -1,13 +1,26 @@
 #include "pointfiles.h"
 #include "codepage.h"
+#include "waitloop.h"
 
 #include <QFileInfo>
 
+PointFiles::~PointFiles() { close(); }
+
 void PointFiles::setFolder(const QString &folder)
 {
-    m_folder = folder;
-    if (!m_folder.endsWith(QLatin1Char('/')))
-        m_folder += QLatin1Char('/');
+    QString f = folder;
+    if (!f.endsWith(QLatin1Char('/')))
+        f += QLatin1Char('/');
+    if (f != m_folder)
+        m_watch.reset();
+    m_folder = f;
+}
+
+FileWatch &PointFiles::watch()
+{
+    if (!m_watch)
+        m_watch = std::make_unique<FileWatch>(QStringList{path(QStringLiteral("KOMM2.P")), path(QStringLiteral("DISP2.P"))});
+    return *m_watch;
 }
 
 static bool plainName(const QString &name)
