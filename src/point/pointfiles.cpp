@@ -4,6 +4,7 @@
 
 #include <QFileInfo>
 
+PointFiles::PointFiles() = default;
 PointFiles::~PointFiles() { close(); }
 
 void PointFiles::setFolder(const QString &folder)

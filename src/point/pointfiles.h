@@ -52,7 +52,7 @@ constexpr int None = 2147483646;          // no answer yet, or not a valid answe
 
 class PointFiles {
 public:
-    PointFiles() = default;
+    PointFiles();
     ~PointFiles();
     PointFiles(const PointFiles &) = delete;
     PointFiles &operator=(const PointFiles &) = delete;
