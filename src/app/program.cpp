@@ -69,8 +69,10 @@ KolvaniProgram::KolvaniProgram(const QStringList &arguments)
     // The sale screen's card payments on the Point terminal.
     m_salg->hooks.PointAaben = [this] { return m_point && m_point->PointAaben; };
     m_salg->hooks.RunPointBet = [this](double belob, int timeOut, int bonNr) {
-        return RunPointBet(*m_ctx, *m_point, m_salg.get(), belob, timeOut, bonNr, m_main->IsDeveloperPC());
+        return RunPointBet(*m_ctx, *m_point, m_salg.get(), belob, timeOut, bonNr, m_main->IsDeveloperPC(),
+                           [this, bonNr](double amount) { return PointKortlinieBogfoert(*m_store, bonNr, amount); });
     };
+    m_salg->hooks.PointBetalingBogfoert = [this] { m_point->BetalingBogfoert(); };
     m_bekreft2 = std::make_unique<TfrmBekreft2>(m_main.get());
     m_ctx->frmBekreft2 = m_bekreft2.get();
     m_vim = std::make_unique<VimIntegration>(*m_ctx, *m_store, [this] { return m_bonDirekte.get(); }, m_main.get());

@@ -7,6 +7,7 @@
 #include "focushighlight.h"
 #include "pointlog.h"
 #include "pointrecovery.h"
+#include "receiptstore.h"
 #include "salesui.h"
 #include "ufrmBekreft2.h"
 #include "ufrmBekreftUnderskrift.h"
@@ -25,6 +26,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
@@ -196,6 +198,7 @@ PointOutcome TfrmPointBet::outcome() const
     o.KreditkortNrType = KreditkortNrType;
     o.FejlTekst = FejlTekst;
     o.OpdBetVej = OpdBetVej;
+    o.Ukendt = m_engine.result() == PointResult::Unknown;
     return o;
 }
 
@@ -547,6 +550,9 @@ void TfrmPointBet::answerLoop(double)
     m_customerApproved = false;
     m_forcedAbort = false;
     m_keepLocked = false;
+    m_engine.sent();
+    QElapsedTimer clock;
+    clock.start();
     QPointer<TfrmPointBet> self(this);
 
     // One look at the driver's fields per pass; a write to KOMM2.P or DISP2.P, or a file the
@@ -556,7 +562,8 @@ void TfrmPointBet::answerLoop(double)
             return true;
         if (DKOK || DKAfbrudt)
             return true;
-        if (driverGone()) {
+        m_engine.look(m_h.LaesKommPFil(0, Komm::Size), m_h.files().LaesDispPFil(0, Disp::Size), clock.elapsed() + 1);
+        if (driverGone() || m_engine.silent(clock.elapsed() + 1, StilleGraenseMs)) {
             // No driver is left to answer: end as the forced abort does, the terminal marked locked.
             status(QStringLiteral("Point driveren svarer ikke mere."));
             tiSekund->stop();
@@ -565,6 +572,9 @@ void TfrmPointBet::answerLoop(double)
             return true;
         }
         const int a = m_h.SvarAnkommet2();
+        // The customer's approval shown with the answer counts for that answer.
+        if (m_h.files().displayLines().value(0).trimmed().toUpper() == QLatin1String("VENT (ARBEJDER)"))
+            m_engine.customerApproved();
         const QByteArray ready = m_h.LaesKommPFil(Komm::ReceiptReady, 1);
         if (IsDeveloperPC)
             lblBelob->setText(cp::fromCp1252(m_h.LaesKommPFil(Komm::ReceiptNo15, 15)));
@@ -603,27 +613,33 @@ void TfrmPointBet::answerLoop(double)
             if (!self || DKAfbrudt)
                 return true;
         }
-        if (a == 0) {
+        const PointResult r = m_engine.answer(a);
+        if (r == PointResult::Approved) {
             status(QStringLiteral("EKSPEDITION FULDFØRT (GODKENDT)"));
             setLamp(VisFuldfort, "green");
             EkspFuldfort = 0;
             DKOK = true;
             m_mayClose = true;
+            // The mark stays until the sale screen has committed the payment line.
+            m_keepLocked = true;
             if (m_receiptsFetched == 0)
                 HentBon();
-        } else if (a == 1) {
+        } else if (r == PointResult::Declined) {
             endNotApproved(QStringLiteral("EKSPEDITION FULDFØRT (AFVIST)"));
+        } else if (r == PointResult::Unknown) {
+            endOnDriverError(a);
+            if (!self)
+                return true;
+            // The terminal may have charged the card and its answer is lost or an error: the
+            // mark stays, so that the payment is settled before the card is used again.
+            m_keepLocked = true;
+            PointRecovery::TellUnfinishedPayment(this, QString::number(BonNr), a == Answer::Undeliverable
+                                                     ? PointRecovery::When::AnswerLost : PointRecovery::When::ErrorAfterApproval,
+                                                 m_receiptsFetched > 0 || m_lastFetchRead);
+            if (!self)
+                return true;
         } else if (a != Answer::None) {
             endOnDriverError(a);
-            if (a == Answer::Undeliverable) {
-                // The terminal finished, perhaps with the card charged, and its answer is lost:
-                // the mark stays, so that the payment is checked before the card is used again.
-                m_keepLocked = true;
-                PointRecovery::TellUnfinishedPayment(this, QString::number(BonNr), PointRecovery::When::AnswerLost,
-                                                     m_receiptsFetched > 0 || m_lastFetchRead);
-                if (!self)
-                    return true;
-            }
         }
 
         const QStringList disp = m_h.files().displayLines();
@@ -640,6 +656,7 @@ void TfrmPointBet::answerLoop(double)
                 status(QStringLiteral(" Kan ikke mere afbrydes."));
             }
             m_customerApproved = true;
+            m_engine.customerApproved();
         }
         return DKOK || DKAfbrudt;
     };
@@ -789,7 +806,7 @@ void TfrmPointBet::HentBon(Hent variant)
     }
     const QByteArray card = m_h.LaesKommPFil(Komm::CardData, Komm::CardDataLen);
     if (card != QByteArray(Komm::CardDataLen, Komm::Fill) && card != QByteArray(20, '\xEE'))
-        TolkKortData(cp::fromCp1252(card));
+        TolkKortData(PointPayment::cardText(card));
     else
         OpdBetVej.clear();
 }
@@ -928,6 +945,7 @@ void TfrmPointBet::abortPayment(PointRecovery::When when)
     QPointer<TfrmPointBet> self(this);
     const bool sent = m_transferRunning;
     m_forcedAbort = sent;
+    m_engine.lost();
     m_mayClose = true;
     DKAfbrudt = true;
     EkspFuldfort = 1;
@@ -956,14 +974,58 @@ void TfrmPointBet::abortPayment(PointRecovery::When when)
 
 // ---------------------------------------------------------------- the sale screen's hook
 
-PointOutcome RunPointBet(AppContext &ctx, TfrmPointHandler2 &handler, QWidget *parent, double OvfBelob, int lTimeOut,
-                         int BonNr, bool isDeveloperPC)
+bool PointKortlinieBogfoert(ReceiptStore &store, int bonNr, double amount)
 {
+    const int art = amount <= 0 ? BonArt::Retur : BonArt::Betaling;
+    for (const BonLinie &l : store.LaesBon(bonNr).Linier)
+        if (l.Art == art && l.Betvej.startsWith(QStringLiteral("Kort : ")) && dk::roundTo(l.Salgspris, 2) == dk::roundTo(std::abs(amount), 2))
+            return true;
+    return false;
+}
+
+PointOutcome RunPointBet(AppContext &ctx, TfrmPointHandler2 &handler, QWidget *parent, double OvfBelob, int lTimeOut,
+                         int BonNr, bool isDeveloperPC, const std::function<bool(double)> &cardLineBooked)
+{
+    // What the terminal did with a payment left outstanding on this receipt comes first.
+    const PointPending p = handler.pendingPayment();
+    const PointSettle settle =
+        PointEngine::Settle(p, BonNr, OvfBelob, p.locked && cardLineBooked && cardLineBooked(OvfBelob));
+    PointOutcome o;
+    o.OvfBelob = OvfBelob;
+    switch (settle) {
+    case PointSettle::Approved: {
+        const PointCardData card = PointPayment::TolkKortData(PointPayment::cardText(p.cardData));
+        salesui::VisBesked(parent, QStringLiteral("Terminalen godkendte kortbetalingen på bon %1 på %2, før kassen "
+                                                  "stoppede. Betalingen bogføres nu; kortet trækkes ikke igen.")
+                                       .arg(BonNr)
+                                       .arg(dk::formatAmount(OvfBelob)));
+        o.DKOK = true;
+        o.EkspFuldfort = 0;
+        o.KreditKortNr = card.KreditKortNr;
+        o.KreditkortNrType = card.KreditkortNrType;
+        o.OpdBetVej = card.OpdBetVej;
+        return o; // the mark goes once the line is committed
+    }
+    case PointSettle::Unknown:
+    case PointSettle::OtherReceipt:
+        PointRecovery::TellUnfinishedPayment(parent, QString::number(p.bonNr), PointRecovery::When::BeforePayment);
+        o.DKAfbrudt = true;
+        o.EkspFuldfort = 1;
+        o.Ukendt = true;
+        return o;
+    case PointSettle::Declined:
+    case PointSettle::AlreadyBooked:
+        handler.WriteKommPFil("0", 1, Komm::PaymentFlag);
+        break;
+    case PointSettle::Free:
+        break;
+    }
     TfrmPointBet dlg(ctx, handler, parent);
     dlg.OvfBelob = OvfBelob;
     dlg.lTimeOut = lTimeOut;
     dlg.BonNr = BonNr;
     dlg.IsDeveloperPC = isDeveloperPC;
+    dlg.StilleGraenseMs = PointStilleGraenseSetting(ctx) * 1000;
     dlg.exec();
     return dlg.outcome();
 }

@@ -91,6 +91,40 @@ int PointVenteTidSetting(AppContext &ctx)
     return v > 0 && v <= 3600 ? v : kDefaultVenteTid;
 }
 
+int PointStilleGraenseSetting(AppContext &ctx)
+{
+    const int v = ctx.KolvaniOffLineIni.readInteger(kPoint, QStringLiteral("Driver stille sek"), 180);
+    return v > 0 && v <= 3600 ? v : 180;
+}
+
+PointPending TfrmPointHandler2::pendingPayment()
+{
+    if (!m_files.isOpen())
+        return {};
+    PointPending live = PointEngine::Pending(m_files);
+    if (!live.locked) {
+        m_pending.reset();
+        return live;
+    }
+    return m_pending && m_pending->bonNr == live.bonNr ? *m_pending : live;
+}
+
+void TfrmPointHandler2::notePending()
+{
+    if (!m_files.isOpen())
+        return;
+    const PointPending p = PointEngine::Pending(m_files);
+    if (p.locked && !m_pending)
+        m_pending = p;
+}
+
+void TfrmPointHandler2::BetalingBogfoert()
+{
+    m_pending.reset();
+    if (m_files.isOpen())
+        WriteKommPFil("0", 1, Komm::PaymentFlag);
+}
+
 TfrmPointHandler2::TfrmPointHandler2(AppContext &ctx, TfrmBonDirekte *printout, QWidget *parent)
     : QDialog(parent), m_ctx(ctx), m_printout(printout)
 {
@@ -358,6 +392,7 @@ void TfrmPointHandler2::OpenTerminal(QWidget *)
                 + QStringLiteral(" . Point terminalen kan ikke åbnes."));
         return;
     }
+    notePending(); // Init clears the answer a payment left
     if (Init())
         PointAaben = OpenConnection();
 }

@@ -7,10 +7,12 @@
 //   h.SkrivDKLog / h.SkrivPointBonFil, h.ResultatFilNavn, h.VenteTid.
 #include "appcontext.h"
 #include "pointchannel.h"
+#include "pointengine.h"
 #include "pointfiles.h"
 
 #include <QDialog>
 #include <array>
+#include <optional>
 #include <QElapsedTimer>
 
 class QComboBox;
@@ -47,6 +49,9 @@ struct PointAdminCommand {
 // "POINT" keys of the handler: the folder and the bound of every wait.
 QString PointFolderSetting(AppContext &ctx);
 int PointVenteTidSetting(AppContext &ctx);
+// Seconds without any change in the driver's files after which a card payment counts as lost
+// ("POINT" "Driver stille sek").
+int PointStilleGraenseSetting(AppContext &ctx);
 
 class TfrmPointHandler2 : public QDialog {
     Q_OBJECT
@@ -67,6 +72,13 @@ public:
     int VenteTid = 45;          // seconds
     QString ResultatFilNavn = QStringLiteral("Sale.Res");
     int LastAnswer = Answer::None;
+
+    // The last payment request as KOMM2.P held it when the till started or before the terminal
+    // was opened (an Init clears the answer field), while it is still marked outstanding.
+    PointPending pendingPayment();
+    void notePending();
+    // The approved payment's line is committed: the mark at 162 goes.
+    void BetalingBogfoert();
     bool LastAnswered = false; // the last exchange ended with an answer (no time-out, no cancel)
     int WaitCounter = 0;        // N of the wait text; keeps its value between commands
 
@@ -148,5 +160,6 @@ private:
     PointChannel m_channel{m_files};
     TfrmVent *m_ownVent = nullptr;
     bool m_cancel = false;
+    std::optional<PointPending> m_pending;
     bool m_busy = false;
 };

@@ -240,8 +240,12 @@ void TestPointBet::cardData_data()
     QTest::addColumn<QString>("nr");
     QTest::addColumn<QString>("type");
     QTest::addColumn<QString>("text");
-    QTest::newRow("number,1") << "4571 1234 5678 9012,1  " << "4571 1234 5678 9012" << "001" << "4571 1234 5678 9012,1";
-    QTest::newRow("no comma") << "  4571123456789012 " << "4571123456789012" << "???" << "4571123456789012";
+    // A card number sent whole keeps only its first six and last four digits.
+    QTest::newRow("number,1") << "4571 1234 5678 9012,1  " << "4571 12XX XXXX 9012" << "001" << "4571 12XX XXXX 9012,1";
+    QTest::newRow("no comma") << "  4571123456789012 " << "457112XXXXXX9012" << "???" << "457112XXXXXX9012";
+    QTest::newRow("masked already") << "4571 XXXX XXXX 9012,1" << "4571 XXXX XXXX 9012" << "001" << "4571 XXXX XXXX 9012,1";
+    QTest::newRow("19 digits, dashes") << "6703-1234-5678-9012-345,5" << "6703-12XX-XXXX-XXX2-345" << "005"
+                                       << "6703-12XX-XXXX-XXX2-345,5";
     QTest::newRow("empty type") << "4571," << "4571" << "000" << "4571,";
     QTest::newRow("long type") << "4571, VISA " << "4571" << "VISA" << "4571, VISA";
     // From "TYPE:" up to the last eleven characters goes.
@@ -318,6 +322,11 @@ void TestPointBet::pinPurchaseThroughTheSaleScreen()
     s.w.hooks.RunPointBet = [&](double belob, int timeout, int bonnr) {
         return RunPointBet(p.f.ctx, *p.h, &s.w, belob, timeout, bonnr, false);
     };
+    QByteArray markAtBooking;
+    s.w.hooks.PointBetalingBogfoert = [&] {
+        markAtBooking = p.sim.komm().mid(162, 1);
+        p.h->BetalingBogfoert();
+    };
     s.line("4711", "Krus", "150", "1");
     const int bonnr = p.f.store.state.AktuelBonNr;
     pressEnter(s.w.edtVarenr);
@@ -346,6 +355,8 @@ void TestPointBet::pinPurchaseThroughTheSaleScreen()
     QCOMPARE(card[0].image.mid(160, 1), QByteArray("1"));
     QCOMPARE(card[0].image.mid(165, 20), QByteArray(20, '0'));
     const QByteArray after = p.sim.komm();
+    // Marked until the payment line was committed, and only then cleared.
+    QCOMPARE(markAtBooking, QByteArray("1"));
     QCOMPARE(after.mid(162, 1), QByteArray("0"));
     QCOMPARE(after.mid(119, 1), QByteArray("1")); // no signature asked: accepted
     QCOMPARE(after.mid(118, 1), QByteArray("0"));
@@ -368,7 +379,7 @@ void TestPointBet::pinPurchaseThroughTheSaleScreen()
     const auto rows = p.f.rows("Select * From BonTrans Where ART = 16");
     QCOMPARE(rows.size(), 1);
     QCOMPARE(rows[0]["BETVEJ"].toString(), QString("Kort : 4571XXXXXXXXXXXX,001"));
-    QCOMPARE(rows[0]["VARENUMMER"].toString(), QString("4571 1234 5"));
+    QCOMPARE(rows[0]["VARENUMMER"].toString(), QString("4571 12XX X"));
     QCOMPARE(rows[0]["SALGSPRIS"].toDouble(), 150.0);
 }
 
@@ -381,12 +392,20 @@ void TestPointBet::outcomes_data()
     QTest::addColumn<QString>("fejl");
     QTest::addColumn<bool>("explained"); // the driver's explanation window was shown
     QTest::addColumn<int>("printed");
-    QTest::newRow("refund") << -50.0 << saleSteps("0") << true << 0 << "" << false << 0;
+    QTest::addColumn<bool>("unknown"); // the clerk is told the card may be charged
+    QTest::addColumn<QByteArray>("mark"); // offset 162 after the dialog, before any booking
+    // Approved: the mark stays until the sale screen has committed the payment line.
+    QTest::newRow("refund") << -50.0 << saleSteps("0") << true << 0 << "" << false << 0 << false << QByteArray("1");
     QTest::newRow("declined") << 120.0 << saleSteps("1", "display 2 AFVIST AF KORTUDSTEDER\nsleep 400\n") << true << 255
-                              << "AFVIST AF KORTUDSTEDER" << false << 1;
-    QTest::newRow("driver error") << 120.0 << saleSteps("7", "extended 65537\n") << true << 255 << "" << true << 1;
-    // Finished, the answer lost: the card may be charged, so the terminal stays marked.
-    QTest::newRow("undeliverable") << 120.0 << saleSteps("2147483647") << true << 255 << "" << true << 1;
+                              << "AFVIST AF KORTUDSTEDER" << false << 1 << false << QByteArray("0");
+    QTest::newRow("driver error before approval")
+        << 120.0 << QByteArray("[Sale.p]\ndisplay 1 AFVENTER KORT\nextended 65537\nanswer 7\n") << true << 255 << ""
+        << true << 0 << false << QByteArray("0");
+    // After the customer approved, an error or a lost answer leaves the card perhaps charged.
+    QTest::newRow("driver error after approval") << 120.0 << saleSteps("5", "extended 65539\n") << true << 255 << ""
+                                                 << true << 1 << true << QByteArray("1");
+    QTest::newRow("undeliverable") << 120.0 << saleSteps("2147483647") << true << 255 << "" << true << 1 << true
+                                   << QByteArray("1");
 }
 
 void TestPointBet::outcomes()
@@ -399,7 +418,8 @@ void TestPointBet::outcomes()
     QList<ModalHandler::Fn> dialogs;
     if (explained)
         dialogs << clickingInfo("Fortsæt", &info);
-    const bool lost = QTest::currentDataTag() == QByteArray("undeliverable");
+    QFETCH(bool, unknown);
+    const bool lost = unknown;
     if (lost)
         dialogs << clickingInfo("Fortsæt", &told);
     auto d = p.pay(amount, 77, dialogs);
@@ -412,18 +432,22 @@ void TestPointBet::outcomes()
     const auto req = p.sim.requests();
     QCOMPARE(req.size(), 1);
     QCOMPARE(req[0].image, p.request(amount, 77, amount < 0 ? "0" : "1", amount < 0 ? "1" : "0"));
-    QCOMPARE(p.sim.komm().mid(162, 1), QByteArray(lost ? "1" : "0"));
+    QTEST(p.sim.komm().mid(162, 1), "mark");
+    QCOMPARE(d->outcome().Ukendt, lost);
     if (lost) {
         QVERIFY2(told.startsWith("KORTBETALING IKKE AFSLUTTET|KORTBETALINGEN ER MÅSKE GENNEMFØRT !|"), qPrintable(told));
-        QVERIFY2(told.contains("Terminalen afsluttede kortbetalingen på bon 77, men svaret kom ikke frem."),
+        QVERIFY2(told.contains(QTest::currentDataTag() == QByteArray("undeliverable")
+                                   ? "Terminalen afsluttede kortbetalingen på bon 77, men svaret kom ikke frem."
+                                   : "Point driveren meldte en fejl, efter at kunden havde godkendt kortbetalingen på bon 77."),
                  qPrintable(told));
+        QVERIFY(told.contains("Kortet KAN være trukket"));
     }
     if (explained) {
         QVERIFY2(info.startsWith("POINT TERMINAL|Problemer med lukning af Point Terminal|"), qPrintable(info));
         QVERIFY(info.contains(" Retur værdi: "));
     }
     if (d->EkspFuldfort == 0) {
-        QCOMPARE(d->KreditKortNr, QString("4571 1234 5678 9012"));
+        QCOMPARE(d->KreditKortNr, QString("4571 12XX XXXX 9012"));
         QCOMPARE(d->KreditkortNrType, QString("001"));
         QCOMPARE(d->outcome().OvfBelob, amount);
         // Answer 0 without a receipt-ready signal: read and logged, not printed, no .Bon file.
