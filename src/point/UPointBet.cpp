@@ -27,6 +27,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
@@ -764,11 +765,20 @@ void TfrmPointBet::HentBon(Hent variant)
         bool read = false;
         QPointer<TfrmPointBet> self(this);
         for (int attempt = 1;; ++attempt) {
+            // A file that grows during the pause is still being written: it is read only once
+            // it stood still across the pause, and kept when it changed while it was read.
+            const QFileInfo before(path);
+            const qint64 size0 = before.size();
+            const QDateTime mod0 = before.lastModified();
             pumpFor(LaesPauseMs);
             if (!self)
                 return;
+            auto still = [&] {
+                const QFileInfo now(path);
+                return now.size() == size0 && now.lastModified() == mod0;
+            };
             QStringList lines;
-            if (readResultFile(path, &lines)) {
+            if (still() && readResultFile(path, &lines) && still()) {
                 mmoBon->clear();
                 for (const QString &l : lines)
                     mmoBon->appendPlainText(l);

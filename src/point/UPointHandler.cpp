@@ -554,7 +554,7 @@ void TfrmPointHandler2::SkrivPointBonFil(qint64 bonNr, const QStringList &lines)
 void TfrmPointHandler2::btnUdskrivClick()
 {
     if (!mmobon->toPlainText().isEmpty() && m_printout)
-        m_printout->SkrivPointLog2(mmobon->toPlainText());
+        m_printout->SkrivPointLog2(mmobon->toPlainText() + QLatin1Char('\n')); // an empty last line is printed too
     WriteKommPFil("1", 1, Komm::ResultTaken);
 }
 
@@ -612,6 +612,13 @@ QString TfrmPointHandler2::lockedResultFile()
 
 bool TfrmPointHandler2::appendAndPrint(const QString &file)
 {
+    // Each file the driver left is printed once, across a restart and this window alike.
+    const QFileInfo fi(Mappe + file);
+    const QString key = file + QLatin1Char('|') + QString::number(fi.size()) + QLatin1Char('|')
+                        + QString::number(fi.lastModified().toMSecsSinceEpoch());
+    if (m_printedFiles.contains(key))
+        return true;
+    mmobon->clear();
     if (!LaesResultatFil(Mappe + file)) {
         message(QStringLiteral("Kunne ikke læse resultatfilen ") + Mappe + file);
         return false;
@@ -619,6 +626,7 @@ bool TfrmPointHandler2::appendAndPrint(const QString &file)
     btnUdskriv->setEnabled(true);
     btnUdskriv->show();
     btnUdskriv->click();
+    m_printedFiles.insert(key);
     return true;
 }
 
@@ -693,10 +701,9 @@ void TfrmPointHandler2::btnFunktionClick()
     switch (i) {
     case 2: if (PointAaben) runFunction(PointAdminCommand::NuvBeholdning()); break;
     case 3:
-        if (PointAaben) {
-            runFunction(PointAdminCommand::LaasOp());
-            WriteKommPFil("0", 1, Komm::PaymentFlag);
-        }
+        // Only an unlock the driver carried out clears the mark.
+        if (PointAaben && runFunction(PointAdminCommand::LaasOp()))
+            BetalingBogfoert();
         break;
     case 4: if (PointAaben) runFunction(PointAdminCommand::UrPBS()); break;
     case 5: if (PointAaben) runFunction(PointAdminCommand::UrPoint()); break;
@@ -705,7 +712,7 @@ void TfrmPointHandler2::btnFunktionClick()
     }
 }
 
-void TfrmPointHandler2::runFunction(const PointAdminCommand &cmd)
+bool TfrmPointHandler2::runFunction(const PointAdminCommand &cmd)
 {
     const bool clock = cmd.resultFile.isEmpty();
     m_busy = true;
@@ -720,7 +727,8 @@ void TfrmPointHandler2::runFunction(const PointAdminCommand &cmd)
     }
     // The clock functions explain a driver's refusal once more after the exchange, as the
     // driver's own tools do; a time-out is explained once.
-    if (!UdfoerKommando(cmd) && clock && LastAnswered)
+    const bool ok = UdfoerKommando(cmd);
+    if (!ok && clock && LastAnswered)
         VisFejlForklaring();
     m_busy = false;
     enableButtons();
@@ -729,4 +737,5 @@ void TfrmPointHandler2::runFunction(const PointAdminCommand &cmd)
     lblDisp1->setText(PointAaben ? QStringLiteral("TERMINALEN ER KLAR") : QStringLiteral("LUKKET"));
     lblDisp2->clear();
     (btnUdskriv->isVisible() && btnUdskriv->isEnabled() ? btnUdskriv : btnTermRapport)->setFocus();
+    return ok;
 }

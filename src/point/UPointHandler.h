@@ -13,6 +13,7 @@
 #include <QDialog>
 #include <array>
 #include <optional>
+#include <QSet>
 #include <QElapsedTimer>
 
 class QComboBox;
@@ -77,6 +78,8 @@ public:
     // was opened (an Init clears the answer field), while it is still marked outstanding.
     PointPending pendingPayment();
     void notePending();
+    // Prints a file the driver left in the folder, once per run; false when it cannot be read.
+    bool appendAndPrint(const QString &file);
     // The approved payment's line is committed: the mark at 162 goes.
     void BetalingBogfoert();
     bool LastAnswered = false; // the last exchange ended with an answer (no time-out, no cancel)
@@ -143,7 +146,7 @@ private:
                             const QString &timeOutText, int *answer);
     void prepareWindow();
     void checkLocked();
-    void runFunction(const PointAdminCommand &cmd);
+    bool runFunction(const PointAdminCommand &cmd);
     void btnFunktionClick();
     void receiptFetch(const PointAdminCommand &cmd);
     void deleteCleanupSetC();
@@ -151,7 +154,6 @@ private:
     void showResult(const QString &file);
     void refreshDisplay();
     void setDisplay(const QStringList &lines);
-    bool appendAndPrint(const QString &file);
     QString lockedResultFile();
 
     AppContext &m_ctx;
@@ -161,5 +163,6 @@ private:
     TfrmVent *m_ownVent = nullptr;
     bool m_cancel = false;
     std::optional<PointPending> m_pending;
+    QSet<QString> m_printedFiles; // driver files printed in this run (name, size, time)
     bool m_busy = false;
 };

@@ -93,11 +93,8 @@ bool CheckAtStart(TfrmPointHandler2 &h, QWidget *parent)
         return false;
     h.notePending();
     TellUnfinishedPayment(parent, u.bonNr, When::AtStart, !u.receiptFiles.isEmpty());
-    for (const QString &f : u.receiptFiles) {
-        h.mmobon->clear();
-        if (h.LaesResultatFil(h.Mappe + f))
-            h.btnUdskrivClick();
-    }
+    for (const QString &f : u.receiptFiles)
+        h.appendAndPrint(f);
     h.mmobon->clear();
     return true;
 }

@@ -333,7 +333,8 @@ void TestPointHandler::lockedTerminalFoundAtOpening()
     QCOMPARE(f.pf.mem->jobs.size(), 2);
     QCOMPARE(f.pf.mem->jobs[0].title, QString("Kolvani. Point log"));
     QVERIFY(f.pf.mem->jobs[0].bytes.startsWith("Kvittering B\r\n\r\n\r\n"));
-    QVERIFY(f.pf.mem->jobs[1].bytes.startsWith("Kvittering B\r\nKvittering A\r\n\r\n\r\n"));
+    // Each file the driver left is printed once.
+    QVERIFY(f.pf.mem->jobs[1].bytes.startsWith("Kvittering A\r\n\r\n\r\n"));
     QCOMPARE(f.sim.komm().mid(162, 1), QByteArray("0"));
     QCOMPARE(f.sim.komm().mid(437, 1), QByteArray("1"));
     QCOMPARE(f.h->cbFunktion->currentIndex(), 3);
