@@ -304,7 +304,8 @@ bool TfrmPointHandler2::sendAndWaitPresent(const QByteArray &command, int pauseM
     w.pollMs = kPollMs;
     w.timeoutMs = qMax<qint64>(0, timeoutMs() - started.elapsed());
     *answer = Answer::None;
-    if (m_channel.waitPresent(w, answer) != PointWaitEnd::Answered) {
+    // Only a number is an answer: anything else in the field keeps the wait going, within its bound.
+    if (m_channel.waitDecoded(w, answer) != PointWaitEnd::Answered) {
         HideWait();
         message(timeOutText);
         return false;
@@ -328,6 +329,8 @@ bool TfrmPointHandler2::Init()
         return false;
     pumpFor(600);
     HideWait();
+    if (answer != 0)
+        VisFejlForklaring(); // the driver refused: the clerk is told why
     return answer == 0;
 }
 
@@ -342,6 +345,8 @@ bool TfrmPointHandler2::OpenConnection()
     if (started.elapsed() < 600) // the 600 ms pause runs from before the poll
         pumpFor(int(600 - started.elapsed()));
     HideWait();
+    if (answer != 0)
+        VisFejlForklaring();
     return answer == 0;
 }
 

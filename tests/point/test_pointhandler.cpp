@@ -119,9 +119,16 @@ void TestPointHandler::openFailures_data()
                                  << QStringList({"Init.p"});
     QTest::newRow("open silent") << QByteArray("[Open.p]\n") << "Åbning af Point terminal fik Time Out !" << false
                                  << QStringList({"Init.p", "Open.p"});
-    QTest::newRow("init refused") << QByteArray("[Init.p]\nanswer 3\n") << QString() << false << QStringList({"Init.p"});
-    QTest::newRow("init garbage") << QByteArray("[Init.p]\nwrite 23 abc\n") << QString() << false
+    // A refusal is explained; an answer that is no number is waited past, up to the bound.
+    QTest::newRow("init refused") << QByteArray("[Init.p]\nanswer 3\n") << " Retur værdi: 3" << false
                                   << QStringList({"Init.p"});
+    QTest::newRow("open refused") << QByteArray("[Open.p]\nanswer 9\n") << " Retur værdi: 9" << false
+                                  << QStringList({"Init.p", "Open.p"});
+    QTest::newRow("init garbage") << QByteArray("[Init.p]\nwrite 23 abc\n") << "Time out ved åbning af Point Terminal !"
+                                  << false << QStringList({"Init.p"});
+    QTest::newRow("init garbage, then a number")
+        << QByteArray("[Init.p]\nwrite 23 abc\nsleep 300\nanswer 0\n") << QString() << true
+        << QStringList({"Init.p", "Open.p"});
 }
 
 void TestPointHandler::openFailures()
