@@ -109,6 +109,14 @@ void KolvaniProgram::terminate()
 {
     // Inside a modal dialog or a wait the loop level is above that of the main loop.
     const bool nested = !m_constructed || QThread::currentThread()->loopLevel() > 1;
+    if (m_main && m_main->terminalBusy()) {
+        // F5, F8 or F7 waits on the terminal within its bound: the window closes when it ends,
+        // closing the terminal as F8 does.
+        m_main->close();
+        if (m_point)
+            m_point->closeWhenIdle();
+        return;
+    }
     if (m_main)
         m_main->close(); // the terminal, the VIM window and the control unit, as "&Afslut"
     if (!nested) {
@@ -215,6 +223,7 @@ MainActions KolvaniProgram::makeActions()
             PointRecovery::CheckAtStart(*m_point, w);
     };
     a.pointAaben = [this] { return m_point && m_point->PointAaben; };
+    a.cardPaymentRunning = [] { return TfrmPointBet::Running(); };
     return a;
 }
 

@@ -187,6 +187,8 @@ TfrmPointBet::~TfrmPointBet()
         g_showing = nullptr;
 }
 
+bool TfrmPointBet::Running() { return g_showing && g_showing->m_transferRunning; }
+
 PointOutcome TfrmPointBet::outcome() const
 {
     PointOutcome o;
@@ -536,6 +538,7 @@ void TfrmPointBet::btnOverforClick()
 void TfrmPointBet::answerLoop(double)
 {
     m_transferRunning = true;
+    cbOffline->setEnabled(false); // its information window would hold the answer loop
     tiSekund->start();
     tiMenu->start();
     timervent->start();
@@ -670,6 +673,7 @@ void TfrmPointBet::answerLoop(double)
     if (!self)
         return;
     m_transferRunning = false;
+    cbOffline->setEnabled(true);
     tiSekund->stop();
     tiMenu->stop();
     if (m_forcedAbort)

@@ -54,6 +54,8 @@ public:
     QString KreditkortNrType;
     QString OpdBetVej;
     PointOutcome outcome() const;
+    // A payment request is out and its answer loop runs.
+    static bool Running();
     const PointEngine &engine() const { return m_engine; }
 
     // The payment request (true when every field and the command were written).

@@ -717,6 +717,16 @@ void TfrmPointHandler2::btnFunktionClick()
     }
 }
 
+void TfrmPointHandler2::closeWhenIdle()
+{
+    if (!isVisible())
+        return;
+    if (m_busy)
+        m_closeWhenIdle = true;
+    else
+        done(0);
+}
+
 bool TfrmPointHandler2::runFunction(const PointAdminCommand &cmd)
 {
     const bool clock = cmd.resultFile.isEmpty();
@@ -742,5 +752,9 @@ bool TfrmPointHandler2::runFunction(const PointAdminCommand &cmd)
     lblDisp1->setText(PointAaben ? QStringLiteral("TERMINALEN ER KLAR") : QStringLiteral("LUKKET"));
     lblDisp2->clear();
     (btnUdskriv->isVisible() && btnUdskriv->isEnabled() ? btnUdskriv : btnTermRapport)->setFocus();
+    if (m_closeWhenIdle) {
+        m_closeWhenIdle = false;
+        done(0);
+    }
     return ok;
 }

@@ -80,6 +80,8 @@ public:
     void notePending();
     // Prints a file the driver left in the folder, once per run; false when it cannot be read.
     bool appendAndPrint(const QString &file);
+    // The till is stopping: the window closes now, or when its running command has ended.
+    void closeWhenIdle();
     // The approved payment's line is committed: the mark at 162 goes.
     void BetalingBogfoert();
     bool LastAnswered = false; // the last exchange ended with an answer (no time-out, no cancel)
@@ -165,4 +167,5 @@ private:
     std::optional<PointPending> m_pending;
     QSet<QString> m_printedFiles; // driver files printed in this run (name, size, time)
     bool m_busy = false;
+    bool m_closeWhenIdle = false;
 };
