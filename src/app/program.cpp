@@ -219,8 +219,8 @@ MainActions KolvaniProgram::makeActions()
     };
     // A card payment left unfinished by the last run (the till or the driver died).
     a.checkCardTerminal = [this](QWidget *w) {
-        if (m_point && m_ctx->TerminalMode == 1)
-            PointRecovery::CheckAtStart(*m_point, w);
+        if (m_point && m_ctx->TerminalMode == 1 && PointRecovery::CheckAtStart(*m_point, w))
+            PointBookApprovedAtStart(*m_point, *m_store, w);
     };
     a.pointAaben = [this] { return m_point && m_point->PointAaben; };
     a.cardPaymentRunning = [] { return TfrmPointBet::Running(); };

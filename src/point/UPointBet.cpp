@@ -997,6 +997,39 @@ bool PointKortlinieBogfoert(ReceiptStore &store, int bonNr, double amount)
     return false;
 }
 
+bool PointBookApprovedAtStart(TfrmPointHandler2 &h, ReceiptStore &store, QWidget *parent)
+{
+    const PointPending p = h.pendingPayment();
+    if (!p.locked || p.answer != 0 || p.bonNr <= 0)
+        return false;
+    const double amount = PointFiles::trimmed(p.amount).toLongLong() / 100.0
+                          * (p.transType == "FLX_TRANS_REFUND" ? -1 : 1);
+    if (amount == 0 || p.amount != PointPayment::amountField(amount))
+        return false;
+    try {
+        const BonIndhold bon = store.LaesBon(p.bonNr);
+        if (!bon.Hoved)
+            return false; // no receipt in progress holds it: the unlock in F7 settles it
+        if (!PointKortlinieBogfoert(store, p.bonNr, amount)) {
+            const PointCardData card = PointPayment::TolkKortData(PointPayment::cardText(p.cardData));
+            const QString tekst = QStringLiteral("Kort : ") + TsfrmSalg::MaskerKortnummer(card.KreditKortNr)
+                                  + QStringLiteral(",") + card.KreditkortNrType;
+            store.IndsaetBonLinie(p.bonNr, LinieType::Betaling, amount < 0 ? BonArt::Retur : BonArt::Betaling, 0,
+                                  std::abs(amount), 0, tekst.left(100), card.OpdBetVej.left(11));
+        }
+    } catch (const std::exception &e) {
+        salesui::VisBesked(parent, QStringLiteral("Fejl under bogføring af kortbetalingen på bon %1: ").arg(p.bonNr)
+                                       + QString::fromLocal8Bit(e.what()));
+        return false; // the mark stays: the next card payment on the receipt books it
+    }
+    h.BetalingBogfoert();
+    salesui::VisBesked(parent, QStringLiteral("Terminalen godkendte kortbetalingen på bon %1 på %2, før kassen "
+                                              "stoppede. Betalingen er nu bogført på bonen; kortet trækkes ikke igen.")
+                                   .arg(p.bonNr)
+                                   .arg(dk::formatAmount(amount)));
+    return true;
+}
+
 PointOutcome RunPointBet(AppContext &ctx, TfrmPointHandler2 &handler, QWidget *parent, double OvfBelob, int lTimeOut,
                          int BonNr, bool isDeveloperPC, const std::function<bool(double)> &cardLineBooked)
 {

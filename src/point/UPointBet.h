@@ -143,6 +143,10 @@ class ReceiptStore;
 // The receipt already holds a card-terminal payment line of this amount (a refund: negative).
 bool PointKortlinieBogfoert(ReceiptStore &store, int bonNr, double amount);
 
+// At the start: a payment the terminal approved and the till never booked (it stopped between
+// the answer and the commit) is booked once on its receipt in progress, and the mark goes.
+bool PointBookApprovedAtStart(TfrmPointHandler2 &h, ReceiptStore &store, QWidget *parent);
+
 // The sale screen's hook: one payment on the handler's terminal, its outcome.
 // A payment left outstanding on this receipt is settled first: an approval the till never booked
 // is returned as approved without charging the card again (cardLineBooked tells whether the

@@ -4,7 +4,8 @@
 // Points: foer-betaling (two lines rung up), betalingsdialog (payment dialog open),
 // byttepengedialog (paid 100 on 75, change dialog open), efter-udskrift (receipt printed and
 // drawer opened, before the registration), kortbetaling (the Point terminal opened, the card
-// payment of 75,00 sent to the driver and waiting for its answer).
+// payment of 75,00 sent to the driver and waiting for its answer), kortgodkendt (the same
+// payment approved by the terminal, the dialog about to close: the card line not yet booked).
 #include "application.h"
 #include "printerstate.h"
 #include "program.h"
@@ -79,7 +80,7 @@ void poll(KolvaniProgram *p)
     case 0:
         if (w.isVisible() && w.GrEksp->hasFocus() && !modal) {
             g_step = 1;
-            if (g_point == "kortbetaling")
+            if (g_point.startsWith("kort"))
                 w.btnAabenPoint->click(); // the driver reports the terminal open: no command
             QTest::keyClicks(w.GrEksp, QStringLiteral("1"));
             QTest::keyClick(w.GrEksp, Qt::Key_Return);
@@ -114,7 +115,7 @@ void poll(KolvaniProgram *p)
                 g_step = 99;
                 break;
             }
-            if (g_point == "kortbetaling") {
+            if (g_point.startsWith("kort")) {
                 g_step = 5;
                 modal->findChild<QPushButton *>(QStringLiteral("btnTerminal"))->click();
                 break;
@@ -136,10 +137,17 @@ void poll(KolvaniProgram *p)
         }
         break;
     case 6:
-        if (modal && modal->objectName() == "frmPointBet"
+        if (g_point == "kortbetaling" && modal && modal->objectName() == "frmPointBet"
             && !modal->findChild<QPushButton *>(QStringLiteral("btnOverfor"))->isEnabled()) {
             at("kortbetaling");
             g_step = 99;
+        }
+        if (g_point == "kortgodkendt" && modal && modal->objectName() == "frmPointBet"
+            && modal->findChild<QPushButton *>(QStringLiteral("btnOK"))->isEnabled()) {
+            // Approved; the dialog's auto-close and the booking never come.
+            at("kortgodkendt");
+            for (;;)
+                pause();
         }
         break;
     default:
