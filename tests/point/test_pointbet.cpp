@@ -209,6 +209,8 @@ private slots:
     void cancelAndForcedAbort();
     void unreadableReceiptIsBounded();
     void driverGoneMidPayment();
+    void driverFaults_data();
+    void driverFaults();
     void demoTerminal();
 };
 
@@ -453,6 +455,66 @@ void TestPointBet::outcomes()
         // Answer 0 without a receipt-ready signal: read and logged, not printed, no .Bon file.
         QVERIFY(p.sim.readFile("LOg/DKLog.Log").contains("BELOEB DKK -50,00"));
         QVERIFY(!QFile::exists(p.sim.folder() + "LOg/Offline bonner/P77.Bon"));
+    }
+}
+
+void TestPointBet::driverFaults_data()
+{
+    QTest::addColumn<QByteArray>("steps");
+    QTest::addColumn<bool>("cancel");    // the clerk presses "Afbryd kommunikation" meanwhile
+    QTest::addColumn<int>("fuldfort");
+    QTest::addColumn<bool>("unknown");
+    QTest::addColumn<QByteArray>("logged"); // the last receipt line in DKLog.Log, if any
+    const QByteArray card = "write 120 " + padded(kCard, 40).replace(' ', "\\x20") + "\n";
+    QTest::newRow("dies mid-payment") << "[Sale.p]\ndisplay 1 VENT (ARBEJDER)\n" + card + "die\n" << false << 1 << true
+                                      << QByteArray();
+    QTest::newRow("answers with no number first")
+        << saleSteps("0", "write 23 abc\nsleep 300\nwrite 23 -1\nsleep 300\n") << false << 0 << false
+        << QByteArray("Bon $bonnr").replace("$bonnr", "77");
+    QTest::newRow("approves after Afbryd")
+        << "[Sale.p]\ndisplay 1 AFVENTER KORT\n" + card + "wait 161 1 5000\nsleep 300\ndisplay 1 VENT (ARBEJDER)\nanswer 0\n"
+        << true << 0 << false << QByteArray();
+    QTest::newRow("writes its receipt slowly")
+        << "[Sale.p]\n" + card + "line $result KVITTERING\nanswer 0\nslowfile $result 200 BELOEB DKK $amount\\nGODKENDT\\nSLUT\n"
+        << false << 0 << false << QByteArray("SLUT");
+}
+
+void TestPointBet::driverFaults()
+{
+    QFETCH(QByteArray, steps);
+    QFETCH(bool, cancel);
+    QFETCH(bool, unknown);
+    QFETCH(QByteArray, logged);
+    PayFixture p(steps);
+    QString told;
+    QList<ModalHandler::Fn> dialogs;
+    if (unknown)
+        dialogs << clickingInfo("Fortsæt", &told);
+    auto d = p.pay(120, 77, dialogs, [cancel](TfrmPointBet &d) {
+        d.StilleGraenseMs = 1500;
+        // The answer loop runs inside the key press: the cancel is armed before it.
+        auto *poll = new QTimer(&d);
+        QObject::connect(poll, &QTimer::timeout, &d, [&d, poll] {
+            if (d.btnAfbryd->isEnabled() && !d.btnOverfor->isEnabled()) {
+                d.btnAfbryd->click();
+                poll->stop();
+            }
+        });
+        if (cancel)
+            poll->start(20);
+        QTest::keyClick(d.btnOverfor, Qt::Key_Return);
+    });
+    QVERIFY(p.handled);
+    QTEST(d->EkspFuldfort, "fuldfort");
+    QCOMPARE(d->outcome().Ukendt, unknown);
+    // Unknown, or approved and not yet booked: the terminal stays marked.
+    const bool approved = d->DKOK && d->EkspFuldfort == 0;
+    QCOMPARE(p.sim.komm().mid(162, 1), QByteArray(unknown || approved ? "1" : "0"));
+    if (unknown)
+        QVERIFY2(told.contains("Point driveren holdt op med at svare under kortbetalingen på bon 77."), qPrintable(told));
+    if (!logged.isEmpty()) {
+        const QByteArray log = p.sim.readFile("LOg/DKLog.Log");
+        QVERIFY2(log.contains(logged + "\r\n===") && log.contains("KVITTERING"), log.constData());
     }
 }
 

@@ -405,9 +405,9 @@ bool PointSimulator::step(const SimStep &s, const QString &command)
         }
         f.write(expand(simText(a1)) + (append ? QByteArray("\r\n") : QByteArray()));
     } else if (s.op == QLatin1String("slowfile")) {
-        // A driver that writes its file line by line, MS between the lines.
+        // A driver that appends to its file line by line, MS between the lines.
         QFile f(fileName(a0));
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Append)) {
             fail(s, QStringLiteral("cannot write %1").arg(f.fileName()));
             return true;
         }
