@@ -29,6 +29,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QThread>
+#include <QTimer>
 #include <cstdio>
 #include <unistd.h>
 
@@ -110,11 +111,11 @@ void KolvaniProgram::terminate()
     // Inside a modal dialog or a wait the loop level is above that of the main loop.
     const bool nested = !m_constructed || QThread::currentThread()->loopLevel() > 1;
     if (m_main && m_main->terminalBusy()) {
-        // F5, F8 or F7 waits on the terminal within its bound: the window closes when it ends,
+        // F5, F8 or F7 waits on the terminal within its bound: once it has ended the till ends,
         // closing the terminal as F8 does.
-        m_main->close();
         if (m_point)
             m_point->closeWhenIdle();
+        QTimer::singleShot(50, qApp, [this] { terminate(); });
         return;
     }
     if (m_main)

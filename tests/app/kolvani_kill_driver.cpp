@@ -5,8 +5,10 @@
 // byttepengedialog (paid 100 on 75, change dialog open), efter-udskrift (receipt printed and
 // drawer opened, before the registration), kortbetaling (the Point terminal opened, the card
 // payment of 75,00 sent to the driver and waiting for its answer), kortgodkendt (the same
-// payment approved by the terminal, the dialog about to close: the card line not yet booked).
+// payment approved by the terminal, the dialog about to close: the card line not yet booked),
+// aabner (F5 pressed, the opening waiting on the driver; the test stops it with SIGTERM).
 #include "application.h"
+#include "termination.h"
 #include "printerstate.h"
 #include "program.h"
 #include "rawprinter.h"
@@ -78,6 +80,13 @@ void poll(KolvaniProgram *p)
     QWidget *modal = QApplication::activeModalWidget();
     switch (g_step) {
     case 0:
+        if (w.isVisible() && w.GrEksp->hasFocus() && !modal && g_point == "aabner") {
+            // F5, and the test's stop signal arrives while the opening waits on the driver.
+            g_step = 99;
+            QTimer::singleShot(100, [] { at("aabner"); });
+            w.btnAabenPoint->click();
+            break;
+        }
         if (w.isVisible() && w.GrEksp->hasFocus() && !modal) {
             g_step = 1;
             if (g_point.startsWith("kort"))
@@ -159,7 +168,9 @@ void poll(KolvaniProgram *p)
 int main(int argc, char **argv)
 {
     ::prctl(PR_SET_PDEATHSIG, SIGKILL); // never outlives the test
+    blockTerminationSignals(); // SIGTERM as the program takes it
     KolvaniApplication app(argc, argv);
+    installTerminationHandler();
     if (argc < 3) {
         std::fprintf(stderr, "usage: kolvani_kill_driver <folder> <point>\n");
         return 2;

@@ -17,6 +17,7 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
+#include <csignal>
 
 #ifndef KOLVANI_KILL_DRIVER
 #define KOLVANI_KILL_DRIVER ""
@@ -41,6 +42,7 @@ class TestCardPaymentCrash : public QObject {
 private slots:
     void killedInTheMiddleOfACardPayment_data();
     void killedInTheMiddleOfACardPayment();
+    void stopSignalDuringTheOpeningClosesTheTerminal();
 };
 
 void TestCardPaymentCrash::killedInTheMiddleOfACardPayment_data()
@@ -166,6 +168,40 @@ void TestCardPaymentCrash::killedInTheMiddleOfACardPayment()
     QCOMPARE(bookedLines, approvals);
     QCOMPARE(sim.requests().size(), 1);
     QCOMPARE(sim.komm().mid(162, 1), mark);
+}
+
+void TestCardPaymentCrash::stopSignalDuringTheOpeningClosesTheTerminal()
+{
+    const QString driver = QStringLiteral(KOLVANI_KILL_DRIVER);
+    if (driver.isEmpty() || !QFile::exists(driver))
+        QFAIL("kolvani_kill_driver not built");
+    PointSim sim;
+    QVERIFY(sim.start("[Init.p]\nsleep 1500\nanswer 0\n"));
+    AppFixture fx;
+    fx.addClerk("1", "Ole");
+    fx.addStore();
+    fx.writeIni(fx.db.path);
+    IniFile(fx.iniPath()).writeString("POINT", "Mappe", sim.folder());
+    QProcess till;
+    till.start(driver, {fx.folder() + "/", "aabner"});
+    QVERIFY2(till.waitForStarted(5000), qPrintable(till.errorString()));
+    QString out;
+    QTRY_VERIFY2_WITH_TIMEOUT((out += QString::fromLatin1(till.readAllStandardOutput())).contains("AT aabner"),
+                              qPrintable(out), 30000);
+    QCOMPARE(sim.requests().size(), 1); // Init.p, still unanswered
+    ::kill(pid_t(till.processId()), SIGTERM);
+    const bool finished = till.waitForFinished(5000);
+    QStringList sent;
+    for (const auto &r : sim.requests())
+        sent << r.name;
+    QVERIFY2(finished, qPrintable(sent.join(QLatin1Char(32)) + " | " + QString::fromLatin1(till.readAllStandardError())));
+    QCOMPARE(till.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(till.exitCode(), 0);
+    // The opening ended within its bound, and the till closed the terminal as F8 does.
+    QStringList names;
+    for (const auto &r : sim.requests())
+        names << r.name;
+    QCOMPARE(names, QStringList({"Init.p", "Open.p", "Close.p"}));
 }
 
 QTEST_MAIN(TestCardPaymentCrash)
