@@ -1,7 +1,9 @@
-// One Point command round trip through the driver simulator, the till's way (PointChannel with
-// its pause between reads and the event loop pumped), against a bare client that writes the same
-// bytes and spins on a read. Then the CPU an open terminal costs while idle: the handler
-// window mirroring the display every 250 ms, and the simulator waiting for commands.
+// One Point command round trip, the till's way (PointChannel: the event loop pumped, woken by the
+// change of KOMM2.P), against the floor: a bare client that writes the same bytes and spins on a
+// read. Both talk to a peer thread that answers at once (it spins on offset 3), so the ratio is
+// the till's own cost. The card payment's answer loop is timed the same way against that peer.
+// Then the CPU an open terminal costs while idle: the handler window mirroring the display
+// every 250 ms, and the simulator waiting for commands.
 #include "UPointHandler.h"
 #include "pointchannel.h"
 #include "testdb.h"
@@ -13,6 +15,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
+#include <atomic>
+#include <thread>
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
@@ -42,6 +46,37 @@ static double procCpuSeconds(qint64 pid)
     return (parts.value(11).toDouble() + parts.value(12).toDouble()) / double(sysconf(_SC_CLK_TCK));
 }
 
+// A driver that answers every command at once: blanks the command, writes answer 0.
+class InstantPeer {
+public:
+    explicit InstantPeer(const QString &komm)
+        : m_fd(::open(qPrintable(komm), O_RDWR)), m_thread([this] { run(); })
+    {
+    }
+    ~InstantPeer()
+    {
+        m_stop = true;
+        m_thread.join();
+        ::close(m_fd);
+    }
+
+private:
+    void run()
+    {
+        const QByteArray blank(20, ' '), zero = QByteArray("0").leftJustified(20, ' ');
+        char buf[20];
+        while (!m_stop) {
+            if (::pread(m_fd, buf, 20, 3) == 20 && buf[0] != ' ') {
+                ::pwrite(m_fd, blank.constData(), 20, 3);
+                ::pwrite(m_fd, zero.constData(), 20, 23);
+            }
+        }
+    }
+    int m_fd;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -59,41 +94,60 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "the simulator did not start\n");
         return 1;
     }
-    constexpr int kTrips = 200;
+    constexpr int kTrips = 500;
+    const QString komm = folder + QStringLiteral("KOMM2.P");
+    // The simulator stays for the idle part; it takes no commands meanwhile: it only looks
+    // at offset 3, and the peer blanks it first.
+    sim.kill();
+    sim.waitForFinished(3000);
 
     PointFiles pf;
     pf.setFolder(folder);
     pf.open();
     PointChannel ch(pf);
     std::vector<double> till, bare;
-    for (int i = 0; i < kTrips; ++i) {
-        QElapsedTimer t;
-        t.start();
-        ch.sendCommand("UrPBS.p");
-        int answer = 0;
-        PointWait w;
-        w.timeoutMs = 5000;
-        ch.waitDecoded(w, &answer);
-        till.push_back(t.nsecsElapsed() / 1e6);
-    }
-    const int fd = ::open(qPrintable(folder + QStringLiteral("KOMM2.P")), O_RDWR);
-    const QByteArray fill(20, '\xA5'), name = QByteArray("UrPBS.p").leftJustified(20, ' ');
-    for (int i = 0; i < kTrips; ++i) {
-        QElapsedTimer t;
-        t.start();
-        ::pwrite(fd, fill.constData(), 20, 23);
-        ::pwrite(fd, name.constData(), 20, 3);
-        char buf[20];
-        for (;;) {
-            if (::pread(fd, buf, 20, 23) == 20 && buf[0] == '0')
-                break;
+    {
+        InstantPeer peer(komm);
+        const int fd = ::open(qPrintable(komm), O_RDWR);
+        const QByteArray fill(20, '\xA5'), name = QByteArray("UrPBS.p").leftJustified(20, ' ');
+        for (int round = 0; round < 5; ++round) {
+            // Interleaved rounds, so that a slower moment of the machine hits both alike.
+            for (int i = 0; i < kTrips / 5; ++i) {
+                QElapsedTimer t;
+                t.start();
+                ch.sendCommand("UrPBS.p");
+                int answer = 0;
+                PointWait w;
+                w.timeoutMs = 5000;
+                ch.waitDecoded(w, &answer);
+                till.push_back(t.nsecsElapsed() / 1e6);
+            }
+            for (int i = 0; i < kTrips / 5; ++i) {
+                QElapsedTimer t;
+                t.start();
+                ::pwrite(fd, fill.constData(), 20, 23);
+                ::pwrite(fd, name.constData(), 20, 3);
+                char buf[20];
+                for (;;) {
+                    if (::pread(fd, buf, 20, 23) == 20 && buf[0] == '0')
+                        break;
+                }
+                bare.push_back(t.nsecsElapsed() / 1e6);
+            }
         }
-        bare.push_back(t.nsecsElapsed() / 1e6);
+        ::close(fd);
     }
-    ::close(fd);
     const double mt = median(till), mb = median(bare);
-    std::printf("command round trip, median of %d: till %.2f ms, bare write+spin %.2f ms, ratio %.2f, till's share %.2f ms\n",
-                kTrips, mt, mb, mt / mb, mt - mb);
+    std::printf("command round trip against a peer that answers at once, median of %d: till %.3f ms, "
+                "floor (write + spin) %.3f ms, ratio %.2f\n",
+                kTrips, mt, mb, mt / mb);
+
+    sim.start(QCoreApplication::applicationDirPath() + QStringLiteral("/../tools/kolvani-point-sim"),
+              {QStringLiteral("--folder"), folder, QStringLiteral("--scenario"), scn.fileName()});
+    if (!sim.waitForReadyRead(5000)) {
+        std::fprintf(stderr, "the simulator did not start again\n");
+        return 1;
+    }
 
     // Idle: the administration window open, mirroring the display.
     TestDb db;

@@ -32,6 +32,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QThread>
+#include <QTimer>
 #include <cstdio>
 #include <unistd.h>
 
@@ -72,8 +73,10 @@ KolvaniProgram::KolvaniProgram(const QStringList &arguments)
     // The sale screen's card payments on the Point terminal.
     m_salg->hooks.PointAaben = [this] { return m_point && m_point->PointAaben; };
     m_salg->hooks.RunPointBet = [this](double belob, int timeOut, int bonNr) {
-        return RunPointBet(*m_ctx, *m_point, m_salg.get(), belob, timeOut, bonNr, m_main->IsDeveloperPC());
+        return RunPointBet(*m_ctx, *m_point, m_salg.get(), belob, timeOut, bonNr, m_main->IsDeveloperPC(),
+                           [this, bonNr](double amount) { return PointKortlinieBogfoert(*m_store, bonNr, amount); });
     };
+    m_salg->hooks.PointBetalingBogfoert = [this] { m_point->BetalingBogfoert(); };
     m_bekreft2 = std::make_unique<TfrmBekreft2>(m_main.get());
     m_ctx->frmBekreft2 = m_bekreft2.get();
     m_vim = std::make_unique<VimIntegration>(*m_ctx, *m_store, [this] { return m_bonDirekte.get(); }, m_main.get());
@@ -113,6 +116,14 @@ void KolvaniProgram::terminate()
 {
     // Inside a modal dialog or a wait the loop level is above that of the main loop.
     const bool nested = !m_constructed || QThread::currentThread()->loopLevel() > 1;
+    if (m_main && m_main->terminalBusy()) {
+        // F5, F8 or F7 waits on the terminal within its bound: once it has ended the till ends,
+        // closing the terminal as F8 does.
+        if (m_point)
+            m_point->closeWhenIdle();
+        QTimer::singleShot(50, qApp, [this] { terminate(); });
+        return;
+    }
     if (m_main)
         m_main->close(); // the terminal, the VIM window and the control unit, as "&Afslut"
     if (!nested) {
@@ -225,12 +236,15 @@ MainActions KolvaniProgram::makeActions()
     };
     // A card payment left unfinished by the last run (the till or the driver died).
     a.checkCardTerminal = [this](QWidget *w) {
-        if (m_point && m_ctx->TerminalMode == 1)
-            PointRecovery::CheckAtStart(*m_point, w);
-        else if (m_vim && m_ctx->TerminalMode == 2)
+        if (m_point && m_ctx->TerminalMode == 1) {
+            if (PointRecovery::CheckAtStart(*m_point, w))
+                PointBookApprovedAtStart(*m_point, *m_store, w);
+        } else if (m_vim && m_ctx->TerminalMode == 2) {
             m_vim->checkAtStart(w);
+        }
     };
     a.pointAaben = [this] { return m_point && m_point->PointAaben; };
+    a.cardPaymentRunning = [] { return TfrmPointBet::Running(); };
     return a;
 }
 

@@ -727,11 +727,17 @@ void TsfrmMain::terminalAction(const std::function<void(QWidget *)> &fn, bool di
     const QList<QPushButton *> buttons = {btnAfslut, btnCreateEksp, btnDeleteEksp, btnRetEksp, btnAabenPoint, btnLukPoint};
     // Also off: the handling window and the VIM administration, which would show the terminal's
     // window above the running wait (the VIM window then could never close again).
+    // No other window opens from the menus over the wait, by mouse or shortcut.
+    const QList<QAction *> menus = {mnuSalg, mnuPrinter, mnuAfdeling, mnuVIMIntegration, mnuUdskrivTransaktioner,
+                                    mnuForespoergPaaBon, mnuAabenPengeskuffe, mnuEksporter};
+    const bool outerWait = !m_terminalBusy;
+    if (outerWait)
+        for (QAction *a : menus)
+            a->setEnabled(false);
     if (disable) {
         for (QPushButton *b : buttons)
             b->setEnabled(false);
         btnPointHandtering->setEnabled(false);
-        mnuVIMIntegration->setEnabled(false);
     }
     const bool outer = !m_terminalBusy;
     m_terminalBusy = true;
@@ -739,11 +745,13 @@ void TsfrmMain::terminalAction(const std::function<void(QWidget *)> &fn, bool di
         fn(this);
     if (outer)
         m_terminalBusy = false;
+    if (outerWait)
+        for (QAction *a : menus)
+            a->setEnabled(true);
     if (disable) {
         for (QPushButton *b : buttons)
             b->setEnabled(true);
         btnPointHandtering->setEnabled(true);
-        mnuVIMIntegration->setEnabled(true);
     }
     GrEksp->setFocus();
     if (outer && m_closeDeferred) {
@@ -764,7 +772,10 @@ void TsfrmMain::closeEvent(QCloseEvent *e)
     if (!m_closing) {
         m_closing = true;
         // Only an open Point terminal is closed; the VIM window is released without its close action.
-        if (m_actions.pointAaben && m_actions.pointAaben())
+        // During a card payment no close is sent: it would overwrite the payment's answer, which
+        // the next start settles the payment from.
+        if (m_actions.pointAaben && m_actions.pointAaben()
+            && !(m_actions.cardPaymentRunning && m_actions.cardPaymentRunning()))
             terminalAction(m_actions.terminalClose, true);
         sharedLines.clear();
         if (m_actions.releaseVimWindow)

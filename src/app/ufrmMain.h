@@ -49,6 +49,8 @@ struct MainActions {
     std::function<void(QWidget *)> terminalClose;
     std::function<void(QWidget *)> terminalHandling;
     std::function<bool()> pointAaben;      // the Point handler's PointAaben
+    // A card payment is under way: closing must not send the terminal a command meanwhile.
+    std::function<bool()> cardPaymentRunning;
     std::function<void(QWidget *)> checkCardTerminal; // after the start-up: an unfinished card payment
     std::function<void()> createVimWindow; // the VIM integration window, made at show in mode 2
     std::function<void()> releaseVimWindow; // frees it, if any, when the main window closes
@@ -63,6 +65,8 @@ public:
 
     // True when the user declined to create the configuration file: the program ends at once.
     bool quitRequested() const { return m_quit; }
+    // F5, F8 or F7 waits on the terminal; a close asked for meanwhile follows when it ends.
+    bool terminalBusy() const { return m_terminalBusy; }
     QString StartupErrors;
     // Write-backs to the configuration file that failed (a read-only file or folder); the start
     // went on with the values in memory, and they are shown once the clerk list is up.

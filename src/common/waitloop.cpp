@@ -7,12 +7,11 @@
 #include <algorithm>
 #include <memory>
 
-namespace {
 // Watches the files and their folders; a file that appears later is picked up by its folder's
 // event (inotify drops a file's watch when the file is removed or replaced).
-class FileWake {
+class FileWatch::Impl {
 public:
-    explicit FileWake(const QStringList &files) : m_files(files)
+    explicit Impl(const QStringList &files) : m_files(files)
     {
         QStringList dirs;
         for (const QString &f : files) {
@@ -38,6 +37,12 @@ private:
     QFileSystemWatcher m_w;
 };
 
+FileWatch::FileWatch(const QStringList &files) : m_impl(new Impl(files)) {}
+FileWatch::~FileWatch() { delete m_impl; }
+
+namespace {
+using FileWake = FileWatch::Impl;
+
 void pumpWith(int ms, FileWake *wake)
 {
     QEventLoop loop;
@@ -55,13 +60,11 @@ void pumpWith(int ms, FileWake *wake)
 }
 } // namespace
 
-WaitResult waitUntil(const std::function<bool()> &done, const WaitOptions &opt)
+namespace {
+WaitResult waitWith(const std::function<bool()> &done, const WaitOptions &opt, FileWake *wake)
 {
     QElapsedTimer clock;
     clock.start();
-    std::unique_ptr<FileWake> wake;
-    if (!opt.watch.isEmpty())
-        wake = std::make_unique<FileWake>(opt.watch);
     for (;;) {
         if (done())
             return WaitResult::Done;
@@ -72,9 +75,25 @@ WaitResult waitUntil(const std::function<bool()> &done, const WaitOptions &opt)
         int ms = opt.pollMs;
         if (opt.timeoutMs >= 0)
             ms = int(std::min<qint64>(ms, std::max<qint64>(0, opt.timeoutMs - clock.elapsed())));
-        pumpWith(ms, wake.get());
+        pumpWith(ms, wake);
     }
 }
+} // namespace
+
+WaitResult waitUntil(const std::function<bool()> &done, const WaitOptions &opt)
+{
+    std::unique_ptr<FileWake> wake;
+    if (!opt.watch.isEmpty())
+        wake = std::make_unique<FileWake>(opt.watch);
+    return waitWith(done, opt, wake.get());
+}
+
+WaitResult waitUntil(const std::function<bool()> &done, const WaitOptions &opt, FileWatch &watch)
+{
+    return waitWith(done, opt, &watch.impl());
+}
+
+void pumpFor(int ms, FileWatch &watch) { pumpWith(ms, &watch.impl()); }
 
 void pumpFor(int ms) { pumpWith(ms, nullptr); }
 

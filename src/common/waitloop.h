@@ -14,9 +14,27 @@ struct WaitOptions {
 };
 enum class WaitResult { Done, TimedOut, Cancelled };
 
+// A watch kept across many waits on the same files: making and closing a file-system watch
+// costs up to milliseconds, more than a device's whole answer.
+class FileWatch {
+public:
+    explicit FileWatch(const QStringList &files);
+    ~FileWatch();
+    FileWatch(const FileWatch &) = delete;
+    FileWatch &operator=(const FileWatch &) = delete;
+    class Impl;
+    Impl &impl() { return *m_impl; }
+
+private:
+    Impl *m_impl;
+};
+
 WaitResult waitUntil(const std::function<bool()> &done, const WaitOptions &opt = {});
+// The same, woken by the changes of a kept watch (opt.watch is not looked at).
+WaitResult waitUntil(const std::function<bool()> &done, const WaitOptions &opt, FileWatch &watch);
 // Handles window events for ms milliseconds.
 void pumpFor(int ms);
 // Handles window events for at most ms milliseconds, returning early when one of the files
 // changes (see WaitOptions::watch).
 void pumpFor(int ms, const QStringList &watch);
+void pumpFor(int ms, FileWatch &watch);

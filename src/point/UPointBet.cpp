@@ -7,6 +7,7 @@
 #include "focushighlight.h"
 #include "pointlog.h"
 #include "pointrecovery.h"
+#include "receiptstore.h"
 #include "salesui.h"
 #include "ufrmBekreft2.h"
 #include "ufrmBekreftUnderskrift.h"
@@ -25,6 +26,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
@@ -36,7 +39,7 @@ const QString kPoint = QStringLiteral("POINT");
 const QString kOfflineTrans = QStringLiteral("Offline trans");
 const QString kSignatur = QStringLiteral("Underskrifts godkendelse [F5]");
 const QString kPin = QStringLiteral("PIN kode godkendelse [F5]");
-constexpr int kFastPollMs = 5;   // a few milliseconds between reads: the loop never spins a core
+constexpr int kFastPollMs = 50;  // longest gap between looks while the driver writes nothing
 constexpr int kSlowPollMs = 250; // after the first 14 seconds
 constexpr int kReadAttempts = 101;
 // After the attempts of the Part, a receipt that still cannot be read gives up after this many.
@@ -184,6 +187,8 @@ TfrmPointBet::~TfrmPointBet()
         g_showing = nullptr;
 }
 
+bool TfrmPointBet::Running() { return g_showing && g_showing->m_transferRunning; }
+
 PointOutcome TfrmPointBet::outcome() const
 {
     PointOutcome o;
@@ -196,6 +201,7 @@ PointOutcome TfrmPointBet::outcome() const
     o.KreditkortNrType = KreditkortNrType;
     o.FejlTekst = FejlTekst;
     o.OpdBetVej = OpdBetVej;
+    o.Ukendt = m_engine.result() == PointResult::Unknown;
     return o;
 }
 
@@ -532,6 +538,7 @@ void TfrmPointBet::btnOverforClick()
 void TfrmPointBet::answerLoop(double)
 {
     m_transferRunning = true;
+    cbOffline->setEnabled(false); // its information window would hold the answer loop
     tiSekund->start();
     tiMenu->start();
     timervent->start();
@@ -547,23 +554,31 @@ void TfrmPointBet::answerLoop(double)
     m_customerApproved = false;
     m_forcedAbort = false;
     m_keepLocked = false;
+    m_engine.sent();
+    QElapsedTimer clock;
+    clock.start();
     QPointer<TfrmPointBet> self(this);
 
-    while (!DKOK && !DKAfbrudt) {
-        pumpFor(m_slowPoll ? kSlowPollMs : kFastPollMs);
+    // One look at the driver's fields per pass; a write to KOMM2.P or DISP2.P, or a file the
+    // driver makes, wakes the wait at once, the poll being only the longest gap.
+    auto pass = [&]() -> bool {
         if (!self)
-            return;
+            return true;
         if (DKOK || DKAfbrudt)
-            break;
-        if (driverGone()) {
+            return true;
+        m_engine.look(m_h.LaesKommPFil(0, Komm::Size), m_h.files().LaesDispPFil(0, Disp::Size), clock.elapsed() + 1);
+        if (driverGone() || m_engine.silent(clock.elapsed() + 1, StilleGraenseMs)) {
             // No driver is left to answer: end as the forced abort does, the terminal marked locked.
             status(QStringLiteral("Point driveren svarer ikke mere."));
             tiSekund->stop();
             tiMenu->stop();
             abortPayment(PointRecovery::When::DriverGone);
-            break;
+            return true;
         }
         const int a = m_h.SvarAnkommet2();
+        // The customer's approval shown with the answer counts for that answer.
+        if (m_h.files().displayLines().value(0).trimmed().toUpper() == QLatin1String("VENT (ARBEJDER)"))
+            m_engine.customerApproved();
         const QByteArray ready = m_h.LaesKommPFil(Komm::ReceiptReady, 1);
         if (IsDeveloperPC)
             lblBelob->setText(cp::fromCp1252(m_h.LaesKommPFil(Komm::ReceiptNo15, 15)));
@@ -594,35 +609,41 @@ void TfrmPointBet::answerLoop(double)
             m_h.WriteKommPFil(QByteArray(1, Komm::Fill), 1, Komm::ReceiptReady);
             const bool accepted = m_h.LaesKommPFil(Komm::SignatureRequest, 1) == "1" ? signatureCheck() : true;
             if (!self)
-                return;
+                return true;
             pumpFor(50);
             m_h.WriteKommPFil(accepted ? "1" : "0", 1, Komm::SignatureVerdict);
             pumpFor(200);
             m_h.WriteKommPFil("0", 1, Komm::SignatureRequest);
             if (!self || DKAfbrudt)
-                break;
+                return true;
         }
-        if (a == 0) {
+        const PointResult r = m_engine.answer(a);
+        if (r == PointResult::Approved) {
             status(QStringLiteral("EKSPEDITION FULDFØRT (GODKENDT)"));
             setLamp(VisFuldfort, "green");
             EkspFuldfort = 0;
             DKOK = true;
             m_mayClose = true;
+            // The mark stays until the sale screen has committed the payment line.
+            m_keepLocked = true;
             if (m_receiptsFetched == 0)
                 HentBon();
-        } else if (a == 1) {
+        } else if (r == PointResult::Declined) {
             endNotApproved(QStringLiteral("EKSPEDITION FULDFØRT (AFVIST)"));
+        } else if (r == PointResult::Unknown) {
+            endOnDriverError(a);
+            if (!self)
+                return true;
+            // The terminal may have charged the card and its answer is lost or an error: the
+            // mark stays, so that the payment is settled before the card is used again.
+            m_keepLocked = true;
+            PointRecovery::TellUnfinishedPayment(this, QString::number(BonNr), a == Answer::Undeliverable
+                                                     ? PointRecovery::When::AnswerLost : PointRecovery::When::ErrorAfterApproval,
+                                                 m_receiptsFetched > 0 || m_lastFetchRead);
+            if (!self)
+                return true;
         } else if (a != Answer::None) {
             endOnDriverError(a);
-            if (a == Answer::Undeliverable) {
-                // The terminal finished, perhaps with the card charged, and its answer is lost:
-                // the mark stays, so that the payment is checked before the card is used again.
-                m_keepLocked = true;
-                PointRecovery::TellUnfinishedPayment(this, QString::number(BonNr), PointRecovery::When::AnswerLost,
-                                                     m_receiptsFetched > 0 || m_lastFetchRead);
-                if (!self)
-                    return;
-            }
         }
 
         const QStringList disp = m_h.files().displayLines();
@@ -639,11 +660,20 @@ void TfrmPointBet::answerLoop(double)
                 status(QStringLiteral(" Kan ikke mere afbrydes."));
             }
             m_customerApproved = true;
+            m_engine.customerApproved();
         }
+        return DKOK || DKAfbrudt;
+    };
+    WaitOptions o;
+    while (self && !DKOK && !DKAfbrudt) {
+        o.pollMs = m_slowPoll ? kSlowPollMs : kFastPollMs;
+        o.timeoutMs = 1000; // the slow poll may have begun meanwhile
+        waitUntil(pass, o, m_h.files().watch());
     }
     if (!self)
         return;
     m_transferRunning = false;
+    cbOffline->setEnabled(true);
     tiSekund->stop();
     tiMenu->stop();
     if (m_forcedAbort)
@@ -739,11 +769,20 @@ void TfrmPointBet::HentBon(Hent variant)
         bool read = false;
         QPointer<TfrmPointBet> self(this);
         for (int attempt = 1;; ++attempt) {
+            // A file that grows during the pause is still being written: it is read only once
+            // it stood still across the pause, and kept when it changed while it was read.
+            const QFileInfo before(path);
+            const qint64 size0 = before.size();
+            const QDateTime mod0 = before.lastModified();
             pumpFor(LaesPauseMs);
             if (!self)
                 return;
+            auto still = [&] {
+                const QFileInfo now(path);
+                return now.size() == size0 && now.lastModified() == mod0;
+            };
             QStringList lines;
-            if (readResultFile(path, &lines)) {
+            if (still() && readResultFile(path, &lines) && still()) {
                 mmoBon->clear();
                 for (const QString &l : lines)
                     mmoBon->appendPlainText(l);
@@ -781,7 +820,7 @@ void TfrmPointBet::HentBon(Hent variant)
     }
     const QByteArray card = m_h.LaesKommPFil(Komm::CardData, Komm::CardDataLen);
     if (card != QByteArray(Komm::CardDataLen, Komm::Fill) && card != QByteArray(20, '\xEE'))
-        TolkKortData(cp::fromCp1252(card));
+        TolkKortData(PointPayment::cardText(card));
     else
         OpdBetVej.clear();
 }
@@ -920,6 +959,7 @@ void TfrmPointBet::abortPayment(PointRecovery::When when)
     QPointer<TfrmPointBet> self(this);
     const bool sent = m_transferRunning;
     m_forcedAbort = sent;
+    m_engine.lost();
     m_mayClose = true;
     DKAfbrudt = true;
     EkspFuldfort = 1;
@@ -948,14 +988,91 @@ void TfrmPointBet::abortPayment(PointRecovery::When when)
 
 // ---------------------------------------------------------------- the sale screen's hook
 
-PointOutcome RunPointBet(AppContext &ctx, TfrmPointHandler2 &handler, QWidget *parent, double OvfBelob, int lTimeOut,
-                         int BonNr, bool isDeveloperPC)
+bool PointKortlinieBogfoert(ReceiptStore &store, int bonNr, double amount)
 {
+    const int art = amount <= 0 ? BonArt::Retur : BonArt::Betaling;
+    for (const BonLinie &l : store.LaesBon(bonNr).Linier)
+        if (l.Art == art && l.Betvej.startsWith(QStringLiteral("Kort : ")) && dk::roundTo(l.Salgspris, 2) == dk::roundTo(std::abs(amount), 2))
+            return true;
+    return false;
+}
+
+bool PointBookApprovedAtStart(TfrmPointHandler2 &h, ReceiptStore &store, QWidget *parent)
+{
+    const PointPending p = h.pendingPayment();
+    if (!p.locked || p.answer != 0 || p.bonNr <= 0)
+        return false;
+    const double amount = PointFiles::trimmed(p.amount).toLongLong() / 100.0
+                          * (p.transType == "FLX_TRANS_REFUND" ? -1 : 1);
+    if (amount == 0 || p.amount != PointPayment::amountField(amount))
+        return false;
+    try {
+        const BonIndhold bon = store.LaesBon(p.bonNr);
+        if (!bon.Hoved)
+            return false; // no receipt in progress holds it: the unlock in F7 settles it
+        if (!PointKortlinieBogfoert(store, p.bonNr, amount)) {
+            const PointCardData card = PointPayment::TolkKortData(PointPayment::cardText(p.cardData));
+            const QString tekst = QStringLiteral("Kort : ") + TsfrmSalg::MaskerKortnummer(card.KreditKortNr)
+                                  + QStringLiteral(",") + card.KreditkortNrType;
+            store.IndsaetBonLinie(p.bonNr, LinieType::Betaling, amount < 0 ? BonArt::Retur : BonArt::Betaling, 0,
+                                  std::abs(amount), 0, tekst.left(100), card.OpdBetVej.left(11));
+        }
+    } catch (const std::exception &e) {
+        salesui::VisBesked(parent, QStringLiteral("Fejl under bogføring af kortbetalingen på bon %1: ").arg(p.bonNr)
+                                       + QString::fromLocal8Bit(e.what()));
+        return false; // the mark stays: the next card payment on the receipt books it
+    }
+    h.BetalingBogfoert();
+    salesui::VisBesked(parent, QStringLiteral("Terminalen godkendte kortbetalingen på bon %1 på %2, før kassen "
+                                              "stoppede. Betalingen er nu bogført på bonen; kortet trækkes ikke igen.")
+                                   .arg(p.bonNr)
+                                   .arg(dk::formatAmount(amount)));
+    return true;
+}
+
+PointOutcome RunPointBet(AppContext &ctx, TfrmPointHandler2 &handler, QWidget *parent, double OvfBelob, int lTimeOut,
+                         int BonNr, bool isDeveloperPC, const std::function<bool(double)> &cardLineBooked)
+{
+    // What the terminal did with a payment left outstanding on this receipt comes first.
+    const PointPending p = handler.pendingPayment();
+    const PointSettle settle =
+        PointEngine::Settle(p, BonNr, OvfBelob, p.locked && cardLineBooked && cardLineBooked(OvfBelob));
+    PointOutcome o;
+    o.OvfBelob = OvfBelob;
+    switch (settle) {
+    case PointSettle::Approved: {
+        const PointCardData card = PointPayment::TolkKortData(PointPayment::cardText(p.cardData));
+        salesui::VisBesked(parent, QStringLiteral("Terminalen godkendte kortbetalingen på bon %1 på %2, før kassen "
+                                                  "stoppede. Betalingen bogføres nu; kortet trækkes ikke igen.")
+                                       .arg(BonNr)
+                                       .arg(dk::formatAmount(OvfBelob)));
+        o.DKOK = true;
+        o.EkspFuldfort = 0;
+        o.KreditKortNr = card.KreditKortNr;
+        o.KreditkortNrType = card.KreditkortNrType;
+        o.OpdBetVej = card.OpdBetVej;
+        return o; // the mark goes once the line is committed
+    }
+    case PointSettle::Unknown:
+    case PointSettle::OtherReceipt:
+        PointRecovery::TellUnfinishedPayment(parent, QString::number(p.bonNr), PointRecovery::When::BeforePayment);
+        o.DKAfbrudt = true;
+        o.EkspFuldfort = 1;
+        o.Ukendt = true;
+        return o;
+    case PointSettle::Declined:
+    case PointSettle::AlreadyBooked:
+        handler.WriteKommPFil("0", 1, Komm::PaymentFlag);
+        break;
+    case PointSettle::Free:
+        break;
+    }
     TfrmPointBet dlg(ctx, handler, parent);
     dlg.OvfBelob = OvfBelob;
     dlg.lTimeOut = lTimeOut;
     dlg.BonNr = BonNr;
     dlg.IsDeveloperPC = isDeveloperPC;
+    dlg.StilleGraenseMs = PointStilleGraenseSetting(ctx) * 1000;
     dlg.exec();
     return dlg.outcome();
 }

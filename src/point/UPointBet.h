@@ -7,6 +7,7 @@
 //   PointOutcome o = dlg.outcome();   // approved exactly when DKOK and EkspFuldfort == 0
 // "Overfør til Terminal [&T]" writes the request into KOMM2.P and runs the answer loop; the
 // terminal's questions, menus and signature check are answered while it waits.
+#include "pointengine.h"
 #include "pointpayment.h"
 #include "pointrecovery.h"
 #include "ufrmSalg.h"
@@ -39,6 +40,9 @@ public:
     // Pause before each attempt to read a receipt file, and the signature question's time-out.
     int LaesPauseMs = 250;
     int SignaturTimeOut = PointPayment::SignatureTimeOutMs;
+    // A driver that changes nothing in its files for this long during a payment has died or
+    // hangs: the payment ends as unknown ("POINT" "Driver stille sek").
+    int StilleGraenseMs = 180000;
 
     // The outcome.
     bool DKOK = false;
@@ -50,6 +54,9 @@ public:
     QString KreditkortNrType;
     QString OpdBetVej;
     PointOutcome outcome() const;
+    // A payment request is out and its answer loop runs.
+    static bool Running();
+    const PointEngine &engine() const { return m_engine; }
 
     // The payment request (true when every field and the command were written).
     bool StartOverfoersel();
@@ -112,8 +119,11 @@ private:
     QString resultPath(const QString &name) const;
     bool readResultFile(const QString &path, QStringList *lines) const;
 
+    void endUnknown(PointRecovery::When when);
+
     AppContext &m_ctx;
     TfrmPointHandler2 &m_h;
+    PointEngine m_engine;
     bool m_mayClose = false;
     bool m_slowPoll = false;
     bool m_transferRunning = false;
@@ -129,6 +139,17 @@ private:
     double m_x = 0;
 };
 
+class ReceiptStore;
+// The receipt already holds a card-terminal payment line of this amount (a refund: negative).
+bool PointKortlinieBogfoert(ReceiptStore &store, int bonNr, double amount);
+
+// At the start: a payment the terminal approved and the till never booked (it stopped between
+// the answer and the commit) is booked once on its receipt in progress, and the mark goes.
+bool PointBookApprovedAtStart(TfrmPointHandler2 &h, ReceiptStore &store, QWidget *parent);
+
 // The sale screen's hook: one payment on the handler's terminal, its outcome.
+// A payment left outstanding on this receipt is settled first: an approval the till never booked
+// is returned as approved without charging the card again (cardLineBooked tells whether the
+// receipt already holds a card line of that amount).
 PointOutcome RunPointBet(AppContext &ctx, TfrmPointHandler2 &handler, QWidget *parent, double OvfBelob, int lTimeOut,
-                         int BonNr, bool isDeveloperPC);
+                         int BonNr, bool isDeveloperPC, const std::function<bool(double)> &cardLineBooked = {});

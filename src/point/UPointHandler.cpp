@@ -23,7 +23,7 @@
 namespace {
 const QString kPoint = QStringLiteral("POINT");
 const QString kLocked = QStringLiteral("Terminalen er låst. Udfør funktionen \"Lås Terminal op (INGEN KVITTERING)\".");
-constexpr int kPollMs = 2; // between reads of KOMM2.P: the wait never spins a core
+constexpr int kPollMs = 100; // longest gap between reads of KOMM2.P; its change wakes a wait at once
 constexpr int kDefaultVenteTid = 45;
 }
 
@@ -89,6 +89,40 @@ int PointVenteTidSetting(AppContext &ctx)
 {
     const int v = ctx.KolvaniOffLineIni.readInteger(kPoint, QStringLiteral("VenteTid"), kDefaultVenteTid);
     return v > 0 && v <= 3600 ? v : kDefaultVenteTid;
+}
+
+int PointStilleGraenseSetting(AppContext &ctx)
+{
+    const int v = ctx.KolvaniOffLineIni.readInteger(kPoint, QStringLiteral("Driver stille sek"), 180);
+    return v > 0 && v <= 3600 ? v : 180;
+}
+
+PointPending TfrmPointHandler2::pendingPayment()
+{
+    if (!m_files.isOpen())
+        return {};
+    PointPending live = PointEngine::Pending(m_files);
+    if (!live.locked) {
+        m_pending.reset();
+        return live;
+    }
+    return m_pending && m_pending->bonNr == live.bonNr ? *m_pending : live;
+}
+
+void TfrmPointHandler2::notePending()
+{
+    if (!m_files.isOpen())
+        return;
+    const PointPending p = PointEngine::Pending(m_files);
+    if (p.locked && !m_pending)
+        m_pending = p;
+}
+
+void TfrmPointHandler2::BetalingBogfoert()
+{
+    m_pending.reset();
+    if (m_files.isOpen())
+        WriteKommPFil("0", 1, Komm::PaymentFlag);
 }
 
 TfrmPointHandler2::TfrmPointHandler2(AppContext &ctx, TfrmBonDirekte *printout, QWidget *parent)
@@ -264,12 +298,14 @@ bool TfrmPointHandler2::sendAndWaitPresent(const QByteArray &command, int pauseM
                 + QStringLiteral(") "));
         return false;
     }
-    pumpFor(pauseMs);
+    // The pause before the first look ends early when the driver writes.
+    pumpFor(pauseMs, m_files.watch());
     PointWait w;
     w.pollMs = kPollMs;
     w.timeoutMs = qMax<qint64>(0, timeoutMs() - started.elapsed());
     *answer = Answer::None;
-    if (m_channel.waitPresent(w, answer) != PointWaitEnd::Answered) {
+    // Only a number is an answer: anything else in the field keeps the wait going, within its bound.
+    if (m_channel.waitDecoded(w, answer) != PointWaitEnd::Answered) {
         HideWait();
         message(timeOutText);
         return false;
@@ -293,6 +329,8 @@ bool TfrmPointHandler2::Init()
         return false;
     pumpFor(600);
     HideWait();
+    if (answer != 0)
+        VisFejlForklaring(); // the driver refused: the clerk is told why
     return answer == 0;
 }
 
@@ -307,6 +345,8 @@ bool TfrmPointHandler2::OpenConnection()
     if (started.elapsed() < 600) // the 600 ms pause runs from before the poll
         pumpFor(int(600 - started.elapsed()));
     HideWait();
+    if (answer != 0)
+        VisFejlForklaring();
     return answer == 0;
 }
 
@@ -357,6 +397,7 @@ void TfrmPointHandler2::OpenTerminal(QWidget *)
                 + QStringLiteral(" . Point terminalen kan ikke åbnes."));
         return;
     }
+    notePending(); // Init clears the answer a payment left
     if (Init())
         PointAaben = OpenConnection();
 }
@@ -518,7 +559,7 @@ void TfrmPointHandler2::SkrivPointBonFil(qint64 bonNr, const QStringList &lines)
 void TfrmPointHandler2::btnUdskrivClick()
 {
     if (!mmobon->toPlainText().isEmpty() && m_printout)
-        m_printout->SkrivPointLog2(mmobon->toPlainText());
+        m_printout->SkrivPointLog2(mmobon->toPlainText() + QLatin1Char('\n')); // an empty last line is printed too
     WriteKommPFil("1", 1, Komm::ResultTaken);
 }
 
@@ -576,6 +617,13 @@ QString TfrmPointHandler2::lockedResultFile()
 
 bool TfrmPointHandler2::appendAndPrint(const QString &file)
 {
+    // Each file the driver left is printed once, across a restart and this window alike.
+    const QFileInfo fi(Mappe + file);
+    const QString key = file + QLatin1Char('|') + QString::number(fi.size()) + QLatin1Char('|')
+                        + QString::number(fi.lastModified().toMSecsSinceEpoch());
+    if (m_printedFiles.contains(key))
+        return true;
+    mmobon->clear();
     if (!LaesResultatFil(Mappe + file)) {
         message(QStringLiteral("Kunne ikke læse resultatfilen ") + Mappe + file);
         return false;
@@ -583,6 +631,7 @@ bool TfrmPointHandler2::appendAndPrint(const QString &file)
     btnUdskriv->setEnabled(true);
     btnUdskriv->show();
     btnUdskriv->click();
+    m_printedFiles.insert(key);
     return true;
 }
 
@@ -657,10 +706,9 @@ void TfrmPointHandler2::btnFunktionClick()
     switch (i) {
     case 2: if (PointAaben) runFunction(PointAdminCommand::NuvBeholdning()); break;
     case 3:
-        if (PointAaben) {
-            runFunction(PointAdminCommand::LaasOp());
-            WriteKommPFil("0", 1, Komm::PaymentFlag);
-        }
+        // Only an unlock the driver carried out clears the mark.
+        if (PointAaben && runFunction(PointAdminCommand::LaasOp()))
+            BetalingBogfoert();
         break;
     case 4: if (PointAaben) runFunction(PointAdminCommand::UrPBS()); break;
     case 5: if (PointAaben) runFunction(PointAdminCommand::UrPoint()); break;
@@ -669,7 +717,17 @@ void TfrmPointHandler2::btnFunktionClick()
     }
 }
 
-void TfrmPointHandler2::runFunction(const PointAdminCommand &cmd)
+void TfrmPointHandler2::closeWhenIdle()
+{
+    if (!isVisible())
+        return;
+    if (m_busy)
+        m_closeWhenIdle = true;
+    else
+        done(0);
+}
+
+bool TfrmPointHandler2::runFunction(const PointAdminCommand &cmd)
 {
     const bool clock = cmd.resultFile.isEmpty();
     m_busy = true;
@@ -684,7 +742,8 @@ void TfrmPointHandler2::runFunction(const PointAdminCommand &cmd)
     }
     // The clock functions explain a driver's refusal once more after the exchange, as the
     // driver's own tools do; a time-out is explained once.
-    if (!UdfoerKommando(cmd) && clock && LastAnswered)
+    const bool ok = UdfoerKommando(cmd);
+    if (!ok && clock && LastAnswered)
         VisFejlForklaring();
     m_busy = false;
     enableButtons();
@@ -693,4 +752,9 @@ void TfrmPointHandler2::runFunction(const PointAdminCommand &cmd)
     lblDisp1->setText(PointAaben ? QStringLiteral("TERMINALEN ER KLAR") : QStringLiteral("LUKKET"));
     lblDisp2->clear();
     (btnUdskriv->isVisible() && btnUdskriv->isEnabled() ? btnUdskriv : btnTermRapport)->setFocus();
+    if (m_closeWhenIdle) {
+        m_closeWhenIdle = false;
+        done(0);
+    }
+    return ok;
 }

@@ -7,10 +7,13 @@
 //   h.SkrivDKLog / h.SkrivPointBonFil, h.ResultatFilNavn, h.VenteTid.
 #include "appcontext.h"
 #include "pointchannel.h"
+#include "pointengine.h"
 #include "pointfiles.h"
 
 #include <QDialog>
 #include <array>
+#include <optional>
+#include <QSet>
 #include <QElapsedTimer>
 
 class QComboBox;
@@ -47,6 +50,9 @@ struct PointAdminCommand {
 // "POINT" keys of the handler: the folder and the bound of every wait.
 QString PointFolderSetting(AppContext &ctx);
 int PointVenteTidSetting(AppContext &ctx);
+// Seconds without any change in the driver's files after which a card payment counts as lost
+// ("POINT" "Driver stille sek").
+int PointStilleGraenseSetting(AppContext &ctx);
 
 class TfrmPointHandler2 : public QDialog {
     Q_OBJECT
@@ -67,6 +73,17 @@ public:
     int VenteTid = 45;          // seconds
     QString ResultatFilNavn = QStringLiteral("Sale.Res");
     int LastAnswer = Answer::None;
+
+    // The last payment request as KOMM2.P held it when the till started or before the terminal
+    // was opened (an Init clears the answer field), while it is still marked outstanding.
+    PointPending pendingPayment();
+    void notePending();
+    // Prints a file the driver left in the folder, once per run; false when it cannot be read.
+    bool appendAndPrint(const QString &file);
+    // The till is stopping: the window closes now, or when its running command has ended.
+    void closeWhenIdle();
+    // The approved payment's line is committed: the mark at 162 goes.
+    void BetalingBogfoert();
     bool LastAnswered = false; // the last exchange ended with an answer (no time-out, no cancel)
     int WaitCounter = 0;        // N of the wait text; keeps its value between commands
 
@@ -131,7 +148,7 @@ private:
                             const QString &timeOutText, int *answer);
     void prepareWindow();
     void checkLocked();
-    void runFunction(const PointAdminCommand &cmd);
+    bool runFunction(const PointAdminCommand &cmd);
     void btnFunktionClick();
     void receiptFetch(const PointAdminCommand &cmd);
     void deleteCleanupSetC();
@@ -139,7 +156,6 @@ private:
     void showResult(const QString &file);
     void refreshDisplay();
     void setDisplay(const QStringList &lines);
-    bool appendAndPrint(const QString &file);
     QString lockedResultFile();
 
     AppContext &m_ctx;
@@ -148,5 +164,8 @@ private:
     PointChannel m_channel{m_files};
     TfrmVent *m_ownVent = nullptr;
     bool m_cancel = false;
+    std::optional<PointPending> m_pending;
+    QSet<QString> m_printedFiles; // driver files printed in this run (name, size, time)
     bool m_busy = false;
+    bool m_closeWhenIdle = false;
 };

@@ -25,20 +25,32 @@ bool PointChannel::TerminalLever()
 
 PointWaitEnd PointChannel::wait(const PointWait &w, const std::function<bool()> &done)
 {
+    // The driver's write to KOMM2.P wakes the wait at once; pollMs is only the longest gap.
     QElapsedTimer clock;
     clock.start();
+    bool answered = false;
+    WaitOptions o;
+    o.pollMs = w.pollMs;
+    o.cancel = w.cancel;
     for (;;) {
-        if (w.keepAlive && TerminalLever()) {
-            clock.restart();
-            if (w.onKeepAlive)
-                w.onKeepAlive();
-        }
-        pumpFor(w.pollMs);
-        if (done())
+        o.timeoutMs = int(qMax<qint64>(0, w.timeoutMs - clock.elapsed()));
+        const WaitResult r = waitUntil(
+            [&] {
+                if (w.keepAlive && TerminalLever()) {
+                    clock.restart();
+                    if (w.onKeepAlive)
+                        w.onKeepAlive();
+                    return true; // the time-out starts again
+                }
+                answered = done();
+                return answered;
+            },
+            o, m_files.watch());
+        if (answered)
             return PointWaitEnd::Answered;
-        if (w.cancel && *w.cancel)
+        if (r == WaitResult::Cancelled)
             return PointWaitEnd::Cancelled;
-        if (clock.elapsed() >= w.timeoutMs)
+        if (r == WaitResult::TimedOut)
             return PointWaitEnd::TimedOut;
     }
 }

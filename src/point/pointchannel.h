@@ -1,6 +1,7 @@
 #pragma once
 // One command to the Point driver and the bounded wait for its answer, on the UI thread:
-// window events keep being handled between reads, and each pass sleeps pollMs.
+// window events keep being handled between reads; a change of KOMM2.P wakes the wait at once,
+// and pollMs is only the longest gap between reads.
 //
 //   PointChannel ch(files);
 //   ch.sendCommand("TRap.p");                  // 20 x 0xA5 at 23, then the name at 3
@@ -12,7 +13,7 @@
 
 struct PointWait {
     int timeoutMs = 30000;
-    int pollMs = 2;
+    int pollMs = 250;
     const bool *cancel = nullptr;
     // Answer the driver's keep-alive at offset 44 ("1" -> "0"); each one restarts the time-out.
     bool keepAlive = false;

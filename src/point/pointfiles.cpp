@@ -1,13 +1,29 @@
 #include "pointfiles.h"
 #include "codepage.h"
+#include "waitloop.h"
 
 #include <QFileInfo>
+#include <cerrno>
+#include <unistd.h>
+
+PointFiles::PointFiles() = default;
+PointFiles::~PointFiles() { close(); }
 
 void PointFiles::setFolder(const QString &folder)
 {
-    m_folder = folder;
-    if (!m_folder.endsWith(QLatin1Char('/')))
-        m_folder += QLatin1Char('/');
+    QString f = folder;
+    if (!f.endsWith(QLatin1Char('/')))
+        f += QLatin1Char('/');
+    if (f != m_folder)
+        m_watch.reset();
+    m_folder = f;
+}
+
+FileWatch &PointFiles::watch()
+{
+    if (!m_watch)
+        m_watch = std::make_unique<FileWatch>(QStringList{path(QStringLiteral("KOMM2.P")), path(QStringLiteral("DISP2.P"))});
+    return *m_watch;
 }
 
 static bool plainName(const QString &name)
@@ -49,22 +65,40 @@ bool PointFiles::WriteKommPFil(const QByteArray &str, int len, int pos, char fil
     QByteArray b = str;
     if (b.size() < len)
         b.append(QByteArray(len - b.size(), fill));
-    if (!m_komm.isOpen() || !m_komm.seek(pos))
+    if (!m_komm.isOpen() || pos < 0)
         return false;
-    return m_komm.write(b) == b.size();
+    // One positioned write: the driver reads the field as it lands, and a wait costs no more calls.
+    qsizetype done = 0;
+    while (done < b.size()) {
+        const ssize_t n = ::pwrite(m_komm.handle(), b.constData() + done, size_t(b.size() - done), off_t(pos + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return true;
 }
 
 QByteArray PointFiles::readAt(QFile &f, int pos, int len, bool *ok)
 {
     *ok = false;
-    if (!f.isOpen() || len < 0 || !f.seek(pos))
+    if (!f.isOpen() || len < 0 || pos < 0)
         return {};
-    QByteArray b = f.read(len);
-    if (b.isNull() && len > 0 && f.error() != QFileDevice::NoError)
-        return {};
+    // Bytes past the end of the file read as 0.
+    QByteArray b(len, '\0');
+    qsizetype got = 0;
+    while (got < len) {
+        const ssize_t n = ::pread(f.handle(), b.data() + got, size_t(len - got), off_t(pos + got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return {};
+        if (n == 0)
+            break;
+        got += n;
+    }
     *ok = true;
-    if (b.size() < len)
-        b.append(QByteArray(len - b.size(), '\0'));
     return b;
 }
 

@@ -9,6 +9,9 @@
 #include <QFile>
 #include <QString>
 #include <QStringList>
+#include <memory>
+
+class FileWatch;
 
 namespace Komm {
 constexpr char Fill = '\xA5';          // an empty or not yet answered field
@@ -49,8 +52,8 @@ constexpr int None = 2147483646;          // no answer yet, or not a valid answe
 
 class PointFiles {
 public:
-    PointFiles() = default;
-    ~PointFiles() { close(); }
+    PointFiles();
+    ~PointFiles();
     PointFiles(const PointFiles &) = delete;
     PointFiles &operator=(const PointFiles &) = delete;
 
@@ -68,6 +71,9 @@ public:
     bool reopenKomm();
     void close();
     bool isOpen() const { return m_komm.isOpen(); }
+    // Wakes a wait when the driver writes KOMM2.P or DISP2.P or makes a file in the folder;
+    // kept for the folder, as a new watch costs more than an answer.
+    FileWatch &watch();
 
     // Pads `str` to `len` with `fill` (a longer text is written whole) at `pos`.
     bool WriteKommPFil(const QByteArray &str, int len, int pos, char fill = ' ');
@@ -96,6 +102,7 @@ public:
 private:
     QByteArray readAt(QFile &f, int pos, int len, bool *ok);
     QString m_folder;
+    std::unique_ptr<FileWatch> m_watch;
     QFile m_komm;
     QFile m_disp;
 };

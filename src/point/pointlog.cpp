@@ -1,6 +1,7 @@
 #include "pointlog.h"
 #include "codepage.h"
 #include "pointfiles.h"
+#include "pointpayment.h"
 
 #include <QDir>
 #include <QFile>
@@ -77,7 +78,8 @@ bool readResultFile(const QString &path, QStringList *lines)
     for (QByteArray p : parts) {
         if (p.endsWith('\r'))
             p.chop(1);
-        lines->append(cp::fromCp1252(p));
+        // A card number the driver printed whole is not kept whole in a log, memo or printout.
+        lines->append(PointPayment::maskCardNumbers(cp::fromCp1252(p), true));
     }
     return true;
 }

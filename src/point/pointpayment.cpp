@@ -46,8 +46,66 @@ QByteArray menuAnswerField(int value) { return QByteArray::number(value).leftJus
 
 QByteArray questionAnswerField(bool yes) { return yes ? "  1" : " -1"; }
 
-PointCardData TolkKortData(const QString &cardData)
+QString cardText(const QByteArray &field)
 {
+    QByteArray b = field;
+    b.replace(QByteArray(1, '\xA5'), QByteArray());
+    return cp::fromCp1252(b);
+}
+
+static bool luhn(const QString &digits)
+{
+    int sum = 0;
+    bool dbl = false;
+    for (qsizetype i = digits.size() - 1; i >= 0; --i) {
+        int d = digits[i].digitValue();
+        if (dbl && (d *= 2) > 9)
+            d -= 9;
+        sum += d;
+        dbl = !dbl;
+    }
+    return sum % 10 == 0;
+}
+
+QString maskCardNumbers(const QString &text, bool withLuhn)
+{
+    QString out = text;
+    const qsizetype n = out.size();
+    qsizetype i = 0;
+    while (i < n) {
+        if (!out[i].isDigit()) {
+            ++i;
+            continue;
+        }
+        // A run of digits (and X of a masked number), single blanks or dashes between groups.
+        QList<qsizetype> pos;
+        qsizetype j = i;
+        while (j < n) {
+            const QChar c = out[j];
+            if (c.isDigit() || c == QLatin1Char('X')) {
+                pos << j++;
+            } else if ((c == QLatin1Char(' ') || c == QLatin1Char('-')) && j + 1 < n
+                       && (out[j + 1].isDigit() || out[j + 1] == QLatin1Char('X')) && !pos.isEmpty()) {
+                ++j;
+            } else {
+                break;
+            }
+        }
+        QString digits;
+        for (qsizetype p : pos)
+            digits += out[p];
+        const bool whole = !digits.contains(QLatin1Char('X'));
+        if (pos.size() >= 13 && pos.size() <= 19 && whole && (!withLuhn || luhn(digits)))
+            for (qsizetype k = 6; k < pos.size() - 4; ++k)
+                out[pos[k]] = QLatin1Char('X');
+        i = j;
+    }
+    return out;
+}
+
+PointCardData TolkKortData(const QString &cardDataIn)
+{
+    const QString cardData = maskCardNumbers(cardDataIn);
     // Trimmed of blanks and control characters at both ends.
     int b = 0, e = int(cardData.size());
     while (b < e && cardData[b].unicode() <= ' ')
@@ -91,7 +149,7 @@ QString LaesKortFil(const QString &path, bool removeBlanks)
         if (kept.size() >= 75)
             break;
     }
-    return cp::fromCp1252(kept).left(75);
+    return maskCardNumbers(cp::fromCp1252(kept)).left(75);
 }
 
 qint64 fieldNumber(const QByteArray &field, qint64 def)

@@ -41,7 +41,14 @@ QByteArray offlineCodeField(const QString &code);
 QByteArray menuAnswerField(int value);
 QByteArray questionAnswerField(bool yes);
 
-// Card data text (offsets 120-159 or "Sale.Card"): number, type and card text.
+// The card data field as text, without the driver's fill bytes (a text shorter than the field).
+QString cardText(const QByteArray &field);
+// Card numbers the terminal sent whole: the digits past the first six and before the last four
+// become "X" (blanks or dashes between groups are kept). withLuhn: only digit runs that are
+// card numbers by their check digit (for free text such as a receipt).
+QString maskCardNumbers(const QString &text, bool withLuhn = false);
+// Card data text (offsets 120-159 or "Sale.Card"): number, type and card text; a whole card
+// number is masked.
 PointCardData TolkKortData(const QString &cardData);
 // "Sale.Card" as the forced abort reads it: bytes below 32 dropped (and every blank when
 // removeBlanks), the first 75 characters; empty when the file cannot be read.

@@ -45,6 +45,13 @@ QStringList MessageLines(When when, const QString &bonNr, bool receiptPrinted)
     case When::AnswerLost:
         l << QStringLiteral("Terminalen afsluttede kortbetalingen") + bon + QStringLiteral(", men svaret kom ikke frem.");
         break;
+    case When::ErrorAfterApproval:
+        l << QStringLiteral("Point driveren meldte en fejl, efter at kunden havde godkendt kortbetalingen") + bon
+                 + QStringLiteral(".");
+        break;
+    case When::BeforePayment:
+        l << QStringLiteral("En tidligere kortbetaling") + bon + QStringLiteral(" er ikke afsluttet, og terminalens svar er ukendt.");
+        break;
     case When::AtStart:
         l << QStringLiteral("Ved sidste kørsel blev en kortbetaling") + bon + QStringLiteral(" ikke afsluttet.");
         break;
@@ -84,12 +91,10 @@ bool CheckAtStart(TfrmPointHandler2 &h, QWidget *parent)
     const Unfinished u = Find(files, h.ResultatFilNavn);
     if (!u.locked)
         return false;
+    h.notePending();
     TellUnfinishedPayment(parent, u.bonNr, When::AtStart, !u.receiptFiles.isEmpty());
-    for (const QString &f : u.receiptFiles) {
-        h.mmobon->clear();
-        if (h.LaesResultatFil(h.Mappe + f))
-            h.btnUdskrivClick();
-    }
+    for (const QString &f : u.receiptFiles)
+        h.appendAndPrint(f);
     h.mmobon->clear();
     return true;
 }

@@ -11,7 +11,7 @@ class QWidget;
 class TfrmPointHandler2;
 
 namespace PointRecovery {
-enum class When { ForcedAbort, DriverGone, AnswerLost, AtStart, HandlerOpens };
+enum class When { ForcedAbort, DriverGone, AnswerLost, ErrorAfterApproval, AtStart, HandlerOpens, BeforePayment };
 
 struct Unfinished {
     bool locked = false;       // offset 162 is "1"

@@ -1122,8 +1122,12 @@ void TsfrmSalg::KortBetaling()
         s.KortIdentifikation = p.OpdBetVej.left(11);
         if (p.OvfBelob <= 0) {
             m_store.RegistrerBetaling(KortFlag::Terminal, BonArt::Retur, tekst, -p.OvfBelob);
+            if (hooks.PointBetalingBogfoert)
+                hooks.PointBetalingBogfoert();
         } else {
             m_store.RegistrerBetaling(KortFlag::Terminal, BonArt::Betaling, tekst, p.OvfBelob);
+            if (hooks.PointBetalingBogfoert)
+                hooks.PointBetalingBogfoert();
             OpdaterBon(2);
             if (!isVisible())
                 return;
@@ -1135,7 +1139,7 @@ void TsfrmSalg::KortBetaling()
         infoOK(QStringLiteral("Transaktionen ikke gennemført.!"), QStringLiteral("Kunden har trykket SLET ALT !"));
     else if (p.EkspFuldfort == 3)
         infoOK(QStringLiteral("Transaktion ikke gennemført !"), QStringLiteral("Sigantur afvist !"));
-    else if (p.DKAfbrudt || p.EkspFuldfort == 255 || p.DKAfvist)
+    else if (!p.Ukendt && (p.DKAfbrudt || p.EkspFuldfort == 255 || p.DKAfvist))
         infoOK(QStringLiteral("Transaktion ikke gennemført !"), p.FejlTekst);
     if (p.OvfBelob <= 0)
         ReturFraReturVej = true;

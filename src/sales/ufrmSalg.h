@@ -34,6 +34,7 @@ struct PointOutcome {
     QString KreditkortNrType;
     QString FejlTekst;
     QString OpdBetVej;        // the card identification source of the payment line
+    bool Ukendt = false;      // the card may have been charged; the clerk has been told so
 };
 
 // What a VIM terminal payment reports back.
@@ -50,6 +51,8 @@ struct VimOutcome {
 struct SaleHooks {
     std::function<bool()> PointAaben;                                    // Point terminal open
     std::function<PointOutcome(double OvfBelob, int lTimeOut, int BonNr)> RunPointBet;
+    // After the approved card payment's line is committed: the terminal's mark may go.
+    std::function<void()> PointBetalingBogfoert;
     std::function<bool()> VimTerminalConnected;                          // DDB_TerminalConnected
     std::function<VimOutcome(double trAmount, int trReceiptNumber)> RunVim;
     std::function<void(int trReceiptNumber)> VimBooked;                  // its card line is committed

@@ -4,13 +4,16 @@
 // Points: foer-betaling (two lines rung up), betalingsdialog (payment dialog open),
 // byttepengedialog (paid 100 on 75, change dialog open), efter-udskrift (receipt printed and
 // drawer opened, before the registration), kortbetaling (the Point terminal opened, the card
-// payment of 75,00 sent to the driver and waiting for its answer), vim-kortbetaling (the VIM
-// terminal opened and its payment window showing; it sends the payment of 75,00 itself). With
-// the control unit configured: foer-cleancash (paid, before the unit is called), under-cleancash
-// (the unit has registered the receipt, its answer not yet back: the scenario holds it),
-// efter-cleancash (the control code logged, nothing printed), under-udskrift (the receipt's job
-// about to reach the printer).
+// payment of 75,00 sent to the driver and waiting for its answer), kortgodkendt (the same
+// payment approved by the terminal, the dialog about to close: the card line not yet booked),
+// aabner (F5 pressed, the opening waiting on the driver; the test stops it with SIGTERM),
+// vim-kortbetaling (the VIM terminal opened and its payment window showing; it sends the payment
+// of 75,00 itself). With the control unit configured: foer-cleancash (paid, before the unit is
+// called), under-cleancash (the unit has registered the receipt, its answer not yet back: the
+// scenario holds it), efter-cleancash (the control code logged, nothing printed), under-udskrift
+// (the receipt's job about to reach the printer).
 #include "application.h"
+#include "termination.h"
 #include "printerstate.h"
 #include "program.h"
 #include "rawprinter.h"
@@ -91,9 +94,16 @@ void poll(KolvaniProgram *p)
         // The control unit's wait window took the activation while the unit opened.
         if (w.isVisible() && !modal && !w.isActiveWindow())
             w.activateWindow();
+        if (w.isVisible() && w.GrEksp->hasFocus() && !modal && g_point == "aabner") {
+            // F5, and the test's stop signal arrives while the opening waits on the driver.
+            g_step = 99;
+            QTimer::singleShot(100, [] { at("aabner"); });
+            w.btnAabenPoint->click();
+            break;
+        }
         if (w.isVisible() && w.GrEksp->hasFocus() && !modal) {
             g_step = 1;
-            if (g_point == "kortbetaling" || g_point == "vim-kortbetaling")
+            if (g_point.startsWith("kort") || g_point == "vim-kortbetaling")
                 w.btnAabenPoint->click(); // the driver reports the terminal open: no command
             QTest::keyClicks(w.GrEksp, QStringLiteral("1"));
             QTest::keyClick(w.GrEksp, Qt::Key_Return);
@@ -128,7 +138,7 @@ void poll(KolvaniProgram *p)
                 g_step = 99;
                 break;
             }
-            if (g_point == "kortbetaling" || g_point == "vim-kortbetaling") {
+            if (g_point.startsWith("kort") || g_point == "vim-kortbetaling") {
                 g_step = 5;
                 modal->findChild<QPushButton *>(QStringLiteral("btnTerminal"))->click();
                 break;
@@ -153,10 +163,17 @@ void poll(KolvaniProgram *p)
         }
         break;
     case 6:
-        if (modal && modal->objectName() == "frmPointBet"
+        if (g_point == "kortbetaling" && modal && modal->objectName() == "frmPointBet"
             && !modal->findChild<QPushButton *>(QStringLiteral("btnOverfor"))->isEnabled()) {
             at("kortbetaling");
             g_step = 99;
+        }
+        if (g_point == "kortgodkendt" && modal && modal->objectName() == "frmPointBet"
+            && modal->findChild<QPushButton *>(QStringLiteral("btnOK"))->isEnabled()) {
+            // Approved; the dialog's auto-close and the booking never come.
+            at("kortgodkendt");
+            for (;;)
+                pause();
         }
         break;
     default:
@@ -168,7 +185,9 @@ void poll(KolvaniProgram *p)
 int main(int argc, char **argv)
 {
     ::prctl(PR_SET_PDEATHSIG, SIGKILL); // never outlives the test
+    blockTerminationSignals(); // SIGTERM as the program takes it
     KolvaniApplication app(argc, argv);
+    installTerminationHandler();
     if (argc < 3) {
         std::fprintf(stderr, "usage: kolvani_kill_driver <folder> <point>\n");
         return 2;

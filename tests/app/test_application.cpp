@@ -31,6 +31,7 @@ private slots:
     void aFailedSaleChecksTheStartupDataAgain();
     void fullLengthCardNumbersTypedIntoTheClerkList();
     void functionKeysRunTheTerminalButtons();
+    void noMenuOpensOverATerminalWait();
     void enterPressesTheFocusedButton();
     void pointTerminalThroughTheProgram_data();
     void pointTerminalThroughTheProgram();
@@ -383,6 +384,40 @@ void TestApplication::functionKeysRunTheTerminalButtons()
         QVERIFY(b->isEnabled());
     QVERIFY(w.mnuVIMIntegration->isEnabled());
     QVERIFY(w.GrEksp->hasFocus());
+}
+
+void TestApplication::noMenuOpensOverATerminalWait()
+{
+    MainFixture m;
+    m.start();
+    TsfrmMain &w = *m.w;
+    const QList<QAction *> menus = {w.mnuSalg, w.mnuPrinter, w.mnuAfdeling, w.mnuVIMIntegration,
+                                    w.mnuUdskrivTransaktioner, w.mnuForespoergPaaBon, w.mnuAabenPengeskuffe, w.mnuEksporter};
+    const QList<QKeySequence> keys = {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P),
+                                      QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_A), QKeySequence(Qt::CTRL | Qt::Key_T),
+                                      QKeySequence(Qt::CTRL | Qt::Key_A)};
+    int enabledDuring = -1;
+    m.duringOpen = [&] {
+        enabledDuring = 0;
+        for (QAction *a : menus) {
+            enabledDuring += a->isEnabled();
+            a->trigger();
+        }
+        for (const QKeySequence &k : keys)
+            QTest::keySequence(w.GrEksp, k);
+    };
+    for (Qt::Key f : {Qt::Key_F5, Qt::Key_F7}) {
+        m.ran.clear();
+        QTest::keyRelease(w.GrEksp, f);
+        QCOMPARE(enabledDuring, 0);
+        QVERIFY2(m.ran.size() == 1, qPrintable(m.ran.join("|"))); // the terminal action alone
+    }
+    // Afterwards they all work again (the hidden lookup entry stays as it was).
+    for (QAction *a : menus)
+        QVERIFY(a->isEnabled() || !a->isVisible());
+    m.ran.clear();
+    w.mnuForespoergPaaBon->trigger();
+    QCOMPARE(m.ran, QStringList{"forespoerg"});
 }
 
 void TestApplication::enterPressesTheFocusedButton()

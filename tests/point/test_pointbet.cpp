@@ -209,6 +209,8 @@ private slots:
     void cancelAndForcedAbort();
     void unreadableReceiptIsBounded();
     void driverGoneMidPayment();
+    void driverFaults_data();
+    void driverFaults();
     void demoTerminal();
 };
 
@@ -240,8 +242,12 @@ void TestPointBet::cardData_data()
     QTest::addColumn<QString>("nr");
     QTest::addColumn<QString>("type");
     QTest::addColumn<QString>("text");
-    QTest::newRow("number,1") << "4571 1234 5678 9012,1  " << "4571 1234 5678 9012" << "001" << "4571 1234 5678 9012,1";
-    QTest::newRow("no comma") << "  4571123456789012 " << "4571123456789012" << "???" << "4571123456789012";
+    // A card number sent whole keeps only its first six and last four digits.
+    QTest::newRow("number,1") << "4571 1234 5678 9012,1  " << "4571 12XX XXXX 9012" << "001" << "4571 12XX XXXX 9012,1";
+    QTest::newRow("no comma") << "  4571123456789012 " << "457112XXXXXX9012" << "???" << "457112XXXXXX9012";
+    QTest::newRow("masked already") << "4571 XXXX XXXX 9012,1" << "4571 XXXX XXXX 9012" << "001" << "4571 XXXX XXXX 9012,1";
+    QTest::newRow("19 digits, dashes") << "6703-1234-5678-9012-345,5" << "6703-12XX-XXXX-XXX2-345" << "005"
+                                       << "6703-12XX-XXXX-XXX2-345,5";
     QTest::newRow("empty type") << "4571," << "4571" << "000" << "4571,";
     QTest::newRow("long type") << "4571, VISA " << "4571" << "VISA" << "4571, VISA";
     // From "TYPE:" up to the last eleven characters goes.
@@ -318,6 +324,11 @@ void TestPointBet::pinPurchaseThroughTheSaleScreen()
     s.w.hooks.RunPointBet = [&](double belob, int timeout, int bonnr) {
         return RunPointBet(p.f.ctx, *p.h, &s.w, belob, timeout, bonnr, false);
     };
+    QByteArray markAtBooking;
+    s.w.hooks.PointBetalingBogfoert = [&] {
+        markAtBooking = p.sim.komm().mid(162, 1);
+        p.h->BetalingBogfoert();
+    };
     s.line("4711", "Krus", "150", "1");
     const int bonnr = p.f.store.state.AktuelBonNr;
     pressEnter(s.w.edtVarenr);
@@ -346,6 +357,8 @@ void TestPointBet::pinPurchaseThroughTheSaleScreen()
     QCOMPARE(card[0].image.mid(160, 1), QByteArray("1"));
     QCOMPARE(card[0].image.mid(165, 20), QByteArray(20, '0'));
     const QByteArray after = p.sim.komm();
+    // Marked until the payment line was committed, and only then cleared.
+    QCOMPARE(markAtBooking, QByteArray("1"));
     QCOMPARE(after.mid(162, 1), QByteArray("0"));
     QCOMPARE(after.mid(119, 1), QByteArray("1")); // no signature asked: accepted
     QCOMPARE(after.mid(118, 1), QByteArray("0"));
@@ -368,7 +381,7 @@ void TestPointBet::pinPurchaseThroughTheSaleScreen()
     const auto rows = p.f.rows("Select * From BonTrans Where ART = 16");
     QCOMPARE(rows.size(), 1);
     QCOMPARE(rows[0]["BETVEJ"].toString(), QString("Kort : 4571XXXXXXXXXXXX,001"));
-    QCOMPARE(rows[0]["VARENUMMER"].toString(), QString("4571 1234 5"));
+    QCOMPARE(rows[0]["VARENUMMER"].toString(), QString("4571 12XX X"));
     QCOMPARE(rows[0]["SALGSPRIS"].toDouble(), 150.0);
 }
 
@@ -381,12 +394,20 @@ void TestPointBet::outcomes_data()
     QTest::addColumn<QString>("fejl");
     QTest::addColumn<bool>("explained"); // the driver's explanation window was shown
     QTest::addColumn<int>("printed");
-    QTest::newRow("refund") << -50.0 << saleSteps("0") << true << 0 << "" << false << 0;
+    QTest::addColumn<bool>("unknown"); // the clerk is told the card may be charged
+    QTest::addColumn<QByteArray>("mark"); // offset 162 after the dialog, before any booking
+    // Approved: the mark stays until the sale screen has committed the payment line.
+    QTest::newRow("refund") << -50.0 << saleSteps("0") << true << 0 << "" << false << 0 << false << QByteArray("1");
     QTest::newRow("declined") << 120.0 << saleSteps("1", "display 2 AFVIST AF KORTUDSTEDER\nsleep 400\n") << true << 255
-                              << "AFVIST AF KORTUDSTEDER" << false << 1;
-    QTest::newRow("driver error") << 120.0 << saleSteps("7", "extended 65537\n") << true << 255 << "" << true << 1;
-    // Finished, the answer lost: the card may be charged, so the terminal stays marked.
-    QTest::newRow("undeliverable") << 120.0 << saleSteps("2147483647") << true << 255 << "" << true << 1;
+                              << "AFVIST AF KORTUDSTEDER" << false << 1 << false << QByteArray("0");
+    QTest::newRow("driver error before approval")
+        << 120.0 << QByteArray("[Sale.p]\ndisplay 1 AFVENTER KORT\nextended 65537\nanswer 7\n") << true << 255 << ""
+        << true << 0 << false << QByteArray("0");
+    // After the customer approved, an error or a lost answer leaves the card perhaps charged.
+    QTest::newRow("driver error after approval") << 120.0 << saleSteps("5", "extended 65539\n") << true << 255 << ""
+                                                 << true << 1 << true << QByteArray("1");
+    QTest::newRow("undeliverable") << 120.0 << saleSteps("2147483647") << true << 255 << "" << true << 1 << true
+                                   << QByteArray("1");
 }
 
 void TestPointBet::outcomes()
@@ -399,7 +420,8 @@ void TestPointBet::outcomes()
     QList<ModalHandler::Fn> dialogs;
     if (explained)
         dialogs << clickingInfo("Fortsæt", &info);
-    const bool lost = QTest::currentDataTag() == QByteArray("undeliverable");
+    QFETCH(bool, unknown);
+    const bool lost = unknown;
     if (lost)
         dialogs << clickingInfo("Fortsæt", &told);
     auto d = p.pay(amount, 77, dialogs);
@@ -412,23 +434,87 @@ void TestPointBet::outcomes()
     const auto req = p.sim.requests();
     QCOMPARE(req.size(), 1);
     QCOMPARE(req[0].image, p.request(amount, 77, amount < 0 ? "0" : "1", amount < 0 ? "1" : "0"));
-    QCOMPARE(p.sim.komm().mid(162, 1), QByteArray(lost ? "1" : "0"));
+    QTEST(p.sim.komm().mid(162, 1), "mark");
+    QCOMPARE(d->outcome().Ukendt, lost);
     if (lost) {
         QVERIFY2(told.startsWith("KORTBETALING IKKE AFSLUTTET|KORTBETALINGEN ER MÅSKE GENNEMFØRT !|"), qPrintable(told));
-        QVERIFY2(told.contains("Terminalen afsluttede kortbetalingen på bon 77, men svaret kom ikke frem."),
+        QVERIFY2(told.contains(QTest::currentDataTag() == QByteArray("undeliverable")
+                                   ? "Terminalen afsluttede kortbetalingen på bon 77, men svaret kom ikke frem."
+                                   : "Point driveren meldte en fejl, efter at kunden havde godkendt kortbetalingen på bon 77."),
                  qPrintable(told));
+        QVERIFY(told.contains("Kortet KAN være trukket"));
     }
     if (explained) {
         QVERIFY2(info.startsWith("POINT TERMINAL|Problemer med lukning af Point Terminal|"), qPrintable(info));
         QVERIFY(info.contains(" Retur værdi: "));
     }
     if (d->EkspFuldfort == 0) {
-        QCOMPARE(d->KreditKortNr, QString("4571 1234 5678 9012"));
+        QCOMPARE(d->KreditKortNr, QString("4571 12XX XXXX 9012"));
         QCOMPARE(d->KreditkortNrType, QString("001"));
         QCOMPARE(d->outcome().OvfBelob, amount);
         // Answer 0 without a receipt-ready signal: read and logged, not printed, no .Bon file.
         QVERIFY(p.sim.readFile("LOg/DKLog.Log").contains("BELOEB DKK -50,00"));
         QVERIFY(!QFile::exists(p.sim.folder() + "LOg/Offline bonner/P77.Bon"));
+    }
+}
+
+void TestPointBet::driverFaults_data()
+{
+    QTest::addColumn<QByteArray>("steps");
+    QTest::addColumn<bool>("cancel");    // the clerk presses "Afbryd kommunikation" meanwhile
+    QTest::addColumn<int>("fuldfort");
+    QTest::addColumn<bool>("unknown");
+    QTest::addColumn<QByteArray>("logged"); // the last receipt line in DKLog.Log, if any
+    const QByteArray card = "write 120 " + padded(kCard, 40).replace(' ', "\\x20") + "\n";
+    QTest::newRow("dies mid-payment") << "[Sale.p]\ndisplay 1 VENT (ARBEJDER)\n" + card + "die\n" << false << 1 << true
+                                      << QByteArray();
+    QTest::newRow("answers with no number first")
+        << saleSteps("0", "write 23 abc\nsleep 300\nwrite 23 -1\nsleep 300\n") << false << 0 << false
+        << QByteArray("Bon $bonnr").replace("$bonnr", "77");
+    QTest::newRow("approves after Afbryd")
+        << "[Sale.p]\ndisplay 1 AFVENTER KORT\n" + card + "wait 161 1 5000\nsleep 300\ndisplay 1 VENT (ARBEJDER)\nanswer 0\n"
+        << true << 0 << false << QByteArray();
+    QTest::newRow("writes its receipt slowly")
+        << "[Sale.p]\n" + card + "line $result KVITTERING\nanswer 0\nslowfile $result 200 BELOEB DKK $amount\\nGODKENDT\\nSLUT\n"
+        << false << 0 << false << QByteArray("SLUT");
+}
+
+void TestPointBet::driverFaults()
+{
+    QFETCH(QByteArray, steps);
+    QFETCH(bool, cancel);
+    QFETCH(bool, unknown);
+    QFETCH(QByteArray, logged);
+    PayFixture p(steps);
+    QString told;
+    QList<ModalHandler::Fn> dialogs;
+    if (unknown)
+        dialogs << clickingInfo("Fortsæt", &told);
+    auto d = p.pay(120, 77, dialogs, [cancel](TfrmPointBet &d) {
+        d.StilleGraenseMs = 1500;
+        // The answer loop runs inside the key press: the cancel is armed before it.
+        auto *poll = new QTimer(&d);
+        QObject::connect(poll, &QTimer::timeout, &d, [&d, poll] {
+            if (d.btnAfbryd->isEnabled() && !d.btnOverfor->isEnabled()) {
+                d.btnAfbryd->click();
+                poll->stop();
+            }
+        });
+        if (cancel)
+            poll->start(20);
+        QTest::keyClick(d.btnOverfor, Qt::Key_Return);
+    });
+    QVERIFY(p.handled);
+    QTEST(d->EkspFuldfort, "fuldfort");
+    QCOMPARE(d->outcome().Ukendt, unknown);
+    // Unknown, or approved and not yet booked: the terminal stays marked.
+    const bool approved = d->DKOK && d->EkspFuldfort == 0;
+    QCOMPARE(p.sim.komm().mid(162, 1), QByteArray(unknown || approved ? "1" : "0"));
+    if (unknown)
+        QVERIFY2(told.contains("Point driveren holdt op med at svare under kortbetalingen på bon 77."), qPrintable(told));
+    if (!logged.isEmpty()) {
+        const QByteArray log = p.sim.readFile("LOg/DKLog.Log");
+        QVERIFY2(log.contains(logged + "\r\n===") && log.contains("KVITTERING"), log.constData());
     }
 }
 

@@ -102,8 +102,8 @@ void TestPointBetKill::killedMidPaymentIsFoundAtTheNextStart()
     // The mark stays until the terminal's own recovery has run.
     QCOMPARE(sim.komm().mid(162, 1), QByteArray("1"));
 
-    // The terminal opened and its handler window: the clerk is told again, the handler prints
-    // what the driver left and clears the mark.
+    // The terminal opened and its handler window: the clerk is told again; what the driver left
+    // was printed at the start already, so the handler only clears the mark.
     h.OpenTerminal(nullptr);
     QVERIFY(h.PointAaben);
     ModalHandler again;
@@ -131,8 +131,7 @@ void TestPointBetKill::killedMidPaymentIsFoundAtTheNextStart()
     });
     h.ShowHandling(nullptr);
     QVERIFY(locked.startsWith("Terminalen er låst."));
-    QCOMPARE(mem->jobs.size(), 2);
-    QVERIFY(mem->jobs[1].bytes.contains("BELOEB DKK 99,50"));
+    QCOMPARE(mem->jobs.size(), 1);
 
     // A till started again without a locked terminal says nothing.
     ModalHandler none;
@@ -140,7 +139,7 @@ void TestPointBetKill::killedMidPaymentIsFoundAtTheNextStart()
     TfrmPointHandler2 h2(ctx, &bon);
     QVERIFY(!PointRecovery::CheckAtStart(h2, nullptr));
     QTest::qWait(100);
-    QCOMPARE(mem->jobs.size(), 2);
+    QCOMPARE(mem->jobs.size(), 1);
 }
 
 QTEST_MAIN(TestPointBetKill)

@@ -119,9 +119,16 @@ void TestPointHandler::openFailures_data()
                                  << QStringList({"Init.p"});
     QTest::newRow("open silent") << QByteArray("[Open.p]\n") << "Åbning af Point terminal fik Time Out !" << false
                                  << QStringList({"Init.p", "Open.p"});
-    QTest::newRow("init refused") << QByteArray("[Init.p]\nanswer 3\n") << QString() << false << QStringList({"Init.p"});
-    QTest::newRow("init garbage") << QByteArray("[Init.p]\nwrite 23 abc\n") << QString() << false
+    // A refusal is explained; an answer that is no number is waited past, up to the bound.
+    QTest::newRow("init refused") << QByteArray("[Init.p]\nanswer 3\n") << " Retur værdi: 3" << false
                                   << QStringList({"Init.p"});
+    QTest::newRow("open refused") << QByteArray("[Open.p]\nanswer 9\n") << " Retur værdi: 9" << false
+                                  << QStringList({"Init.p", "Open.p"});
+    QTest::newRow("init garbage") << QByteArray("[Init.p]\nwrite 23 abc\n") << "Time out ved åbning af Point Terminal !"
+                                  << false << QStringList({"Init.p"});
+    QTest::newRow("init garbage, then a number")
+        << QByteArray("[Init.p]\nwrite 23 abc\nsleep 300\nanswer 0\n") << QString() << true
+        << QStringList({"Init.p", "Open.p"});
 }
 
 void TestPointHandler::openFailures()
@@ -333,7 +340,8 @@ void TestPointHandler::lockedTerminalFoundAtOpening()
     QCOMPARE(f.pf.mem->jobs.size(), 2);
     QCOMPARE(f.pf.mem->jobs[0].title, QString("Kolvani. Point log"));
     QVERIFY(f.pf.mem->jobs[0].bytes.startsWith("Kvittering B\r\n\r\n\r\n"));
-    QVERIFY(f.pf.mem->jobs[1].bytes.startsWith("Kvittering B\r\nKvittering A\r\n\r\n\r\n"));
+    // Each file the driver left is printed once.
+    QVERIFY(f.pf.mem->jobs[1].bytes.startsWith("Kvittering A\r\n\r\n\r\n"));
     QCOMPARE(f.sim.komm().mid(162, 1), QByteArray("0"));
     QCOMPARE(f.sim.komm().mid(437, 1), QByteArray("1"));
     QCOMPARE(f.h->cbFunktion->currentIndex(), 3);

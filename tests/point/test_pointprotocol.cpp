@@ -1,6 +1,8 @@
 // The driver files without a window: byte layout, answer decoding, and commands through the
 // simulator as a separate process.
 #include "pointchannel.h"
+#include "pointengine.h"
+#include "pointpayment.h"
 #include "pointfiles.h"
 #include "pointlog.h"
 #include "pointsim.h"
@@ -24,6 +26,11 @@ private slots:
     void garbageIsNoValidAnswer();
     void explanationForEachExtendedCode();
     void badScenarioIsRefused();
+    void paymentOutcome_data();
+    void paymentOutcome();
+    void settleBeforeTheNextPayment_data();
+    void settleBeforeTheNextPayment();
+    void cardNumbersInReceiptText();
 };
 
 static QByteArray field(const QByteArray &b) { return b + QByteArray(qMax<qsizetype>(0, 20 - b.size()), ' '); }
@@ -268,4 +275,97 @@ void TestPointProtocol::badScenarioIsRefused()
 }
 
 QTEST_MAIN(TestPointProtocol)
+void TestPointProtocol::paymentOutcome_data()
+{
+    QTest::addColumn<bool>("approvedByCustomer");
+    QTest::addColumn<QList<int>>("answers");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<bool>("locked");
+    using R = PointResult;
+    QTest::newRow("approved") << false << QList<int>{Answer::None, 0} << int(R::Approved) << true;
+    QTest::newRow("declined") << true << QList<int>{1} << int(R::Declined) << false;
+    QTest::newRow("error before approval") << false << QList<int>{5} << int(R::Waiting) << true;
+    QTest::newRow("error after approval") << true << QList<int>{5} << int(R::Unknown) << true;
+    QTest::newRow("lost answer") << false << QList<int>{Answer::Undeliverable} << int(R::Unknown) << true;
+    // A late answer does not change an outcome already settled.
+    QTest::newRow("approval after a decline") << false << QList<int>{1, 0} << int(R::Declined) << false;
+}
+
+void TestPointProtocol::paymentOutcome()
+{
+    QFETCH(bool, approvedByCustomer);
+    QFETCH(QList<int>, answers);
+    PointEngine e;
+    QCOMPARE(e.result(), PointResult::NotSent);
+    e.sent();
+    if (approvedByCustomer)
+        e.customerApproved();
+    for (int a : answers)
+        e.answer(a);
+    QTEST(int(e.result()), "result");
+    QTEST(e.keepLocked(), "locked");
+    e.lost();
+    if (answers.value(0) != 1 && e.result() != PointResult::Approved)
+        QCOMPARE(e.result(), PointResult::Unknown); // a driver that dies now leaves it unknown
+
+    // The silence bound: only a change of the driver's bytes restarts it.
+    PointEngine s;
+    s.sent();
+    s.look("a", "d", 1);
+    s.look("a", "d", 900);
+    QVERIFY(!s.silent(1000, 1000));
+    QVERIFY(s.silent(1002, 1000));
+    s.look("b", "d", 1500);
+    QVERIFY(!s.silent(2400, 1000));
+}
+
+void TestPointProtocol::settleBeforeTheNextPayment_data()
+{
+    QTest::addColumn<bool>("locked");
+    QTest::addColumn<int>("bonnr");
+    QTest::addColumn<double>("amount");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("booked");
+    QTest::addColumn<int>("settle");
+    using S = PointSettle;
+    QTest::newRow("free") << false << 42 << 100.0 << 0 << false << int(S::Free);
+    QTest::newRow("approved, not booked") << true << 42 << 100.0 << 0 << false << int(S::Approved);
+    QTest::newRow("approved and booked") << true << 42 << 100.0 << 0 << true << int(S::AlreadyBooked);
+    QTest::newRow("declined") << true << 42 << 100.0 << 1 << false << int(S::Declined);
+    QTest::newRow("no answer") << true << 42 << 100.0 << Answer::None << false << int(S::Unknown);
+    QTest::newRow("another amount") << true << 42 << 99.0 << 0 << false << int(S::Unknown);
+    QTest::newRow("a refund is not a purchase") << true << 42 << -100.0 << 0 << false << int(S::Unknown);
+    QTest::newRow("another receipt") << true << 43 << 100.0 << 0 << false << int(S::OtherReceipt);
+}
+
+void TestPointProtocol::settleBeforeTheNextPayment()
+{
+    QFETCH(bool, locked);
+    QFETCH(int, bonnr);
+    QFETCH(double, amount);
+    QFETCH(int, answer);
+    QFETCH(bool, booked);
+    PointPending p;
+    p.locked = locked;
+    p.bonNr = 42;
+    p.amount = PointPayment::amountField(100);
+    p.transType = PointPayment::transType(100);
+    p.answer = answer;
+    QTEST(int(PointEngine::Settle(p, bonnr, amount, booked)), "settle");
+}
+
+void TestPointProtocol::cardNumbersInReceiptText()
+{
+    using PointPayment::maskCardNumbers;
+    // A card number by its check digit is masked in free text; other long numbers are kept.
+    QCOMPARE(maskCardNumbers("KORT 4571 1234 5678 9016 DKK", true), QString("KORT 4571 12XX XXXX 9016 DKK"));
+    QCOMPARE(maskCardNumbers("Bon 000000000000031", true), QString("Bon 000000000000031"));
+    QCOMPARE(maskCardNumbers("BELOEB DKK 1.234,50", true), QString("BELOEB DKK 1.234,50"));
+    // The card data field shorter than its 40 bytes: no fill byte reaches the card type.
+    QCOMPARE(PointPayment::cardText(QByteArray("4571XXXXXXXX1234,1") + QByteArray(22, '\xA5')),
+             QString("4571XXXXXXXX1234,1"));
+    QCOMPARE(PointPayment::TolkKortData(PointPayment::cardText(QByteArray("4571,1") + QByteArray(34, '\xA5'))).KreditkortNrType,
+             QString("001"));
+}
+
 #include "test_pointprotocol.moc"

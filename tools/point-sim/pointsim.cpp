@@ -1,4 +1,6 @@
 #include "pointsim.h"
+
+#include <csignal>
 #include "codepage.h"
 #include "pointfiles.h"
 #include "pointjournal.h"
@@ -171,8 +173,13 @@ SimScenario SimScenario::parse(const QString &text)
         st.op = (sp < 0 ? body : body.left(sp)).toLower();
         QString rest = sp < 0 ? QString() : body.mid(sp + 1);
         const int words = st.op == QLatin1String("write") || st.op == QLatin1String("file")
-                || st.op == QLatin1String("line") || st.op == QLatin1String("display") ? 1 : -1;
-        if (words < 0) {
+                || st.op == QLatin1String("line") || st.op == QLatin1String("display") ? 1
+                : st.op == QLatin1String("slowfile") ? 2 : -1;
+        if (words == 2) {
+            // slowfile NAME MS TEXT
+            const QStringList w = rest.split(QLatin1Char(' '));
+            st.args << w.value(0) << w.value(1) << QStringList(w.mid(2)).join(QLatin1Char(' '));
+        } else if (words < 0) {
             st.args = rest.split(QLatin1Char(' '), Qt::SkipEmptyParts);
         } else {
             const qsizetype s2 = rest.indexOf(QLatin1Char(' '));
@@ -181,7 +188,8 @@ SimScenario SimScenario::parse(const QString &text)
         }
         static const QStringList known = {"answer", "extended", "write", "fill", "file", "line", "unreadable",
                                           "delete", "display", "terminal", "driver", "sleep", "keepalive",
-                                          "wait", "exit", "removekomm", "waitnot", "when", "end", "snapshot"};
+                                          "wait", "exit", "removekomm", "waitnot", "when", "end", "snapshot",
+                                          "slowfile", "die"};
         if (st.op == QLatin1String("when")) {
             // when OFFSET TEXT STEP...: the step is parsed as a line of its own
             const QStringList w = rest.split(QLatin1Char(' '), Qt::SkipEmptyParts);
@@ -205,6 +213,7 @@ SimScenario SimScenario::parse(const QString &text)
             return sc;
         }
         if (!isText(st.op) && st.op != QLatin1String("exit") && st.op != QLatin1String("removekomm")
+            && st.op != QLatin1String("die")
             && st.op != QLatin1String("end") && st.op != QLatin1String("snapshot") && st.args.isEmpty()) {
             sc.error = QStringLiteral("line %1: \"%2\" needs an argument").arg(i + 1).arg(st.op);
             return sc;
@@ -395,6 +404,23 @@ bool PointSimulator::step(const SimStep &s, const QString &command)
             return true;
         }
         f.write(expand(simText(a1)) + (append ? QByteArray("\r\n") : QByteArray()));
+    } else if (s.op == QLatin1String("slowfile")) {
+        // A driver that appends to its file line by line, MS between the lines.
+        QFile f(fileName(a0));
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Append)) {
+            fail(s, QStringLiteral("cannot write %1").arg(f.fileName()));
+            return true;
+        }
+        const QList<QByteArray> lines = expand(simText(a2)).split('\n');
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            f.write(lines[i] + (i + 1 < lines.size() ? QByteArray("\n") : QByteArray()));
+            f.flush();
+            if (i + 1 < lines.size())
+                QThread::msleep(qMax(0, a1.toInt()));
+        }
+    } else if (s.op == QLatin1String("die")) {
+        // The driver process ends at once, its files as they stand.
+        ::raise(SIGKILL);
     } else if (s.op == QLatin1String("unreadable")) {
         // A folder in the file's place: it exists and cannot be read as a file, even by root.
         const QString p = fileName(a0);
