@@ -17,6 +17,7 @@
 #include "ufrmBonDirekte2.h"
 #include "ufrmEksporter.h"
 #include "ufrmPrintSales.h"
+#include "ufrmPrinterSetup.h"
 #include "ufrmSettings.h"
 #include "ufrmSporgPaaBon.h"
 #include "ufrmTestCleanCash.h"

@@ -24,7 +24,7 @@ struct BetvejHooks {
     // "Terminal [&T]" is offered: Point terminal open, or VIM terminal connected (empty: none).
     std::function<bool()> TerminalTilgaengelig;
     // TfrmGetVariants of the given type with the pre-filled text: the entered text, or nullopt
-    // for "&Fortryd". Empty: the dialog of the sales folder is used.
+    // for "&Fortryd". Empty: the dialog is made here.
     std::function<std::optional<QString>(int variantsType, const QString &prefill)> HentVariant;
 };
 

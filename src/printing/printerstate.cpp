@@ -4,9 +4,8 @@
 #include "clock.h"
 #include "errors.h"
 #include "rawprinter.h"
-#include "ufrmPrinterSetup.h"
-#include "ufrmSkaermprinter.h"
 
+#include <QDialog>
 #include <QMessageBox>
 
 PrinterState::~PrinterState() = default;
@@ -48,43 +47,24 @@ QString SelectedPrinterName(AppContext &ctx)
     }
 }
 
-bool LoadPrinterChoice(AppContext &ctx, QWidget *parent)
+void ReadPrinterChoice(AppContext &ctx)
 {
     PrinterState &st = printerState(ctx);
     st.BonprinterNavn = ctx.KolvaniOffLineIni.readString(QStringLiteral("Printer"), QStringLiteral("BonprinterNavn"));
     st.BonprinterType = ctx.KolvaniOffLineIni.readString(QStringLiteral("Printer"), QStringLiteral("BonprinterType"));
-    if (st.setup) {
-        st.setup->RefreshPrinters();
-    } else {
+    if (!st.setup) {
         const QString bar = st.profile.edStregKode;
         st.profile = PrinterProfile();
         if (!st.BonprinterType.isEmpty())
             st.profile.Load(IniFile(OfflinePrintersIniPath(ctx)), st.BonprinterType);
         st.profile.edStregKode = bar;
     }
-    if (PrinterIndexByName(ctx, st.BonprinterNavn) > 0 && !st.BonprinterType.isEmpty())
-        return true;
-    ShowPrinterSetup(ctx, parent);
-    return false;
 }
 
-void ShowPrinterSetup(AppContext &ctx, QWidget *parent)
+bool PrinterChoiceComplete(AppContext &ctx)
 {
     PrinterState &st = printerState(ctx);
-    if (!st.setup) {
-        // No parent: the state owns it, and a parent would delete it a second time.
-        st.ownedSetup = std::make_unique<TfrmPrinterSetup>(ctx, nullptr);
-        st.setup = st.ownedSetup.get();
-    } else {
-        st.setup->RefreshPrinters();
-    }
-    st.setup->exec();
-}
-
-void ShowScreenPrinter(AppContext &ctx, QWidget *parent)
-{
-    TfrmSkaermprinter view(ctx.ConfigFolder, printerState(ctx).profile, parent);
-    view.exec();
+    return PrinterIndexByName(ctx, st.BonprinterNavn) > 0 && !st.BonprinterType.isEmpty();
 }
 
 void OpenCashDrawer(AppContext &ctx, const QString &ekspNr, const QString &ekspNavn, QWidget *parent)

@@ -9,8 +9,8 @@
 
 struct AppContext;
 class PrintBackend;
+class QDialog;
 class QWidget;
-class TfrmPrinterSetup;
 
 struct PrinterState {
     QString BonprinterNavn;  // "Printer" "BonprinterNavn"
@@ -19,8 +19,10 @@ struct PrinterState {
     // up to date), otherwise the stored profile of BonprinterType.
     PrinterProfile profile;
     std::shared_ptr<PrintBackend> backend;   // SystemPrintBackend unless a test installs one
-    QPointer<TfrmPrinterSetup> setup;        // the long-lived setup dialog, once created
-    std::unique_ptr<TfrmPrinterSetup> ownedSetup; // when ShowPrinterSetup had to create it
+    // The long-lived setup dialog (a TfrmPrinterSetup of kprinterui), once created; held as a
+    // plain dialog so that the state never calls up into the dialogs.
+    QPointer<QDialog> setup;
+    std::unique_ptr<QDialog> ownedSetup;     // when ShowPrinterSetup had to create it
     ~PrinterState();
 };
 
@@ -40,13 +42,12 @@ QString OfflinePrintersIniPath(const AppContext &ctx);
 int PrinterIndexByName(AppContext &ctx, const QString &name);
 // BonprinterNavn when installed, otherwise the default printer.
 QString SelectedPrinterName(AppContext &ctx);
-// Reads "Printer" "BonprinterNavn"/"BonprinterType" and the stored profile. True when the name is
-// installed and the type is set; otherwise shows the setup dialog modally and gives false.
-bool LoadPrinterChoice(AppContext &ctx, QWidget *parent = nullptr);
-// Shows the printer setup modally, creating it first when it does not exist.
-void ShowPrinterSetup(AppContext &ctx, QWidget *parent = nullptr);
-// The screen printer's receipts ("Skærmprinter"), newest on top, drawn with the profile in force.
-void ShowScreenPrinter(AppContext &ctx, QWidget *parent = nullptr);
+// Reads "Printer" "BonprinterNavn"/"BonprinterType"; without a setup dialog also the stored
+// profile of the type (the dialog, when it exists, keeps the profile itself).
+// LoadPrinterChoice (ufrmPrinterSetup.h) adds the dialog.
+void ReadPrinterChoice(AppContext &ctx);
+// The chosen printer is installed and its type is set.
+bool PrinterChoiceComplete(AppContext &ctx);
 // Kicks the cash drawer ("Kolvani Åbne pengeskuffe") and writes its LogPengeSkuffe row.
 // A printer failure shows "Fejl under åbning af printer. Kontroller opsætning !" in a message box
 // and writes no row; a failure of the log row is ignored. Never throws.

@@ -59,3 +59,12 @@ private:
     bool m_accepted = false;
     bool m_loading = false;
 };
+
+// Reads the printer choice (ReadPrinterChoice) and refreshes the setup dialog when it exists.
+// True when the name is installed and the type is set; otherwise shows the setup dialog
+// modally and gives false.
+bool LoadPrinterChoice(AppContext &ctx, QWidget *parent = nullptr);
+// Shows the printer setup modally, creating it first when it does not exist.
+void ShowPrinterSetup(AppContext &ctx, QWidget *parent = nullptr);
+// The screen printer's receipts ("Skærmprinter"), newest on top, drawn with the profile in force.
+void ShowScreenPrinter(AppContext &ctx, QWidget *parent = nullptr);

@@ -1,5 +1,5 @@
 #pragma once
-// Small helpers the sales windows share.
+// Small helpers the sales and payment windows share.
 #include <QString>
 #include <functional>
 

@@ -296,3 +296,40 @@ bool TfrmPrinterSetup::eventFilter(QObject *o, QEvent *e)
     }
     return QDialog::eventFilter(o, e);
 }
+
+namespace {
+TfrmPrinterSetup *setupOf(PrinterState &st) { return qobject_cast<TfrmPrinterSetup *>(st.setup.data()); }
+}
+
+bool LoadPrinterChoice(AppContext &ctx, QWidget *parent)
+{
+    ReadPrinterChoice(ctx);
+    if (TfrmPrinterSetup *setup = setupOf(printerState(ctx)))
+        setup->RefreshPrinters();
+    if (PrinterChoiceComplete(ctx))
+        return true;
+    ShowPrinterSetup(ctx, parent);
+    return false;
+}
+
+void ShowPrinterSetup(AppContext &ctx, QWidget *parent)
+{
+    PrinterState &st = printerState(ctx);
+    TfrmPrinterSetup *setup = setupOf(st);
+    if (!setup) {
+        // No parent: the state owns it, and a parent would delete it a second time.
+        auto owned = std::make_unique<TfrmPrinterSetup>(ctx, nullptr);
+        setup = owned.get();
+        st.ownedSetup = std::move(owned);
+        st.setup = setup;
+    } else {
+        setup->RefreshPrinters();
+    }
+    setup->exec();
+}
+
+void ShowScreenPrinter(AppContext &ctx, QWidget *parent)
+{
+    TfrmSkaermprinter view(ctx.ConfigFolder, printerState(ctx).profile, parent);
+    view.exec();
+}
