@@ -475,6 +475,9 @@ void TsfrmMain::finishStartup()
     if (!m_startupPending)
         return;
     m_startupPending = false;
+    // A window closed meanwhile (a signal, "&Afslut") has released the devices: none is opened again.
+    if (m_closing)
+        return;
     if (m_actions.createLongLivedWindows)
         m_actions.createLongLivedWindows();
     try {
