@@ -91,7 +91,7 @@ void poll(KolvaniProgram *p)
         // The control unit's wait window took the activation while the unit opened.
         if (w.isVisible() && !modal && !w.isActiveWindow())
             w.activateWindow();
-        if (w.isVisible() && w.GrEksp->hasFocus() && !modal) {
+        if (w.isVisible() && !w.startupPending() && w.GrEksp->hasFocus() && !modal) {
             g_step = 1;
             if (g_point == "kortbetaling" || g_point == "vim-kortbetaling")
                 w.btnAabenPoint->click(); // the driver reports the terminal open: no command
