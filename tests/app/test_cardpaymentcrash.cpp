@@ -139,6 +139,8 @@ void TestCardPaymentCrash::killedInTheMiddleOfACardPayment()
                            b->accept();
                    }},
                   20000);
+    // A window beyond those the handler expects, or one left open, fails instead of hanging.
+    ModalGuard guard(25000, [&h](QWidget *) { return !h.done(); });
     KolvaniProgram prog({folder});
     QVERIFY(prog.context().StartupOK);
     prog.show();

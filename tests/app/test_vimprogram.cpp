@@ -79,6 +79,8 @@ void TestVimProgram::openAdministerAndCloseFromTheMainWindow()
         QVERIFY(m.btnAfslut->isEnabled() && m.btnAabenPoint->isEnabled());
         QCOMPARE(commands(), QStringList{"CMD_LOGIN"});
 
+        // Only the VIM window may open, and the handler closes it.
+        ModalGuard guard(60000, [](QWidget *w) { return w->objectName() == "frmVerifoneVIMIntegration"; });
         ModalHandler h;
         QString title;
         h.arm([&](QWidget *d) {
@@ -141,6 +143,7 @@ void TestVimProgram::theMainWindowWhileTheTerminalOpens()
         TsfrmMain &m = p.mainWindow();
         QTRY_VERIFY(p.vim()->window());
         // The administration would show the VIM window above the wait, and it could never close.
+        ModalGuard guard(60000, [](QWidget *) { return false; });
         bool adminOff = false;
         QTimer::singleShot(200, &m, [&m, &adminOff] {
             adminOff = !m.mnuVIMIntegration->isEnabled();
@@ -231,7 +234,7 @@ void TestVimProgram::killedAtEachMomentOfACardSale()
     const int given = approvals();
 
     // The next start, driven as the clerk would: read the notice, resume the receipt, pay it.
-    QString told;
+    QString told, notice;
     bool resumed = false;
     {
         KolvaniProgram p({fx.folder()});
@@ -248,9 +251,17 @@ void TestVimProgram::killedAtEachMomentOfACardSale()
         QObject::connect(&clerk, &QTimer::timeout, [&] {
             QWidget *modal = QApplication::activeModalWidget();
             TsfrmSalg *s = p.saleScreen();
-            if (auto *box = qobject_cast<QMessageBox *>(modal); box && box->objectName() == "frmUafsluttetBon") {
+            auto *box = qobject_cast<QMessageBox *>(modal);
+            if (box && box->objectName() == "frmUafsluttetBon") {
                 resumed = true;
                 QTimer::singleShot(0, box, [box] { clickButton(box, "&Genoptag"); });
+            } else if (box && box->text().contains("Den var betalt og er nu registreret")) {
+                // Killed after the card line was booked: the paid receipt is finished at start.
+                notice = box->text();
+                QTimer::singleShot(0, box, [box] { QTest::keyClick(box, Qt::Key_Return); });
+            } else if (box && box->objectName() == "frmVimUafklaret") {
+                // The answer came after the start: the clerk lets the till fetch it.
+                QTimer::singleShot(0, box, [box] { clickButton(box, "&Vent på svar"); });
             } else if (modal == s && step == 0 && s->edtVarenr->hasFocus()) {
                 step = 1;
                 // Each action that opens a modal window runs on its own, or it blocks this timer.
@@ -269,6 +280,14 @@ void TestVimProgram::killedAtEachMomentOfACardSale()
             }
         });
         clerk.start(30);
+        // Whatever the clerk does not answer is closed and fails, rather than hang the test.
+        ModalGuard guard(30000, [&p](QWidget *w) {
+            static const QStringList answered = {"frmUafsluttetBon", "frmVimUafklaret", "frmBetvej",
+                                                 "frmVerifoneVIMIntegration"};
+            auto *box = qobject_cast<QMessageBox *>(w);
+            return w == p.saleScreen() || answered.contains(w->objectName())
+                   || (box && box->text().contains("Den var betalt og er nu registreret"));
+        });
         p.show();
         // The start-up is over once its checks and the resumed sale are.
         QTRY_VERIFY_WITH_TIMEOUT(!p.mainWindow().startupPending() && p.mainWindow().GrEksp->item(0, 0)
@@ -277,6 +296,9 @@ void TestVimProgram::killedAtEachMomentOfACardSale()
         clerk.stop();
         p.mainWindow().close();
     }
+    if (!notice.isEmpty())
+        QVERIFY2(notice.contains(QString("Bon nr. %1").arg(bonnr)) && notice.contains("Kort : Dankort 75,00"),
+                 qPrintable(notice));
     if (!resumed)
         QVERIFY2(told.isEmpty() || !told.contains("KAN være trukket"), qPrintable(told));
     else if (moment == "sent" && given == 0)

@@ -98,3 +98,47 @@ bool clickButton(QWidget *w, const QString &text)
     }
     return false;
 }
+
+ModalGuard::ModalGuard(int deadlineMs, Known known, int graceMs)
+    : m_known(std::move(known)), m_deadlineMs(deadlineMs), m_graceMs(graceMs)
+{
+    m_made.start();
+    m_timer = new QTimer;
+    QObject::connect(m_timer, &QTimer::timeout, [this] { poll(); });
+    m_timer->start(50);
+}
+
+ModalGuard::~ModalGuard() { delete m_timer; }
+
+void ModalGuard::poll()
+{
+    QWidget *w = QApplication::activeModalWidget();
+    if (w != m_current) {
+        m_current = w;
+        m_openFor.start();
+    }
+    if (!w || !w->isVisible())
+        return;
+    const bool overdue = m_made.elapsed() >= m_deadlineMs;
+    const bool unknown = m_known && !m_known(w) && m_openFor.elapsed() >= m_graceMs;
+    if (!overdue && !unknown)
+        return;
+    if (!w->property("_modalGuardClosed").toBool()) {
+        w->setProperty("_modalGuardClosed", true);
+        const QString what = QStringLiteral("%1 \"%2\": %3")
+                                 .arg(w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className())
+                                                                : w->objectName(),
+                                      w->windowTitle(),
+                                      dialogText(w).left(600).replace(QLatin1String("\r\n"), QLatin1String(" | "))
+                                          .replace(QLatin1Char('\n'), QLatin1String(" | ")));
+        closed << what;
+        const QString why = overdue ? QStringLiteral("modal window still open after %1 ms: ").arg(m_deadlineMs)
+                                    : QStringLiteral("modal window nobody answers: ");
+        QTest::qFail(qPrintable(why + what), __FILE__, __LINE__);
+    }
+    // Rejected again on each look until it is gone: a window may refuse once.
+    if (auto *d = qobject_cast<QDialog *>(w))
+        d->reject();
+    else
+        w->close();
+}

@@ -3,6 +3,7 @@
 #include <QStringList>
 #include <QPointer>
 #include <QWidget>
+#include <QElapsedTimer>
 #include <functional>
 
 // Answers modal dialogs from a timer. Arm before the action that opens the dialog.
@@ -30,3 +31,22 @@ private:
 QString dialogText(QWidget *w);
 // Clicks the button whose text (without "&") is `text`; false when none.
 bool clickButton(QWidget *w, const QString &text);
+
+// Closes the modal windows a test leaves open, so that a fault ends as a failure within a bound
+// instead of a nested exec() waiting for ever: a window `known` does not take, once it has been
+// open `graceMs`, and any window still open `deadlineMs` after the guard was made (without
+// `known`, every window is taken). Each window closed fails the test with its text.
+class ModalGuard {
+public:
+    using Known = std::function<bool(QWidget *)>;
+    explicit ModalGuard(int deadlineMs, Known known = {}, int graceMs = 2000);
+    ~ModalGuard();
+    QStringList closed; // "name \"title\": text" of each window closed
+private:
+    void poll();
+    Known m_known;
+    int m_deadlineMs, m_graceMs;
+    QElapsedTimer m_made, m_openFor;
+    QPointer<QWidget> m_current;
+    class QTimer *m_timer = nullptr;
+};
