@@ -1,4 +1,5 @@
 #include "configuration.h"
+#include "inputgate.h"
 #include "settingsstore.h"
 #include "passwordhash.h"
 
@@ -88,6 +89,8 @@ void LoadStartupKeys(AppContext &ctx, QStringList *writeFailures)
     k.DatabaseTimeoutMs = ini.readInteger(GENERAL, "DatabaseTimeoutMs", k.DatabaseTimeoutMs);
     db::Connection::setDefaultTimeouts(k.DatabaseConnectTimeoutMs, k.DatabaseTimeoutMs);
     ctx.dm.Database1.setTimeouts(k.DatabaseConnectTimeoutMs, k.DatabaseTimeoutMs);
+    // Keys typed while a database call this long ran are thrown away afterwards.
+    InputGate::configure(ini.readInteger(GENERAL, "DatabaseLongWaitMs", 500));
 
     ctx.WriteDumpFil("INI FIL: " + ini.fileName());
     ctx.WriteDumpFil("DB USer: " + k.DataBaseUser);

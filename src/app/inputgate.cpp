@@ -4,15 +4,32 @@
 #include <QCoreApplication>
 #include <QEvent>
 
+namespace {
+InputGate *s_live = nullptr;
+}
+
 InputGate::InputGate(int longWaitMs, int shutMs, QObject *parent)
     : QObject(parent), m_shutMs(shutMs), m_until(QDeadlineTimer(0))
 {
     qApp->installEventFilter(this);
-    db::Connection::setLongWaitHook([this] { shut(); }, longWaitMs);
+    s_live = this;
+    configure(longWaitMs);
+}
+
+void InputGate::configure(int longWaitMs)
+{
+    if (!s_live)
+        return;
+    if (longWaitMs > 0)
+        db::Connection::setLongWaitHook([g = s_live] { g->shut(); }, longWaitMs);
+    else
+        db::Connection::setLongWaitHook({}, 0);
 }
 
 InputGate::~InputGate()
 {
+    if (s_live == this)
+        s_live = nullptr;
     db::Connection::setLongWaitHook({}, 0);
     if (qApp)
         qApp->removeEventFilter(this);

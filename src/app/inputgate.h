@@ -14,6 +14,8 @@ public:
     explicit InputGate(int longWaitMs = 500, int shutMs = 150, QObject *parent = nullptr);
     ~InputGate() override;
     void shut();
+    // The live gate's threshold from the settings; 0 keeps every key (a test driver's too).
+    static void configure(int longWaitMs);
     int dropped() const { return m_dropped; }
 
 protected:

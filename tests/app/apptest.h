@@ -18,6 +18,9 @@ struct AppFixture {
         ctx.ConfigFolder = folder();
         ctx.KolvaniOffLineIni.setFileName(iniPath());
         Configuration::WriteNewIniFile(ctx, alias);
+        // The drivers' keys are not a clerk's typed into a frozen screen: a commit slowed by a
+        // loaded machine must not throw them away.
+        ctx.KolvaniOffLineIni.writeInteger("GENERAL", "DatabaseLongWaitMs", 0);
         if (withPrinter) {
             ctx.KolvaniOffLineIni.writeString("Printer", "BonprinterNavn", QString::fromUtf8("Skærmprinter"));
             ctx.KolvaniOffLineIni.writeString("Printer", "BonprinterType", "Epson Thermo TM-88");

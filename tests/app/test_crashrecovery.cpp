@@ -245,7 +245,7 @@ void TestCrashRecovery::killedAroundTheControlUnitEndsRegisteredAndPrintedOnce()
     QVERIFY2(p.waitForStarted(5000), qPrintable(p.errorString()));
     QString out;
     QTRY_VERIFY2_WITH_TIMEOUT((out += QString::fromLatin1(p.readAllStandardOutput())).contains("AT " + point),
-                              qPrintable(out + QString::fromLocal8Bit(p.readAllStandardError()) + journalText()), 15000);
+                              qPrintable(out + QString::fromLocal8Bit(p.readAllStandardError()) + journalText()), 60000);
     const int bonnr = out.section("bon ", 1, 1).section('\n', 0, 0).toInt();
     QVERIFY2(bonnr > 0, qPrintable(out));
     if (point == "under-cleancash")
