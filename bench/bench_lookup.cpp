@@ -171,7 +171,7 @@ int main(int argc, char **argv)
             ptr->commit(&raw.st);
             const Columns cols{q->column("BONNR"), q->column("DATO"), q->column("TOTSALG")};
             int floorRows = 0;
-            const double first = tillOpen(ctx).total(); // warm: the first open of a process
+            tillOpen(ctx); // warm
             floorOpen(raw, att, *q, cols, page, false, &floorRows);
             floorOpen(raw, att, *q, cols, page, true, &floorRows);
             std::vector<double> b, s, p, a, f, fw;
@@ -187,7 +187,7 @@ int main(int argc, char **argv)
             const double ta = median(a), fa = median(f), fwa = median(fw);
             std::printf("%10d %8.2f %8.2f %8.2f %8.2f %8.2f %6.2f %8.2f %6.2f   (%d heads a page)\n", till.rows,
                         median(b), median(s), median(p), ta, fa, ta / fa, fwa, ta / fwa, floorRows);
-            std::printf("  first open in the process: %.2f ms\n  plan:%s\n", first, q->plan().c_str());
+            std::printf("  plan:%s\n", q->plan().c_str());
             q.reset();
             raw.detach(att);
         }

@@ -1,6 +1,5 @@
 #include "configuration.h"
 #include "inputgate.h"
-#include "settingsstore.h"
 #include "passwordhash.h"
 
 #include <QFile>
@@ -124,13 +123,14 @@ bool LoadSalesSettings(AppContext &ctx)
             dm.trRead.commit();
             return false;
         }
-        // The whole row at once: the window is shown before the sales settings are made, and
-        // what it shows depends on them (the card terminal's buttons).
-        SalesSettings s = ctx.settings;
-        ReadSettingsRow(dm.QGetSettings, s);
+        SalesSettings &s = ctx.settings;
+        s.BenytAltValuta[0] = dm.QGetSettings.field("BENYTALTVALUTA").asInteger() == 1;
+        s.AltValutaNavn[0] = dm.QGetSettings.field("ALTVALUTANAVN").asString();
+        s.AltValutaKurs[0] = dm.QGetSettings.field("ALTVALUTAKURS").asDouble();
+        s.MOMSSATS = dm.QGetSettings.field("MOMSSATS").asDouble();
+        s.StdBonText = dm.QGetSettings.field("STDBONTEXT").asString();
         dm.QGetSettings.close();
         dm.trRead.commit();
-        ctx.settings = s;
         return true;
     } catch (const KError &) {
         dm.QGetSettings.close();

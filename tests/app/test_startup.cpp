@@ -34,7 +34,6 @@ private slots:
     void readOnlyConfigurationStarts_data();
     void readOnlyConfigurationStarts();
     void clerkListPrefixTypingAndEnter();
-    void enterAtOnceAfterTheListIsFilledStartsTheSale();
     void firstStartDrivesTheEditorsToTheClerkList();
     void cancelledClerkEditorEndsWithNoErrorLines();
     void secondInstanceRaisesTheFirst();
@@ -255,7 +254,6 @@ void TestStartup::clerkListPrefixTypingAndEnter()
     QCOMPARE(w.GrEksp->item(0, 0)->text(), QString("1"));
     QVERIFY(w.GrEksp->isColumnHidden(2));
     QTRY_VERIFY(w.GrEksp->hasFocus());
-    QTRY_VERIFY(!w.startupPending()); // the rest of the start-up follows without a key
 
     QTest::keyClick(w.GrEksp, Qt::Key_1);
     QTest::keyClick(w.GrEksp, Qt::Key_2);
@@ -311,37 +309,6 @@ void TestStartup::clerkListPrefixTypingAndEnter()
     QTest::keyClick(w.GrEksp, Qt::Key_Return);
     QVERIFY(h.done());
     QCOMPARE(p.context().clerk.EkspNr, QString("45"));
-}
-
-void TestStartup::enterAtOnceAfterTheListIsFilledStartsTheSale()
-{
-    AppFixture fx;
-    for (const QString &n : {"1", "12"})
-        fx.addClerk(n, "Navn " + n);
-    fx.addStore();
-    fx.writeIni(fx.db.path);
-    KolvaniProgram p({fx.folder()});
-    QVERIFY(p.context().StartupOK);
-    TsfrmMain &w = p.mainWindow();
-    p.show();
-    // The window's show handler alone, before any paint: the list is there, the rest waits.
-    QCoreApplication::sendPostedEvents(&w, QEvent::MetaCall);
-    QCOMPARE(w.GrEksp->rowCount(), 2);
-    QVERIFY(w.startupPending());
-
-    ModalHandler h;
-    QString opened;
-    h.arm([&](QWidget *dlg) {
-        opened = dlg->objectName();
-        static_cast<QDialog *>(dlg)->reject();
-    });
-    QTest::keyClick(w.GrEksp, Qt::Key_1);
-    QVERIFY(!w.startupPending());
-    QTest::keyClick(w.GrEksp, Qt::Key_2);
-    QTest::keyClick(w.GrEksp, Qt::Key_Enter, Qt::KeypadModifier);
-    QVERIFY(h.done());
-    QCOMPARE(opened, QString("sfrmSalg"));
-    QCOMPARE(p.context().clerk.EkspNr, QString("12"));
 }
 
 void TestStartup::firstStartDrivesTheEditorsToTheClerkList()
