@@ -139,12 +139,7 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     quietPlatform();
-    std::vector<int> sizes(std::begin(kSizes), std::end(kSizes));
-    if (argc > 1) {
-        sizes.clear();
-        for (int i = 1; i < argc; ++i)
-            sizes.push_back(std::atoi(argv[i]));
-    }
+    const std::vector<int> sizes = historySizes(argc, argv);
     Raw raw;
     try {
         std::printf("receipt lookup open to first paint; median of 21, ms (floor: the list alone; window floor: "

@@ -164,12 +164,7 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     quietPlatform();
-    std::vector<int> sizes(std::begin(kSizes), std::end(kSizes));
-    if (argc > 1) {
-        sizes.clear();
-        for (int i = 1; i < argc; ++i)
-            sizes.push_back(std::atoi(argv[i]));
-    }
+    const std::vector<int> sizes = historySizes(argc, argv);
     Raw raw;
     try {
     std::printf("sales report read: %d unposted receipts; median of 9, ms\n", kUnpostedReceipts);

@@ -1,4 +1,6 @@
 #pragma once
+#include <iterator>
+#include <cstdlib>
 // What the benchmarks share: medians, till databases of a given size kept in the build folder
 // between runs, the Firebird client API as the floors use it (nothing of the till's own layer),
 // and a watch that tells when a widget has been painted.
@@ -68,6 +70,17 @@ inline double median(std::vector<double> v)
 
 // The table sizes every bench runs at: no history, a busy month, a year or more.
 inline const int kSizes[] = {0, 100000, 1000000};
+// The history sizes to run: the command line's, or all of kSizes.
+inline std::vector<int> historySizes(int argc, char **argv)
+{
+    std::vector<int> sizes(std::begin(kSizes), std::end(kSizes));
+    if (argc > 1) {
+        sizes.clear();
+        for (int i = 1; i < argc; ++i)
+            sizes.push_back(std::atoi(argv[i]));
+    }
+    return sizes;
+}
 // On top of the history: the receipts of the offline period not yet posted.
 constexpr int kUnpostedReceipts = 1000;
 constexpr int kClerks = 1000;

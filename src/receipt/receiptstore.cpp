@@ -304,6 +304,20 @@ QString ReceiptStore::HentStdVaretekst(int index) const
     return m_ctx.settings.VareText[index - 1];
 }
 
+void ReceiptStore::kendNytHoved(int bonnr, const QDateTime &dato)
+{
+    // The head just written is the whole receipt so far: the redraw after the first line
+    // needs to read nothing.
+    BonHoved h;
+    h.BonNr = bonnr;
+    h.Ekspedient = state.EkspNr;
+    h.EkspedientNavn = state.EkspNavn;
+    h.Dato = dato;
+    h.DebitorNr = QStringLiteral("0");
+    m_kendt = BonIndhold{h, {}};
+    m_kendtBon = bonnr;
+}
+
 int ReceiptStore::HentNaesteBonNr()
 {
     int nr = 0;
@@ -327,14 +341,7 @@ void ReceiptStore::OpretBonMaster(int bonnr)
         q.setParam("P7", dm().KasseEjerNr > 0 ? QVariant(dm().KasseEjerNr) : QVariant());
         q.exec();
     });
-    BonHoved h;
-    h.BonNr = bonnr;
-    h.Ekspedient = state.EkspNr;
-    h.EkspedientNavn = state.EkspNavn;
-    h.Dato = dato;
-    h.DebitorNr = QStringLiteral("0");
-    m_kendt = BonIndhold{h, {}};
-    m_kendtBon = bonnr;
+    kendNytHoved(bonnr, dato);
 }
 
 int ReceiptStore::StartBon()
@@ -395,14 +402,7 @@ int ReceiptStore::StartBon()
             continue;
         state.AktuelBonNr = nr;
         state.BonStartet = true;
-        BonHoved h;
-        h.BonNr = nr;
-        h.Ekspedient = state.EkspNr;
-        h.EkspedientNavn = state.EkspNavn;
-        h.Dato = dato;
-        h.DebitorNr = QStringLiteral("0");
-        m_kendt = BonIndhold{h, {}};
-        m_kendtBon = nr;
+        kendNytHoved(nr, dato);
     }
     return state.AktuelBonNr;
 }
