@@ -1,6 +1,5 @@
 #include "ufrmBetValuta.h"
 
-#include "errors.h"
 #include "focushighlight.h"
 #include "money.h"
 #include "numberedit.h"
@@ -96,19 +95,13 @@ QString TfrmBetValuta::IKroner(const QString &beloebTekst, double kurs)
     return kr ? kr->format() : QStringLiteral("0,00");
 }
 
-double TfrmBetValuta::BogfoerKroner(double skyldig) const
-{
-    const auto kr = ValChanged ? iKroner(edtModtaget->value(), ValutaBrugt) : Money::fromKroner(skyldig);
-    if (!kr)
-        throw KError(QStringLiteral("Beløbet kan ikke omregnes til kroner"));
-    return kr->kroner();
-}
+std::optional<Money> TfrmBetValuta::Modtaget() const { return Money::fromKroner(edtModtaget->value()); }
 
 void TfrmBetValuta::showEvent(QShowEvent *e)
 {
     QDialog::showEvent(e);
     ValChanged = false;
-    CurrentVal = edtModtaget->value();
+    CurrentVal = Modtaget();
     lblValbelobiKr->setText(IKroner(edtModtaget->text(), ValutaBrugt));
     edtModtaget->setFocus();
     edtModtaget->selectAll();
@@ -131,6 +124,6 @@ bool TfrmBetValuta::eventFilter(QObject *o, QEvent *e)
 void TfrmBetValuta::done(int r)
 {
     // Compared as shown, so a change below half an øre does not count.
-    ValChanged = Money::fromKroner(edtModtaget->value()) != Money::fromKroner(CurrentVal);
+    ValChanged = Modtaget() != CurrentVal;
     QDialog::done(r);
 }

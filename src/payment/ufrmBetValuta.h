@@ -24,15 +24,13 @@ public:
     QPushButton *btnFortryd;  // "Tilbage til salg", result 2
 
     bool ValChanged = false;  // the clerk changed the received amount (to the øre)
-    double CurrentVal = 0;    // the received amount when the dialog opened
+    std::optional<Money> CurrentVal;  // the received amount when the dialog opened
     double ValutaBrugt = 0;   // kroner per 100 units
 
     // The received amount converted to kroner, "#,##0.00"; "0,00" when it is not a number.
     static QString IKroner(const QString &beloebTekst, double kurs);
-    // The kroner a confirmed payment books, in whole øre: the received amount at the rate when
-    // the clerk changed it, else the amount owed (skyldig) exactly. Throws KError when the
-    // amount cannot be converted.
-    double BogfoerKroner(double skyldig) const;
+    // The received amount in whole øre of the currency; nullopt when it is no amount.
+    std::optional<Money> Modtaget() const;
 
     void done(int r) override;
 

@@ -1,10 +1,7 @@
 #include "ufrmBetvej.h"
 
-#include "appcontext.h"
-#include "danish.h"
-#include "numberedit.h"
-#include "receiptstore.h"
 #include "ufrmBetValuta.h"
+#include "numberedit.h"
 #include "ufrmGetVariants.h"
 #include "ufrmreturvaluta.h"
 
@@ -15,20 +12,9 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QTimer>
 #include <QVBoxLayout>
-#include <cmath>
 
 namespace {
-const QString kIkkeTal = QStringLiteral("?.???,??");
-
-// An amount text as shown in a label ("1.234,50", "12.50") as a number. NormaliserDecimal
-// removes only the first thousands point, so a change of a million or more keeps one.
-bool laesBeloeb(const QString &text, double *out)
-{
-    return dk::parseAmount(NormaliserDecimal(text.trimmed()), out);
-}
-
 QPushButton *knap(QWidget *parent, const char *name, const QString &text)
 {
     auto *b = new QPushButton(text, parent);
@@ -50,7 +36,9 @@ QChar mnemonic(const QString &text)
 } // namespace
 
 TfrmBetvej::TfrmBetvej(AppContext &ctx, ReceiptStore &store, QWidget *parent)
-    : QDialog(parent), m_ctx(ctx), m_store(store)
+    : QDialog(parent), engine(ctx, store), hooks(engine.hooks), PaymentType(engine.PaymentType),
+      DoDKTrans(engine.DoDKTrans), BetvejValg(engine.BetvejValg), BlivIBetvej(engine.BlivIBetvej),
+      BetvejAfbrudt(engine.BetvejAfbrudt)
 {
     setObjectName(QStringLiteral("frmBetvej"));
     setWindowTitle(QStringLiteral("Betalingsvej"));
@@ -113,71 +101,36 @@ TfrmBetvej::TfrmBetvej(AppContext &ctx, ReceiptStore &store, QWidget *parent)
     v->addLayout(grid);
     v->addLayout(bottom);
 
-    connect(btnKontant, &QPushButton::clicked, this, [this] { btnKontantClick(); });
-    connect(btnTilgodeseddel, &QPushButton::clicked, this, [this] { btnTilgodeseddelClick(); });
-    connect(btnGavekort, &QPushButton::clicked, this, [this] { btnGavekortClick(); });
-    connect(btnCheck, &QPushButton::clicked, this, [this] { btnCheckClick(); });
-    connect(btnDebitor, &QPushButton::clicked, this, [this] { btnDebitorClick(); });
-    connect(btnDankort, &QPushButton::clicked, this, [this] { btnDankortClick(); });
-    connect(btnTerminal, &QPushButton::clicked, this, [this] { btnTerminalClick(); });
-    connect(btnAltValuta, &QPushButton::clicked, this, [this] { btnAltValutaClick(0); });
-    connect(btnAltValuta1, &QPushButton::clicked, this, [this] { btnAltValutaClick(1); });
-    connect(btnAltValuta2, &QPushButton::clicked, this, [this] { btnAltValutaClick(2); });
-    connect(btnAltValuta3, &QPushButton::clicked, this, [this] { btnAltValutaClick(3); });
+    const auto method = [this](QPushButton *b, auto fn) {
+        connect(b, &QPushButton::clicked, this, [this, fn] { udfoer(fn()); });
+    };
+    method(btnKontant, [this] { return engine.kontant(); });
+    method(btnTilgodeseddel, [this] { return engine.tilgodeseddel(*this); });
+    method(btnGavekort, [this] { return engine.gavekort(*this); });
+    method(btnCheck, [this] { return engine.check(); });
+    method(btnDebitor, [this] { return engine.debitor(*this); });
+    method(btnDankort, [this] { return engine.kortType(*this); });
+    method(btnTerminal, [this] { return engine.terminal(); });
+    const std::array<QPushButton *, 4> valuta = {btnAltValuta, btnAltValuta1, btnAltValuta2, btnAltValuta3};
+    for (int i = 0; i < 4; ++i)
+        method(valuta[i], [this, i] { return engine.altValuta(i, *this); });
+    method(btnBack, [this] { return engine.tilbage(); });
+    method(btnCancel, [this] { return engine.annuller(); });
     connect(btnMomsEksp, &QPushButton::clicked, this, [this] { btnMomsEkspClick(); });
-    connect(btnBack, &QPushButton::clicked, this, [this] { btnBackClick(); });
-    connect(btnCancel, &QPushButton::clicked, this, [this] { btnCancelClick(); });
 }
 
 TfrmBetvej::~TfrmBetvej() = default;
 
 std::array<QString, 4> TfrmBetvej::ValutaKnapTekster(const SalesSettings &s)
 {
-    std::array<QString, 4> out;
-    int counter = 7;
-    if (s.BenytAltValuta[0]) {
-        out[0] = s.AltValutaNavn[0] + QStringLiteral(" [&7]");
-        counter = 8;
-    }
-    for (int i = 1; i <= 3; ++i) {
-        if (!s.BenytAltValuta[i])
-            continue;
-        out[i] = s.AltValutaNavn[i] +
-                 (counter == 10 ? QStringLiteral(" [1&0]") : QStringLiteral(" [&%1]").arg(counter));
-        ++counter;
-    }
-    return out;
+    return PaymentEngine::valutaKnapTekster(s);
 }
 
-QString TfrmBetvej::Afrundet(double beloeb)
-{
-    if (!std::isfinite(beloeb) || std::fabs(beloeb) > 1e13)
-        return kIkkeTal;
-    const bool neg = beloeb < 0;
-    const long long oere = std::llround(std::fabs(beloeb) * 100.0);
-    long long k = oere / 100;
-    const long long f = oere % 100;
-    int kvart = 0;
-    if (f <= 12)
-        kvart = 0;
-    else if (f <= 37)
-        kvart = 25;
-    else if (f <= 62)
-        kvart = 50;
-    else if (f <= 87)
-        kvart = 75;
-    else
-        k += 1;
-    const double r = double(k) + kvart / 100.0;
-    return dk::formatAmount(neg ? -r : r);
-}
+QString TfrmBetvej::Afrundet(double beloeb) { return PaymentEngine::afrundet(Money::fromKroner(beloeb)); }
 
 QString TfrmBetvej::Afrundet(const QString &beloebTekst)
 {
-    double v = 0;
-    if (!laesBeloeb(beloebTekst, &v))
-        return kIkkeTal;
-    return Afrundet(v);
+    return PaymentEngine::afrundet(Money::parse(beloebTekst));
 }
 
 void TfrmBetvej::VisAfrundet(double beloeb) { lblAfrundBelob->setText(Afrundet(beloeb)); }
@@ -186,45 +139,37 @@ void TfrmBetvej::VisSomBetaling()
 {
     setWindowTitle(QStringLiteral("Valg af Betalingsvej"));
     pnlretur->setVisible(false);
-    PaymentType = BonArt::Betaling;
+    engine.somBetaling();
 }
 
 void TfrmBetvej::VisSomRetur(double retur)
 {
     setWindowTitle(QStringLiteral("Valg af Returvej"));
     pnlretur->setVisible(true);
-    labRetur->setText(dk::formatAmount(retur));
-    const SalesSettings &s = m_ctx.settings;
-    const bool valuta = s.BenytAltValuta[0];
-    lblValTekst->setText(valuta ? s.AltValutaNavn[0] : QString());
-    lblValBelob->setText(valuta && s.AltValutaKurs[0] != 0 ? dk::formatAmount(retur * 100.0 / s.AltValutaKurs[0])
-                                                            : QString());
-    if (valuta)
-        VisAfrundet(retur);
-    else
-        lblAfrundBelob->clear();
-    PaymentType = BonArt::Retur;
+    engine.somRetur(Money::fromKroner(retur));
+    labRetur->setText(engine.returTekst());
+    lblValTekst->setText(engine.returValutaNavn());
+    lblValBelob->setText(engine.returValutaBeloeb());
+    lblAfrundBelob->setText(engine.returAfrundet());
 }
 
 void TfrmBetvej::showEvent(QShowEvent *e)
 {
     QDialog::showEvent(e);
-    DoDKTrans = false;
-    BlivIBetvej = false;
-    BetvejValg = 0;
+    engine.aabn();
 
-    btnTerminal->setVisible(hooks.TerminalTilgaengelig && hooks.TerminalTilgaengelig());
-    btnTerminal->setEnabled(!m_store.state.KortBetalt);
+    btnTerminal->setVisible(engine.terminalSynlig());
+    btnTerminal->setEnabled(engine.terminalAktiv());
 
-    const bool betaling = PaymentType != BonArt::Retur;
+    const bool betaling = engine.betalingsrolle();
     btnCheck->setEnabled(betaling);
     btnDebitor->setEnabled(betaling);
     btnDankort->setEnabled(betaling);
-    btnDankort->setVisible(!m_ctx.settings.BenytDKKOffline);
+    btnDankort->setVisible(engine.kortTypeSynlig());
 
     visMomsKnap();
 
-    const auto tekster = ValutaKnapTekster(m_ctx.settings);
+    const auto tekster = engine.valutaKnapTekster();
     const std::array<QPushButton *, 4> knapper = {btnAltValuta, btnAltValuta1, btnAltValuta2, btnAltValuta3};
     for (int i = 0; i < 4; ++i) {
         knapper[i]->setText(tekster[i]);
@@ -237,7 +182,7 @@ void TfrmBetvej::showEvent(QShowEvent *e)
 
 void TfrmBetvej::visMomsKnap()
 {
-    const bool momsfri = !m_store.state.MedMoms;
+    const bool momsfri = engine.momsfri();
     btnMomsEksp->setChecked(momsfri);
     btnMomsEksp->setText(momsfri ? QStringLiteral("Normal Ekspedition") : QStringLiteral("Momsfri Ekspedition"));
 }
@@ -272,252 +217,59 @@ void TfrmBetvej::keyPressEvent(QKeyEvent *e)
     QDialog::keyPressEvent(e);
 }
 
-void TfrmBetvej::closeEvent(QCloseEvent *e) { QDialog::closeEvent(e); }
-
 void TfrmBetvej::reject()
 {
     // The window's close box: no method chosen.
-    luk(2);
+    udfoer({true, 2, {}});
 }
 
-bool TfrmBetvej::formCloseQuery()
+void TfrmBetvej::udfoer(const PaymentEngine::Udfald &u)
 {
-    if (BlivIBetvej) {
-        BlivIBetvej = false;
-        return false;
-    }
-    BetvejAfbrudt = BetvejValg != 1 && BetvejValg != 3;
-    return true;
-}
-
-void TfrmBetvej::luk(int result)
-{
-    if (formCloseQuery())
-        done(result);
-}
-
-double TfrmBetvej::beloeb(bool *ok) const
-{
-    *ok = true;
-    if (PaymentType != BonArt::Retur)
-        return hooks.Modtaget ? hooks.Modtaget() : 0.0;
-    double c = 0;
-    *ok = laesBeloeb(labRetur->text(), &c);
-    return c;
-}
-
-std::optional<QString> TfrmBetvej::variant(int type, const QString &prefill)
-{
-    if (hooks.HentVariant)
-        return hooks.HentVariant(type, prefill);
-    TfrmGetVariants dlg(this);
-    if (!dlg.Ask(type, prefill))
-        return std::nullopt;
-    return dlg.Text();
-}
-
-void TfrmBetvej::skriv(const QString &betvej, double beloeb)
-{
-    m_store.RegistrerBetaling(KortFlag::Andet, PaymentType, betvej, beloeb);
-}
-
-namespace {
-// A database error while a line is written leaves the dialog open with nothing written;
-// the error's own text is shown, as the general error display would.
-template <class Fn> bool sikkert(QWidget *w, Fn fn)
-{
-    try {
-        fn();
-        return true;
-    } catch (const KError &e) {
-        QMessageBox::warning(w, QString(), e.message());
-    } catch (const std::exception &e) {
-        QMessageBox::warning(w, QString(), QString::fromLocal8Bit(e.what()));
-    }
-    return false;
-}
-} // namespace
-
-void TfrmBetvej::btnKontantClick()
-{
-    bool ok = true;
-    const double a = beloeb(&ok);
-    if (!ok) {
-        QMessageBox::warning(this, QString(), QStringLiteral("'%1' er ikke et gyldigt beløb").arg(labRetur->text()));
-        return;
-    }
-    if (!sikkert(this, [&] { skriv(QStringLiteral("Kontant"), a); }))
-        return;
-    BetvejValg = 1;
-    luk(1);
-}
-
-void TfrmBetvej::btnTilgodeseddelClick()
-{
-    numberedPayment(1, QStringLiteral("Tilgodeseddel: "), m_store.state.TilgodesedelBrugt);
-}
-
-void TfrmBetvej::btnGavekortClick()
-{
-    numberedPayment(2, QStringLiteral("Gavekort: "), m_store.state.GavekortBrugt);
-}
-
-void TfrmBetvej::numberedPayment(int variantType, const QString &prefix, bool &usedFlag)
-{
-    bool ok = true;
-    const double a = beloeb(&ok);
-    const bool retur = PaymentType == BonArt::Retur;
-    const auto nr = variant(variantType, retur ? QString::number(m_store.state.AktuelBonNr) : QString());
-    if (nr) {
-        if (!ok || !sikkert(this, [&] { skriv(prefix + *nr, a); }))
-            return;
-        usedFlag = true;
-        BetvejValg = 1;
-    } else if (retur) {
-        BlivIBetvej = true;
-    } else {
-        BetvejValg = 1;
-    }
-    luk(1);
-}
-
-void TfrmBetvej::btnCheckClick()
-{
-    if (PaymentType == BonArt::Retur)
-        return;
-    bool ok = true;
-    const double a = beloeb(&ok);
-    if (!sikkert(this, [&] { skriv(QStringLiteral("Check"), a); }))
-        return;
-    BetvejValg = 1;
-    luk(1);
-}
-
-void TfrmBetvej::btnDebitorClick()
-{
-    if (PaymentType == BonArt::Retur)
-        return;
-    bool ok = true;
-    const double a = beloeb(&ok);
-    if (m_store.state.DebitorNr.isEmpty()) {
-        const auto nr = variant(4, QString());
-        if (!nr) {
-            luk(1);
-            return;
-        }
-        if (!sikkert(this, [&] { m_store.SaetDebitor(QString::number(m_store.state.AktuelBonNr), *nr); }))
-            return;
-        if (hooks.VisDebitor)
-            hooks.VisDebitor(*nr);
-    }
-    if (!sikkert(this, [&] { skriv(QStringLiteral("Debitor: ") + m_store.state.DebitorNr, a); }))
-        return;
-    BetvejValg = 1;
-    luk(1);
-}
-
-void TfrmBetvej::btnDankortClick()
-{
-    if (PaymentType == BonArt::Retur)
-        return;
-    bool ok = true;
-    const double a = beloeb(&ok);
-    const auto type = variant(3, QStringLiteral("Dankort"));
-    if (type) {
-        if (!sikkert(this, [&] { skriv(*type, a); }))
-            return;
-        BetvejValg = 1;
-    }
-    luk(1);
-}
-
-void TfrmBetvej::btnTerminalClick()
-{
-    BetvejValg = 1;
-    DoDKTrans = true;
-    luk(1);
-}
-
-void TfrmBetvej::btnAltValutaClick(int index)
-{
-    const SalesSettings &s = m_ctx.settings;
-    const QString navn = s.AltValutaNavn[index];
-    const double kurs = s.AltValutaKurs[index];
-    const QString sep = QStringLiteral("  :  ");
-
-    if (PaymentType == BonArt::Retur) {
-        bool ok = true;
-        const double c = beloeb(&ok);
-        if (!ok)
-            return;
-        if (index == 0) {
-            if (!sikkert(this, [&] { skriv(navn + sep + lblValBelob->text(), c); }))
-                return;
-            BetvejValg = 1;
-            luk(1);
-            return;
-        }
-        if (!(kurs > 0)) {
-            QMessageBox::warning(this, QString(), QStringLiteral("Der er ingen kurs for ") + navn);
-            return;
-        }
-        Tfrmreturvaluta dlg(this);
-        dlg.lblVal->setText(navn);
-        dlg.lblValBelob->setText(dk::formatFixed(-(c * 100.0 / kurs), 2));
-        dlg.lblKrBelob->setText(dk::formatFixed(-c, 2));
-        if (dlg.exec() == 1) {
-            if (!sikkert(this, [&] { skriv(navn + sep + dk::formatFixed(c * 100.0 / kurs, 2), c); }))
-                return;
-            BetvejValg = 1;
-        } else {
-            BlivIBetvej = true;
-        }
-        luk(1);
-        return;
-    }
-
-    if (!(kurs > 0)) {
-        QMessageBox::warning(this, QString(), QStringLiteral("Der er ingen kurs for ") + navn);
-        return;
-    }
-    const double rest = hooks.RestModtaget ? hooks.RestModtaget() : (hooks.Modtaget ? hooks.Modtaget() : 0.0);
-    TfrmBetValuta dlg(this);
-    dlg.lblVal->setText(navn);
-    dlg.lblValBelob->setText(dk::formatFixed(rest * 100.0 / kurs, 2));
-    dlg.lblKrBelob->setText(dk::formatFixed(rest, 2));
-    dlg.edtModtaget->setValue(rest * 100.0 / kurs);
-    dlg.ValutaBrugt = kurs;
-    if (dlg.exec() == 1) {
-        const double indtastet = dlg.edtModtaget->value();
-        // Unchanged: the amount owed exactly, with no rounding through the currency.
-        const double kr = dlg.BogfoerKroner(rest);
-        if (!sikkert(this, [&] { skriv(navn + sep + dk::formatFixed(indtastet, 2), kr); }))
-            return;
-        BetvejValg = 1;
-    }
-    luk(1);
+    if (!u.besked.isEmpty())
+        QMessageBox::warning(this, QString(), u.besked);
+    if (u.luk && engine.maaLukke())
+        done(u.result);
 }
 
 void TfrmBetvej::btnMomsEkspClick()
 {
-    SaleState &st = m_store.state;
-    st.MedMoms = !st.MedMoms;
-    st.Type = st.MedMoms ? Ekspeditionstype::Normal : Ekspeditionstype::Momsfri;
+    engine.skiftMoms();
     visMomsKnap();
     if (hooks.EkspeditionstypeSkiftet)
         hooks.EkspeditionstypeSkiftet();
 }
 
-void TfrmBetvej::btnBackClick()
+std::optional<QString> TfrmBetvej::nummer(int variantsType, const QString &prefill)
 {
-    if (hooks.TilbageTilSalg)
-        hooks.TilbageTilSalg();
-    BetvejValg = 3;
-    luk(1);
+    if (hooks.HentVariant)
+        return hooks.HentVariant(variantsType, prefill);
+    TfrmGetVariants dlg(this);
+    if (!dlg.Ask(variantsType, prefill))
+        return std::nullopt;
+    return dlg.Text();
 }
 
-void TfrmBetvej::btnCancelClick()
+std::optional<ValutaSvar> TfrmBetvej::valuta(const ValutaTilbud &tilbud)
 {
-    BetvejAfbrudt = true;
-    luk(2);
+    TfrmBetValuta dlg(this);
+    dlg.lblVal->setText(tilbud.navn);
+    dlg.lblValBelob->setText(tilbud.iValuta.formatPlain());
+    dlg.lblKrBelob->setText(tilbud.iKroner.formatPlain());
+    dlg.edtModtaget->setValue(tilbud.iValuta.kroner());
+    dlg.ValutaBrugt = tilbud.kurs;
+    if (dlg.exec() != 1)
+        return std::nullopt;
+    const auto modtaget = dlg.Modtaget();
+    if (!modtaget)
+        return std::nullopt;
+    return ValutaSvar{*modtaget, dlg.ValChanged};
+}
+
+bool TfrmBetvej::returValuta(const ReturValutaTilbud &tilbud)
+{
+    Tfrmreturvaluta dlg(this);
+    dlg.lblVal->setText(tilbud.navn);
+    dlg.lblValBelob->setText(tilbud.iValuta.formatPlain());
+    dlg.lblKrBelob->setText(tilbud.iKroner.formatPlain());
+    return dlg.exec() == 1;
 }

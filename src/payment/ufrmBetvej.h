@@ -1,9 +1,10 @@
 #pragma once
-// The payment method dialog, in its payment (PaymentType 16) and change (20) roles.
-// Each method button writes one line through the receipt store and closes the dialog.
+// The payment method dialog, in its payment (PaymentType 16) and change (20) roles. It shows
+// the state of its PaymentEngine, asks the questions a method needs and forwards the keys.
+#include "paymentengine.h"
+
 #include <QDialog>
 #include <array>
-#include <functional>
 #include <optional>
 
 struct AppContext;
@@ -13,34 +14,21 @@ class QLabel;
 class QPushButton;
 class QWidget;
 
-// What the dialog needs from the sale screen and the entry dialogs. The sale screen fills these
-// once when it creates the dialog; empty hooks behave as stated.
-struct BetvejHooks {
-    std::function<double()> Modtaget;                 // edtModtaget of the sale screen (empty: 0)
-    std::function<double()> RestModtaget;             // RestModtaget of the sale screen (empty: Modtaget)
-    std::function<void()> TilbageTilSalg;             // sets the sale screen's ReturFraReturVej
-    std::function<void()> EkspeditionstypeSkiftet;    // sale screen redraws the sale type (VAT button)
-    std::function<void(const QString &)> VisDebitor;  // sale screen's debcap
-    // "Terminal [&T]" is offered: Point terminal open, or VIM terminal connected (empty: none).
-    std::function<bool()> TerminalTilgaengelig;
-    // TfrmGetVariants of the given type with the pre-filled text: the entered text, or nullopt
-    // for "&Fortryd". Empty: the dialog is made here.
-    std::function<std::optional<QString>(int variantsType, const QString &prefill)> HentVariant;
-};
-
-class TfrmBetvej : public QDialog {
+class TfrmBetvej : public QDialog, private PaymentQuestions {
     Q_OBJECT
 public:
     TfrmBetvej(AppContext &ctx, ReceiptStore &store, QWidget *parent = nullptr);
     ~TfrmBetvej() override;
 
-    BetvejHooks hooks;
+    PaymentEngine engine;
 
-    int PaymentType = 16;      // 16 payment, 20 change; set by the caller
-    bool DoDKTrans = false;    // "Terminal [&T]" was chosen
-    int BetvejValg = 0;        // 0 nothing chosen, 1 a method chosen, 3 back to the sale
-    bool BlivIBetvej = false;  // refuse the next close once
-    bool BetvejAfbrudt = false;
+    // The engine's own; kept here under the names the sale screen reads.
+    BetvejHooks &hooks;
+    int &PaymentType;      // 16 payment, 20 change; set by the caller
+    bool &DoDKTrans;       // "Terminal [&T]" was chosen
+    int &BetvejValg;       // 0 nothing chosen, 1 a method chosen, 3 back to the sale
+    bool &BlivIBetvej;     // refuse the next close once
+    bool &BetvejAfbrudt;
 
     // Controls (member name = objectName).
     QPushButton *btnCancel;
@@ -80,33 +68,18 @@ public:
 protected:
     void showEvent(QShowEvent *e) override;
     void keyPressEvent(QKeyEvent *e) override;
-    void closeEvent(QCloseEvent *e) override;
 
 public slots:
     void reject() override;
 
 private:
-    void btnKontantClick();
-    void btnTilgodeseddelClick();
-    void btnGavekortClick();
-    // Voucher and gift card: asks for the number (variant type), writes prefix + number.
-    void numberedPayment(int variantType, const QString &prefix, bool &usedFlag);
-    void btnCheckClick();
-    void btnDebitorClick();
-    void btnDankortClick();
-    void btnTerminalClick();
-    void btnAltValutaClick(int index);
-    void btnMomsEkspClick();
-    void btnBackClick();
-    void btnCancelClick();
-    // FormCloseQuery, then done(result) unless refused.
-    void luk(int result);
-    bool formCloseQuery();
-    double beloeb(bool *ok) const;  // A in the payment role, C in the change role
-    std::optional<QString> variant(int type, const QString &prefill);
-    void skriv(const QString &betvej, double beloeb);
-    void visMomsKnap();
+    // The questions of the methods, asked in the sub-dialogs.
+    std::optional<QString> nummer(int variantsType, const QString &prefill) override;
+    std::optional<ValutaSvar> valuta(const ValutaTilbud &tilbud) override;
+    bool returValuta(const ReturValutaTilbud &tilbud) override;
 
-    AppContext &m_ctx;
-    ReceiptStore &m_store;
+    // Shows the method's message, then closes unless the close is refused.
+    void udfoer(const PaymentEngine::Udfald &u);
+    void btnMomsEkspClick();
+    void visMomsKnap();
 };
