@@ -348,10 +348,10 @@ void TestPointProtocol::settleBeforeTheNextPayment()
     PointPending p;
     p.locked = locked;
     p.bonNr = 42;
-    p.amount = PointPayment::amountField(100);
-    p.transType = PointPayment::transType(100);
+    p.amount = PointPayment::amountField(Money::fromOere(10000));
+    p.transType = PointPayment::transType(Money::fromOere(10000));
     p.answer = answer;
-    QTEST(int(PointEngine::Settle(p, bonnr, amount, booked)), "settle");
+    QTEST(int(PointEngine::Settle(p, bonnr, *Money::fromKroner(amount), booked)), "settle");
 }
 
 void TestPointProtocol::cardNumbersInReceiptText()
