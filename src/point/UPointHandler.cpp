@@ -108,6 +108,7 @@ TfrmPointHandler2::TfrmPointHandler2(AppContext &ctx, TfrmBonDirekte *printout, 
         b->setAutoDefault(true);
     FocusHighlighter::install(this);
     m_term.view = this;
+    m_term.settings = [this] { return PointTerminal::ReadSettings(m_ctx); };
     m_term.printLog = [this](const QString &text) {
         if (m_printout)
             m_printout->SkrivPointLog2(text);
@@ -299,11 +300,7 @@ void TfrmPointHandler2::btnFunktionClick()
     }
     switch (i) {
     case 2: if (PointAaben) runFunction(PointAdminCommand::NuvBeholdning()); break;
-    case 3:
-        // Only an unlock the driver carried out clears the mark.
-        if (PointAaben && runFunction(PointAdminCommand::LaasOp()))
-            BetalingBogfoert();
-        break;
+    case 3: if (PointAaben) runFunction(PointAdminCommand::LaasOp()); break;
     case 4: if (PointAaben) runFunction(PointAdminCommand::UrPBS()); break;
     case 5: if (PointAaben) runFunction(PointAdminCommand::UrPoint()); break;
     case 12: runFunction(PointAdminCommand::DllVersion()); break;
@@ -334,11 +331,7 @@ bool TfrmPointHandler2::runFunction(const PointAdminCommand &cmd)
         btnAfbryd->setFocus();
         m_term.clearLog();
     }
-    // The clock functions explain a driver's refusal once more after the exchange, as the
-    // driver's own tools do; a time-out is explained once.
-    const bool ok = UdfoerKommando(cmd);
-    if (!ok && clock && LastAnswered)
-        VisFejlForklaring();
+    const bool ok = m_term.runFunction(cmd);
     m_busy = false;
     enableButtons();
     btnAfbryd->hide();

@@ -36,7 +36,7 @@ public:
 private:
     AppContext &m_ctx;
     TfrmBonDirekte *m_printout;
-    PointTerminal m_term{m_ctx};
+    PointTerminal m_term;
 
 public:
     // The terminal's state under its old names.

@@ -171,13 +171,21 @@ bool PointTerminal::printLeftFiles()
 
 // ---------------------------------------------------------------- opening and closing
 
+PointTerminal::Settings PointTerminal::ReadSettings(AppContext &ctx)
+{
+    return {PointFolderSetting(ctx), PointVenteTidSetting(ctx)};
+}
+
 void PointTerminal::SetFolders()
 {
-    Mappe = PointFolderSetting(m_ctx);
+    if (!settings)
+        return;
+    const Settings s = settings();
+    Mappe = s.folder;
     LogMappe = Mappe + QStringLiteral("LOg/");
     LogBonMappe = LogMappe + QStringLiteral("Offline bonner/");
     m_files.setFolder(Mappe);
-    VenteTid = PointVenteTidSetting(m_ctx);
+    VenteTid = s.venteTid;
 }
 
 bool PointTerminal::PointAabenFUnc()
@@ -385,6 +393,19 @@ bool PointTerminal::UdfoerKommando(const PointAdminCommand &cmd)
     if (!clock)
         m_files.EraseSingleFile(cmd.resultFile);
     return success;
+}
+
+bool PointTerminal::runFunction(const PointAdminCommand &cmd)
+{
+    // The clock functions explain a driver's refusal once more after the exchange, as the
+    // driver's own tools do; a time-out is explained once.
+    const bool ok = UdfoerKommando(cmd);
+    if (!ok && cmd.resultFile.isEmpty() && LastAnswered)
+        VisFejlForklaring();
+    // Only an unlock the driver carried out clears the mark.
+    if (ok && cmd.command == PointAdminCommand::LaasOp().command)
+        BetalingBogfoert();
+    return ok;
 }
 
 void PointTerminal::showResult(const QString &file)

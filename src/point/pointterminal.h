@@ -3,7 +3,7 @@
 // opens and closes the terminal, runs the administrative commands, keeps the Point log that
 // the handler window shows and prints, and the mark a payment leaves at offset 162.
 //   PointTerminal t;  t.view = &window;   // the window shows what the terminal tells
-//   t.SetFolders();  t.PointAaben = t.PointAabenFUnc() ... t.UdfoerKommando(cmd);
+//   t.settings = [&] { return PointTerminal::ReadSettings(ctx); };  t.PointAaben = t.PointAabenFUnc() ... t.UdfoerKommando(cmd);
 // The card payment (PointSale) builds on its files, its log and its printing.
 #include "pointchannel.h"
 #include "pointengine.h"
@@ -62,12 +62,18 @@ public:
 
 class PointTerminal {
 public:
-    explicit PointTerminal(AppContext &ctx) : m_ctx(ctx) {}
+    PointTerminal() = default;
     PointTerminal(const PointTerminal &) = delete;
     PointTerminal &operator=(const PointTerminal &) = delete;
     ~PointTerminal() { m_files.close(); }
 
     PointTerminalView *view = nullptr;
+    // The folder and the bound of the waits, read again at each check of the connection.
+    struct Settings {
+        QString folder;
+        int venteTid = 45;
+    };
+    std::function<Settings()> settings;
     // Where a Point log printout goes (the receipt printer's "Point log").
     std::function<void(const QString &text)> printLog;
 
@@ -88,6 +94,7 @@ public:
     int timeoutMs() const { return VenteTid * 1000; }
 
     // Sets Mappe, LogMappe, LogBonMappe and VenteTid from the settings.
+    static Settings ReadSettings(AppContext &ctx);
     void SetFolders();
     // Opens the driver's files: true when the terminal is open.
     bool PointAabenFUnc();
@@ -98,6 +105,9 @@ public:
     void OpenTerminal();
     void CloseTerminal();
     bool UdfoerKommando(const PointAdminCommand &cmd);
+    // One function of the handler window: the command; a clock function's refusal is explained
+    // once more; an unlock the driver carried out clears the payment mark.
+    bool runFunction(const PointAdminCommand &cmd);
     // The explanation of the last answer and the driver's extended field.
     QStringList explanation();
     void VisFejlForklaring();
@@ -139,7 +149,6 @@ private:
     void deleteCleanupSetC();
     QString lockedResultFile();
 
-    AppContext &m_ctx;
     PointFiles m_files;
     PointChannel m_channel{m_files};
     std::optional<PointPending> m_pending;
