@@ -202,15 +202,18 @@ void TfrmPointHandler2::ShowHandling(QWidget *)
 
 // The administration window
 
-void TfrmPointHandler2::setDisplay(const QStringList &lines)
+void TfrmPointHandler2::showDisplay(std::array<QLabel *, 4> labels, const QStringList &lines, const QColor &normal)
 {
-    QLabel *labels[] = {lblDisp1, lblDisp2, lblDisp3, lblDisp4};
     for (int i = 0; i < 4; ++i)
         labels[i]->setText(lines.value(i));
-    QPalette p = lblDisp4->palette();
-    p.setColor(QPalette::WindowText, lines.value(3) == QLatin1String("KVITTERING UDSKRIVES")
-                                         ? QColor(Qt::red) : palette().color(QPalette::WindowText));
-    lblDisp4->setPalette(p);
+    QPalette p = labels[3]->palette();
+    p.setColor(QPalette::WindowText, lines.value(3) == QLatin1String("KVITTERING UDSKRIVES") ? QColor(Qt::red) : normal);
+    labels[3]->setPalette(p);
+}
+
+void TfrmPointHandler2::setDisplay(const QStringList &lines)
+{
+    showDisplay({lblDisp1, lblDisp2, lblDisp3, lblDisp4}, lines, palette().color(QPalette::WindowText));
 }
 
 void TfrmPointHandler2::refreshDisplay()

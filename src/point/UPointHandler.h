@@ -11,6 +11,7 @@
 #include <QDialog>
 #include <array>
 
+class QColor;
 class QComboBox;
 class QGroupBox;
 class QLabel;
@@ -27,6 +28,8 @@ public:
     // The four centred, bold lines of the terminal's display in box (the handler and the
     // payment dialog both mirror it), larger by the given points; returns the box's layout.
     static QVBoxLayout *makeDisplayLines(QGroupBox *box, std::array<QLabel **, 4> labels, int largerBy);
+    // The display's lines in those labels; "KVITTERING UDSKRIVES" in the fourth shows in red.
+    static void showDisplay(std::array<QLabel *, 4> labels, const QStringList &lines, const QColor &normal);
 
     TfrmPointHandler2(AppContext &ctx, TfrmBonDirekte *printout, QWidget *parent = nullptr);
     ~TfrmPointHandler2() override;

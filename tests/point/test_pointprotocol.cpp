@@ -38,6 +38,7 @@ private slots:
     void unlockClearsTheMarkOnlyWhenDone_data();
     void unlockClearsTheMarkOnlyWhenDone();
     void clockAndForcedAbortKeys();
+    void resultFileLines();
 };
 
 static QByteArray field(const QByteArray &b) { return b + QByteArray(qMax<qsizetype>(0, 20 - b.size()), ' '); }
@@ -515,6 +516,18 @@ void TestPointProtocol::clockAndForcedAbortKeys()
     QVERIFY(!sale.keyQ() && !sale.keyQ() && !sale.keyQ());
     QVERIFY(sale.keyQ());
     QVERIFY(!sale.keyQ());
+}
+
+void TestPointProtocol::resultFileLines()
+{
+    // The lines as the log window always showed, logged and printed them.
+    QTemporaryDir dir;
+    const QString path = dir.filePath("Sale.Res");
+    makeFile(path, "KVITTERING\r\r\nBEL\xD8" "B\xA0" "12,50\r\na\rb\n\nlast");
+    QStringList lines;
+    QVERIFY(PointLog::readResultFile(path, &lines));
+    QCOMPARE(lines, QStringList({"KVITTERING", "", "BELØB 12,50", "a", "b", "", "last"}));
+    QVERIFY(!PointLog::readResultFile(dir.filePath("none"), &lines));
 }
 
 #include "test_pointprotocol.moc"
