@@ -1,16 +1,11 @@
 #include "UPointHandler.h"
 #include "focushighlight.h"
-#include "pointlog.h"
 #include "salesui.h"
 #include "ufrmBonDirekte.h"
 #include "ufrmInfo.h"
 #include "ufrmVent.h"
-#include "waitloop.h"
 
 #include <QComboBox>
-#include <QDir>
-#include <QElapsedTimer>
-#include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>

@@ -138,7 +138,7 @@ private:
     // Nothing was asked of the terminal: no payment is outstanding.
     void requestFailed();
     bool pass(qint64 elapsedMs);
-    bool alive(const std::weak_ptr<int> &self) const { return !self.expired(); }
+    static bool alive(const std::weak_ptr<int> &self) { return !self.expired(); }
 
     PointTerminal &m_t;
     PointSaleView &m_view;
