@@ -4,7 +4,9 @@
 // cancel, the forced abort and the outcome. TfrmPointBet shows it and forwards the clerk's keys:
 //   PointSale sale(terminal, view);
 //   sale.OvfBelob = amount; sale.BonNr = 1234;
-//   sale.prepare();  ... if (sale.StartOverfoersel(signature, offline)) sale.answerLoop();
+//   sale.prepare();
+//   if (sale.mayStart(terminal.ViaFellesFil, &why) == PointStart::Go && sale.send(signature, offline, code))
+//       sale.answerLoop();
 //   sale.DKOK, sale.EkspFuldfort, sale.engine().result()
 // The amount crosses into the driver's field only there, as whole øre.
 #include "money.h"
