@@ -2,14 +2,12 @@
 // The card payment on the Point terminal, "Afventer Point Terminal". The sale screen creates
 // one per payment:
 //   TfrmPointBet dlg(ctx, handler, parent);
-//   dlg.OvfBelob = 249.50; dlg.lTimeOut = 90; dlg.BonNr = 1234;
+//   dlg.OvfBelob = *Money::fromKroner(249.50); dlg.lTimeOut = 90; dlg.BonNr = 1234;
 //   dlg.exec();
 //   PointOutcome o = dlg.outcome();   // approved exactly when DKOK and EkspFuldfort == 0
-// "Overfør til Terminal [&T]" writes the request into KOMM2.P and runs the answer loop; the
-// terminal's questions, menus and signature check are answered while it waits.
-#include "pointengine.h"
-#include "pointpayment.h"
-#include "pointrecovery.h"
+// The payment itself is PointSale: "Overfør til Terminal [&T]" starts it, and the window shows
+// its lamps, status and the terminal's display, and asks the clerk the terminal's questions.
+#include "pointsale.h"
 #include "ufrmSalg.h"
 
 #include <QDialog>
@@ -26,43 +24,42 @@ class QProgressBar;
 class QPushButton;
 class QTimer;
 
-class TfrmPointBet : public QDialog {
+class TfrmPointBet : public QDialog, private PointSaleView {
     Q_OBJECT
 public:
     TfrmPointBet(AppContext &ctx, TfrmPointHandler2 &handler, QWidget *parent = nullptr);
     ~TfrmPointBet() override;
 
-    // Set by the caller.
-    double OvfBelob = 0;
-    int lTimeOut = 180;
-    int BonNr = 0;
-    bool IsDeveloperPC = false;
-    // Pause before each attempt to read a receipt file, and the signature question's time-out.
-    int LaesPauseMs = 250;
+private:
+    AppContext &m_ctx;
+    TfrmPointHandler2 &m_h;
+    PointSale m_sale;
+
+public:
+    // Set by the caller (the payment's own fields under their old names).
+    Money &OvfBelob = m_sale.OvfBelob;
+    int &lTimeOut = m_sale.lTimeOut;
+    int &BonNr = m_sale.BonNr;
+    bool &IsDeveloperPC = m_sale.IsDeveloperPC;
+    int &LaesPauseMs = m_sale.LaesPauseMs;
+    int &StilleGraenseMs = m_sale.StilleGraenseMs;
+    // The signature question's time-out.
     int SignaturTimeOut = PointPayment::SignatureTimeOutMs;
-    // A driver that changes nothing in its files for this long during a payment has died or
-    // hangs: the payment ends as unknown ("POINT" "Driver stille sek").
-    int StilleGraenseMs = 180000;
 
     // The outcome.
-    bool DKOK = false;
-    int EkspFuldfort = 0; // 0 approved, 1 not sent or cancelled, 255 declined or not approved
-    bool DKAfbrudt = false;
-    bool DKAfvist = false;
-    QString FejlTekst;
-    QString KreditKortNr;
-    QString KreditkortNrType;
-    QString OpdBetVej;
+    bool &DKOK = m_sale.DKOK;
+    int &EkspFuldfort = m_sale.EkspFuldfort;
+    bool &DKAfbrudt = m_sale.DKAfbrudt;
+    bool &DKAfvist = m_sale.DKAfvist;
+    QString &FejlTekst = m_sale.FejlTekst;
+    QString &KreditKortNr = m_sale.KreditKortNr;
+    QString &KreditkortNrType = m_sale.KreditkortNrType;
+    QString &OpdBetVej = m_sale.OpdBetVej;
     PointOutcome outcome() const;
     // A payment request is out and its answer loop runs.
     static bool Running();
-    const PointEngine &engine() const { return m_engine; }
-
-    // The payment request (true when every field and the command were written).
-    bool StartOverfoersel();
-    enum class Hent { Normal, AbortFirst, AbortSecond };
-    void HentBon(Hent variant = Hent::Normal);
-    void TolkKortData(const QString &cardData);
+    const PointEngine &engine() const { return m_sale.engine(); }
+    PointSale &sale() { return m_sale; }
 
     // Controls (member name = objectName).
     QGroupBox *grpBelob;
@@ -81,9 +78,6 @@ public:
     QLabel *VisBelobSendt, *VisGodkendt, *SignBon, *VisESletAlt, *VisFuldfort;
     QTimer *tiDisplay, *tiSekund, *tiMenu, *timervent, *tiAutoLuk;
 
-    // The receipt lines fetched during this payment and not yet printed.
-    QStringList collectedLines;
-
 public slots:
     void reject() override;
     void done(int r) override;
@@ -94,49 +88,35 @@ protected:
     bool eventFilter(QObject *o, QEvent *e) override;
 
 private:
+    // PointSaleView
+    void status(const QString &line) override;
+    void lamp(PointLamp which, const char *colour) override;
+    void message(const QString &text) override;
+    void receiptShown(const QStringList &lines, bool noLines) override;
+    bool askSignature() override;
+    void tellUnfinished(PointRecovery::When when, bool receiptPrinted) override;
+    void cancelAllowed(bool allowed) override;
+    void developerNumber(const QString &text) override;
+    void step(PointSaleStep s) override;
+
     void FormShow();
     void btnOverforClick();
     void btnAfbrydClick();
     void btnPINClick();
     void cbOfflineClick();
     void forceSignature();
-    void answerLoop(double x);
-    void fetchAndPrint();
-    bool signatureCheck();
+    void answerLoop();
     void tiDisplayTimer();
     void tiSekundTimer();
     void tiMenuTimer();
     void forcedAbort();
-    void abortPayment(PointRecovery::When when);
-    void endNotApproved(const QString &statusText);
-    void endOnDriverError(int answer);
-    bool driverGone();
-    void status(const QString &line);
     void setLamp(QLabel *lamp, const char *colour);
-    void message(const QString &text);
     void showTerminalInfo(const QStringList &lines);
     bool signatureMode() const;
-    QString resultPath(const QString &name) const;
-    bool readResultFile(const QString &path, QStringList *lines) const;
 
-    void endUnknown(PointRecovery::When when);
-
-    AppContext &m_ctx;
-    TfrmPointHandler2 &m_h;
-    PointEngine m_engine;
     bool m_mayClose = false;
-    bool m_slowPoll = false;
-    bool m_transferRunning = false;
-    bool m_forcedAbort = false;
-    bool m_keepLocked = false; // the payment ended, but what the terminal did is not known
-    bool m_customerApproved = false;
-    int m_refreshCount = 0;
-    int m_qCount = 0;
-    int m_receiptsFetched = 0;
-    bool m_cardSeen = false;
     bool m_withheld = false;
-    bool m_lastFetchRead = false;
-    double m_x = 0;
+    int m_refreshCount = 0;
 };
 
 class ReceiptStore;

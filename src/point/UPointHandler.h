@@ -1,21 +1,17 @@
 #pragma once
-// The Point terminal handler: owns the driver's two files for the run, opens and closes the
-// terminal, runs the administrative commands, and is the administration window
-// "Point terminal håndtering". The card payment dialog builds on its primitives:
+// The administration window of the Point terminal, "Point terminal håndtering". The terminal
+// itself (its files, the commands, the log and the payment mark) is PointTerminal; the window
+// shows its display, its log and its waits, and forwards the clerk's keys. The card payment
+// builds on h.terminal(); the old names stay as forwards:
 //   h.WriteKommPFil(bytes, len, offset, fill), h.LaesKommPFil(offset, len), h.SvarAnkommet2(),
-//   h.channel() for a command with a bounded wait, h.mmobon + h.btnUdskriv to print,
-//   h.SkrivDKLog / h.SkrivPointBonFil, h.ResultatFilNavn, h.VenteTid.
+//   h.channel() for a command with a bounded wait, h.ResultatFilNavn, h.VenteTid.
 #include "appcontext.h"
-#include "pointchannel.h"
-#include "pointengine.h"
-#include "pointfiles.h"
+#include "pointterminal.h"
 
 #include <QDialog>
 #include <array>
-#include <optional>
-#include <QSet>
-#include <QElapsedTimer>
 
+class QColor;
 class QComboBox;
 class QGroupBox;
 class QLabel;
@@ -26,95 +22,73 @@ class QVBoxLayout;
 class TfrmBonDirekte;
 class TfrmVent;
 
-// One administrative command and what the handler does with it.
-struct PointAdminCommand {
-    enum class Counter { Continues, StartsAtOne, None };
-    enum class Success { ShowResult, ShowResultTaken, ReceiptFetch, Nothing };
-    QByteArray command;
-    QString resultFile; // empty for the clock commands
-    QString tag;        // completes the "cannot prepare" message
-    Counter counter;
-    int pauseMs;
-    Success success;
-    QString waitText;   // fixed wait text (clock commands); empty = with the counter
-
-    static const PointAdminCommand &TerminalRapport();
-    static const PointAdminCommand &DllVersion();
-    static const PointAdminCommand &NuvBeholdning();
-    static const PointAdminCommand &SidsteBon();
-    static const PointAdminCommand &LaasOp();
-    static const PointAdminCommand &UrPBS();
-    static const PointAdminCommand &UrPoint();
-};
-
-// "POINT" keys of the handler: the folder and the bound of every wait.
-QString PointFolderSetting(AppContext &ctx);
-int PointVenteTidSetting(AppContext &ctx);
-// Seconds without any change in the driver's files after which a card payment counts as lost
-// ("POINT" "Driver stille sek").
-int PointStilleGraenseSetting(AppContext &ctx);
-
-class TfrmPointHandler2 : public QDialog {
+class TfrmPointHandler2 : public QDialog, private PointTerminalView {
     Q_OBJECT
 public:
     // The four centred, bold lines of the terminal's display in box (the handler and the
     // payment dialog both mirror it), larger by the given points; returns the box's layout.
     static QVBoxLayout *makeDisplayLines(QGroupBox *box, std::array<QLabel **, 4> labels, int largerBy);
+    // The display's lines in those labels; "KVITTERING UDSKRIVES" in the fourth shows in red.
+    static void showDisplay(std::array<QLabel *, 4> labels, const QStringList &lines, const QColor &normal);
 
     TfrmPointHandler2(AppContext &ctx, TfrmBonDirekte *printout, QWidget *parent = nullptr);
     ~TfrmPointHandler2() override;
 
-    // State
-    QString Mappe, LogMappe, LogBonMappe;
-    bool PointAaben = false;
-    bool DriverSlukket = false;
-    bool ViaFellesFil = false;
-    bool KommMangler = false;  // the last check found no "KOMM2.P"
-    int VenteTid = 45;          // seconds
-    QString ResultatFilNavn = QStringLiteral("Sale.Res");
-    int LastAnswer = Answer::None;
+    PointTerminal &terminal() { return m_term; }
 
-    // The last payment request as KOMM2.P held it when the till started or before the terminal
-    // was opened (an Init clears the answer field), while it is still marked outstanding.
-    PointPending pendingPayment();
-    void notePending();
-    // Prints a file the driver left in the folder, once per run; false when it cannot be read.
-    bool appendAndPrint(const QString &file);
+private:
+    AppContext &m_ctx;
+    TfrmBonDirekte *m_printout;
+    PointTerminal m_term;
+
+public:
+    // The terminal's state under its old names.
+    QString &Mappe = m_term.Mappe;
+    QString &LogMappe = m_term.LogMappe;
+    QString &LogBonMappe = m_term.LogBonMappe;
+    bool &PointAaben = m_term.PointAaben;
+    bool &DriverSlukket = m_term.DriverSlukket;
+    bool &ViaFellesFil = m_term.ViaFellesFil;
+    bool &KommMangler = m_term.KommMangler;
+    int &VenteTid = m_term.VenteTid;
+    QString &ResultatFilNavn = m_term.ResultatFilNavn;
+    int &LastAnswer = m_term.LastAnswer;
+    bool &LastAnswered = m_term.LastAnswered;
+    int &WaitCounter = m_term.WaitCounter;
+
+    PointPending pendingPayment() { return m_term.pendingPayment(); }
+    void notePending() { m_term.notePending(); }
+    bool appendAndPrint(const QString &file) { return m_term.appendAndPrint(file); }
     // The till is stopping: the window closes now, or when its running command has ended.
     void closeWhenIdle();
-    // The approved payment's line is committed: the mark at 162 goes.
-    void BetalingBogfoert();
-    bool LastAnswered = false; // the last exchange ended with an answer (no time-out, no cancel)
-    int WaitCounter = 0;        // N of the wait text; keeps its value between commands
+    void BetalingBogfoert() { m_term.BetalingBogfoert(); }
 
-    // Primitives on the driver's files
     bool WriteKommPFil(const QByteArray &wStr, int wLen, int wPos, char lTegn = ' ')
     {
-        return m_files.WriteKommPFil(wStr, wLen, wPos, lTegn);
+        return m_term.files().WriteKommPFil(wStr, wLen, wPos, lTegn);
     }
-    QByteArray LaesKommPFil(int rPos, int rLen) { return m_files.LaesKommPFil(rPos, rLen); }
-    QByteArray LaesDispPFil(int rPos, int rLen) { return m_files.LaesDispPFil(rPos, rLen); }
-    bool EraseSingleFile(const QString &name) { return m_files.EraseSingleFile(name); }
-    int SvarAnkommet2() { return m_files.SvarAnkommet2(); }
-    bool TerminalLever() { return m_channel.TerminalLever(); }
-    PointFiles &files() { return m_files; }
-    PointChannel &channel() { return m_channel; }
-    int timeoutMs() const { return VenteTid * 1000; }
+    QByteArray LaesKommPFil(int rPos, int rLen) { return m_term.files().LaesKommPFil(rPos, rLen); }
+    QByteArray LaesDispPFil(int rPos, int rLen) { return m_term.files().LaesDispPFil(rPos, rLen); }
+    bool EraseSingleFile(const QString &name) { return m_term.files().EraseSingleFile(name); }
+    int SvarAnkommet2() { return m_term.files().SvarAnkommet2(); }
+    bool TerminalLever() { return m_term.channel().TerminalLever(); }
+    PointFiles &files() { return m_term.files(); }
+    PointChannel &channel() { return m_term.channel(); }
+    int timeoutMs() const { return m_term.timeoutMs(); }
 
-    // Sets Mappe, LogMappe and LogBonMappe from the settings.
-    void SetFolders();
-    bool PointAabenFUnc();
-    bool Init();
-    bool OpenConnection();
-    bool CloseConnection();
-    bool LaesResultatFil(const QString &path);
-    bool UdfoerKommando(const PointAdminCommand &cmd);
-    void VisFejlForklaring();
-    void SkrivDKLog(qint64 bonNr, const QStringList &lines);
-    void SkrivPointBonFil(qint64 bonNr, const QStringList &lines);
+    void SetFolders() { m_term.SetFolders(); }
+    bool PointAabenFUnc() { return m_term.PointAabenFUnc(); }
+    bool Init() { return m_term.Init(); }
+    bool OpenConnection() { return m_term.OpenConnection(); }
+    bool CloseConnection() { return m_term.CloseConnection(); }
+    bool LaesResultatFil(const QString &path) { return m_term.LaesResultatFil(path); }
+    bool UdfoerKommando(const PointAdminCommand &cmd) { return m_term.UdfoerKommando(cmd); }
+    void VisFejlForklaring() { m_term.VisFejlForklaring(); }
+    void SkrivDKLog(qint64 bonNr, const QStringList &lines) { m_term.SkrivDKLog(bonNr, lines); }
+    void SkrivPointBonFil(qint64 bonNr, const QStringList &lines) { m_term.SkrivPointBonFil(bonNr, lines); }
     // Shows the wait window with a text (hidden by HideWait).
-    void ShowWait(const QString &text);
-    void HideWait();
+    void ShowWait(const QString &text) { showWait(text); }
+    void HideWait() { hideWait(); }
 
     // The main window's buttons.
     void OpenTerminal(QWidget *from);
@@ -132,7 +106,7 @@ public:
 
 public slots:
     void reject() override;
-    void btnUdskrivClick();
+    void btnUdskrivClick() { m_term.printShown(); }
 
 protected:
     void showEvent(QShowEvent *e) override;
@@ -140,32 +114,23 @@ protected:
     bool eventFilter(QObject *o, QEvent *e) override;
 
 private:
-    void message(const QString &text);
-    // Sends the command and waits for the driver within what is left of the bound since
-    // started; false (the wait window hidden, the clerk told) when it cannot be sent or no
-    // answer comes.
-    bool sendAndWaitPresent(const QByteArray &command, int pauseMs, const QElapsedTimer &started,
-                            const QString &timeOutText, int *answer);
+    // PointTerminalView
+    void showWait(const QString &text) override;
+    void hideWait() override;
+    void message(const QString &text) override;
+    void explain(const QStringList &lines) override;
+    void logChanged() override;
+    void printable() override;
+
     void prepareWindow();
     void checkLocked();
     bool runFunction(const PointAdminCommand &cmd);
     void btnFunktionClick();
-    void receiptFetch(const PointAdminCommand &cmd);
-    void deleteCleanupSetC();
     void enableButtons();
-    void showResult(const QString &file);
     void refreshDisplay();
     void setDisplay(const QStringList &lines);
-    QString lockedResultFile();
 
-    AppContext &m_ctx;
-    TfrmBonDirekte *m_printout;
-    PointFiles m_files;
-    PointChannel m_channel{m_files};
     TfrmVent *m_ownVent = nullptr;
-    bool m_cancel = false;
-    std::optional<PointPending> m_pending;
-    QSet<QString> m_printedFiles; // driver files printed in this run (name, size, time)
     bool m_busy = false;
     bool m_closeWhenIdle = false;
 };

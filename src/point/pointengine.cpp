@@ -53,7 +53,7 @@ PointPending PointEngine::Pending(PointFiles &f)
     return p;
 }
 
-PointSettle PointEngine::Settle(const PointPending &p, int bonNr, double amount, bool cardLineBooked)
+PointSettle PointEngine::Settle(const PointPending &p, int bonNr, Money amount, bool cardLineBooked)
 {
     if (!p.locked)
         return PointSettle::Free;

@@ -7,6 +7,8 @@
 // next card payment on that receipt is settled from what the terminal left first:
 //   PointPending p = PointEngine::Pending(files);
 //   switch (PointEngine::Settle(p, bonNr, amount, cardLineBooked)) ...
+#include "money.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -52,7 +54,7 @@ public:
     bool silent(qint64 nowMs, qint64 boundMs) const { return nowMs - m_lastChangeMs > boundMs; }
 
     static PointPending Pending(PointFiles &files);
-    static PointSettle Settle(const PointPending &p, int bonNr, double amount, bool cardLineBooked);
+    static PointSettle Settle(const PointPending &p, int bonNr, Money amount, bool cardLineBooked);
 
 private:
     PointResult m_result = PointResult::NotSent;

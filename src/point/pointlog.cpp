@@ -79,7 +79,11 @@ bool readResultFile(const QString &path, QStringList *lines)
         if (p.endsWith('\r'))
             p.chop(1);
         // A card number the driver printed whole is not kept whole in a log, memo or printout.
-        lines->append(PointPayment::maskCardNumbers(cp::fromCp1252(p), true));
+        QString line = PointPayment::maskCardNumbers(cp::fromCp1252(p), true);
+        // As the log window always showed and printed them: a carriage return inside a line
+        // starts a new one, and a no-break space is a space.
+        line.replace(QChar::Nbsp, QLatin1Char(' '));
+        lines->append(line.split(QLatin1Char('\r')));
     }
     return true;
 }

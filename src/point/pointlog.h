@@ -15,7 +15,8 @@ namespace PointLog {
 PointLogOutcome writeDKLog(const QString &logMappe, qint64 bonNr, const QStringList &lines);
 // The lines appended to logBonMappe + "P" + bonNr + ".Bon".
 PointLogOutcome writeBonFile(const QString &logBonMappe, qint64 bonNr, const QStringList &lines);
-// The lines of a result file (CR LF or LF ends a line; Windows-1252); false when it cannot be read.
+// The lines of a result file (CR LF or LF ends a line, a CR alone starts one; Windows-1252; a
+// no-break space reads as a space); false when it cannot be read.
 bool readResultFile(const QString &path, QStringList *lines);
 // The lines of the error explanation window for the last answer and the field at offset 415.
 QStringList explanationLines(int lastAnswer, const QByteArray &extendedField);

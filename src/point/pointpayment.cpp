@@ -7,13 +7,13 @@
 
 namespace PointPayment {
 
-QByteArray amountField(double amount)
+QByteArray amountField(Money amount)
 {
-    const qint64 ore = qint64(std::llround(std::fabs(amount) * 100.0));
+    const qint64 ore = amount.oere() < 0 ? -amount.oere() : amount.oere();
     return QByteArray::number(ore).rightJustified(Komm::AmountLen, '0');
 }
 
-QByteArray transType(double amount) { return amount < 0 ? "FLX_TRANS_REFUND" : "FLX_TRANS_PURCHASE"; }
+QByteArray transType(Money amount) { return amount < Money() ? "FLX_TRANS_REFUND" : "FLX_TRANS_PURCHASE"; }
 
 QByteArray pinFlag(bool signature) { return signature ? "0" : "1"; }
 

@@ -1,6 +1,8 @@
 #pragma once
 // The byte values of one card payment request and the decoding of what the driver answers
 // during it: card data, questions and menus. No widgets: TfrmPointBet and the tests use it.
+#include "money.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -27,9 +29,9 @@ constexpr int MenuLineLen = 21;
 constexpr int MenuTimeOutDefault = 120000;
 constexpr int SignatureTimeOutMs = 240000;
 
-// |amount| x 100 rounded, zero-padded to 20 digits.
-QByteArray amountField(double amount);
-QByteArray transType(double amount);  // "FLX_TRANS_REFUND" for a negative amount
+// |amount| in øre, zero-padded to 20 digits.
+QByteArray amountField(Money amount);
+QByteArray transType(Money amount);  // "FLX_TRANS_REFUND" for a negative amount
 // Offsets 86 and 87: PIN "1","0"; signature "0","1"; offline (always signature) "0","2".
 QByteArray pinFlag(bool signature);
 QByteArray verifyMode(bool signature, bool offline);

@@ -95,7 +95,7 @@ bool CheckAtStart(TfrmPointHandler2 &h, QWidget *parent)
     TellUnfinishedPayment(parent, u.bonNr, When::AtStart, !u.receiptFiles.isEmpty());
     for (const QString &f : u.receiptFiles)
         h.appendAndPrint(f);
-    h.mmobon->clear();
+    h.terminal().clearLog();
     return true;
 }
 

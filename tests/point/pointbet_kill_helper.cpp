@@ -37,7 +37,7 @@ int main(int argc, char **argv)
         return 1;
     }
     TfrmPointBet dlg(ctx, h);
-    dlg.OvfBelob = QString::fromLocal8Bit(argv[2]).toDouble();
+    dlg.OvfBelob = Money::fromKroner(QString::fromLocal8Bit(argv[2]).toDouble()).value_or(Money());
     dlg.BonNr = QString::fromLocal8Bit(argv[3]).toInt();
     QTimer::singleShot(0, &dlg, [&] {
         QTimer::singleShot(100, [] {

@@ -23,6 +23,8 @@
 #include <QtTest>
 
 namespace {
+Money kr(double kroner) { return *Money::fromKroner(kroner); }
+
 const QByteArray kCard = "4571 1234 5678 9012,1";
 
 QByteArray padded(const QByteArray &b, int n, char c = ' ') { return b + QByteArray(qMax<qsizetype>(0, n - b.size()), c); }
@@ -100,7 +102,7 @@ struct PayFixture {
                                       std::function<void(TfrmPointBet &)> act = {})
     {
         auto dlg = std::make_unique<TfrmPointBet>(f.ctx, *h);
-        dlg->OvfBelob = amount;
+        dlg->OvfBelob = kr(amount);
         dlg->lTimeOut = 90;
         dlg->BonNr = bonnr;
         TfrmPointBet *d = dlg.get();
@@ -148,7 +150,7 @@ struct PayFixture {
         put(399, "000000");
         put(405, "0000000000");
         put(474, fill1);
-        put(46, PointPayment::amountField(amount));
+        put(46, PointPayment::amountField(kr(amount)));
         put(66, padded(amount < 0 ? "FLX_TRANS_REFUND" : "FLX_TRANS_PURCHASE", 20));
         put(86, pin);
         put(87, mode);
@@ -217,11 +219,14 @@ private slots:
 void TestPointBet::requestFields()
 {
     using namespace PointPayment;
-    QCOMPARE(amountField(1234.50), QByteArray("00000000000000123450"));
-    QCOMPARE(amountField(-0.5), QByteArray("00000000000000000050"));
-    QCOMPARE(amountField(19.99), QByteArray("00000000000000001999"));
-    QCOMPARE(transType(-0.5), QByteArray("FLX_TRANS_REFUND"));
-    QCOMPARE(transType(10), QByteArray("FLX_TRANS_PURCHASE"));
+    QCOMPARE(amountField(kr(1234.50)), QByteArray("00000000000000123450"));
+    QCOMPARE(amountField(kr(-0.5)), QByteArray("00000000000000000050"));
+    QCOMPARE(amountField(kr(19.99)), QByteArray("00000000000000001999"));
+    // The amount the double stands for, to the nearest øre (x 100 in doubles gave 267).
+    QCOMPARE(amountField(kr(2.675)), QByteArray("00000000000000000268"));
+    QCOMPARE(transType(kr(-0.5)), QByteArray("FLX_TRANS_REFUND"));
+    QCOMPARE(transType(kr(10)), QByteArray("FLX_TRANS_PURCHASE"));
+    QCOMPARE(transType(Money()), QByteArray("FLX_TRANS_PURCHASE"));
     QCOMPARE(pinFlag(false) + verifyMode(false, false), QByteArray("10"));
     QCOMPARE(pinFlag(true) + verifyMode(true, false), QByteArray("01"));
     QCOMPARE(pinFlag(true) + verifyMode(true, true), QByteArray("02"));

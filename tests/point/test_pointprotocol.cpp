@@ -5,7 +5,9 @@
 #include "pointpayment.h"
 #include "pointfiles.h"
 #include "pointlog.h"
+#include "pointsale.h"
 #include "pointsim.h"
+#include "pointterminal.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -31,6 +33,12 @@ private slots:
     void settleBeforeTheNextPayment_data();
     void settleBeforeTheNextPayment();
     void cardNumbersInReceiptText();
+    void cardPaymentWithoutAWindow_data();
+    void cardPaymentWithoutAWindow();
+    void unlockClearsTheMarkOnlyWhenDone_data();
+    void unlockClearsTheMarkOnlyWhenDone();
+    void clockAndForcedAbortKeys();
+    void resultFileLines();
 };
 
 static QByteArray field(const QByteArray &b) { return b + QByteArray(qMax<qsizetype>(0, 20 - b.size()), ' '); }
@@ -348,10 +356,10 @@ void TestPointProtocol::settleBeforeTheNextPayment()
     PointPending p;
     p.locked = locked;
     p.bonNr = 42;
-    p.amount = PointPayment::amountField(100);
-    p.transType = PointPayment::transType(100);
+    p.amount = PointPayment::amountField(Money::fromOere(10000));
+    p.transType = PointPayment::transType(Money::fromOere(10000));
     p.answer = answer;
-    QTEST(int(PointEngine::Settle(p, bonnr, amount, booked)), "settle");
+    QTEST(int(PointEngine::Settle(p, bonnr, *Money::fromKroner(amount), booked)), "settle");
 }
 
 void TestPointProtocol::cardNumbersInReceiptText()
@@ -366,6 +374,160 @@ void TestPointProtocol::cardNumbersInReceiptText()
              QString("4571XXXXXXXX1234,1"));
     QCOMPARE(PointPayment::TolkKortData(PointPayment::cardText(QByteArray("4571,1") + QByteArray(34, '\xA5'))).KreditkortNrType,
              QString("001"));
+}
+
+// What a payment and the terminal show, recorded; the questions are answered as a clerk would,
+// and no window opens.
+struct Recorder : PointTerminalView, PointSaleView {
+    QStringList shown; // status lines and messages, in order
+    QList<PointRecovery::When> told;
+    QList<PointSaleStep> steps;
+    int explained = 0;
+    int printed = 0;
+    void showWait(const QString &) override {}
+    void hideWait() override {}
+    void message(const QString &t) override { shown << "MSG " + t; }
+    void explain(const QStringList &) override { ++explained; }
+    void logChanged() override {}
+    void printable() override {}
+    void status(const QString &l) override { shown << l; }
+    void lamp(PointLamp, const char *) override {}
+    void receiptShown(const QStringList &, bool) override {}
+    bool askSignature() override { return true; }
+    void tellUnfinished(PointRecovery::When w, bool) override { told << w; }
+    void cancelAllowed(bool) override {}
+    void developerNumber(const QString &) override {}
+    void step(PointSaleStep st) override { steps << st; }
+};
+
+struct OpenTerminal {
+    PointSim sim;
+    Recorder rec;
+    PointTerminal t;
+    bool start(const QByteArray &scenario)
+    {
+        if (!sim.start("[driver]\nterminal = 1\n" + scenario))
+            return false;
+        t.view = &rec;
+        t.printLog = [this](const QString &) { ++rec.printed; };
+        t.settings = [this] { return PointTerminal::Settings{sim.folder(), 2}; };
+        t.PointAaben = t.PointAabenFUnc();
+        return t.PointAaben;
+    }
+};
+
+void TestPointProtocol::cardPaymentWithoutAWindow_data()
+{
+    QTest::addColumn<QByteArray>("steps");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<int>("fuldfort");
+    QTest::addColumn<QByteArray>("mark"); // offset 162 after the payment, before any booking
+    QTest::addColumn<int>("told");        // -1: the clerk is not told the card may be charged
+    QTest::addColumn<int>("explained");
+    const QByteArray approving = "[Sale.p]\ndisplay 1 VENT (ARBEJDER)\nline $result BELOEB DKK $amount\n";
+    using R = PointResult;
+    using W = PointRecovery::When;
+    QTest::newRow("approved") << approving + "answer 0\n" << int(R::Approved) << 0 << QByteArray("1") << -1 << 0;
+    QTest::newRow("declined") << QByteArray("[Sale.p]\ndisplay 1 AFVENTER KORT\nanswer 1\n") << int(R::Declined) << 255
+                              << QByteArray("0") << -1 << 0;
+    QTest::newRow("error after approval") << approving + "answer 5\n" << int(R::Unknown) << 255 << QByteArray("1")
+                                          << int(W::ErrorAfterApproval) << 1;
+    QTest::newRow("driver dies") << approving + "die\n" << int(R::Unknown) << 1 << QByteArray("1") << int(W::DriverGone)
+                                 << 0;
+}
+
+void TestPointProtocol::cardPaymentWithoutAWindow()
+{
+    QFETCH(QByteArray, steps);
+    OpenTerminal o;
+    QVERIFY(o.start(steps));
+    PointSale sale(o.t, o.rec);
+    sale.OvfBelob = Money::fromOere(-1250); // a refund: always signed
+    sale.BonNr = 31;
+    sale.LaesPauseMs = 20;
+    sale.StilleGraenseMs = 1500;
+    sale.prepare();
+    QString why;
+    QCOMPARE(sale.mayStart(o.t.ViaFellesFil, &why), PointStart::Go);
+    QVERIFY(sale.send(false, false, std::nullopt));
+    sale.answerLoop();
+
+    QTEST(int(sale.engine().result()), "result");
+    QTEST(sale.EkspFuldfort, "fuldfort");
+    QVERIFY(!sale.running());
+    QTEST(o.sim.komm().mid(Komm::PaymentFlag, 1), "mark");
+    QFETCH(int, told);
+    QCOMPARE(o.rec.told, told < 0 ? QList<PointRecovery::When>() : QList<PointRecovery::When>{PointRecovery::When(told)});
+    QTEST(o.rec.explained, "explained");
+    QCOMPARE(o.rec.steps.contains(PointSaleStep::Abandoned), told == int(PointRecovery::When::DriverGone));
+    const auto req = o.sim.requests();
+    QCOMPARE(req.size(), 1);
+    const QByteArray image = req[0].image;
+    QCOMPARE(image.mid(Komm::Amount, Komm::AmountLen), QByteArray("00000000000000001250"));
+    QCOMPARE(image.mid(Komm::TransType, 16), QByteArray("FLX_TRANS_REFUND"));
+    QCOMPARE(image.mid(Komm::PinFlag, 2), QByteArray("01"));
+    QCOMPARE(image.mid(Komm::ReceiptNo, 3), QByteArray("31 "));
+    if (sale.EkspFuldfort == 0) {
+        QVERIFY(o.rec.shown.contains("EKSPEDITION FULDFØRT (GODKENDT)"));
+        QFile log(o.t.LogMappe + "DKLog.Log");
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        QVERIFY(log.readAll().contains("BELOEB DKK -12,50"));
+    }
+    // A second request is refused while the mark of this one stands.
+    QCOMPARE(sale.mayStart(o.t.ViaFellesFil, &why), o.sim.komm().mid(Komm::PaymentFlag, 1) == "1" ? PointStart::Refused
+                                                                                                 : PointStart::Go);
+}
+
+void TestPointProtocol::unlockClearsTheMarkOnlyWhenDone_data()
+{
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<QByteArray>("mark");
+    QTest::addColumn<int>("explained");
+    QTest::newRow("carried out") << QByteArray("0") << QByteArray("0") << 0;
+    QTest::newRow("nothing to unlock") << QByteArray("1") << QByteArray("0") << 0;
+    QTest::newRow("refused") << QByteArray("5") << QByteArray("1") << 1;
+}
+
+void TestPointProtocol::unlockClearsTheMarkOnlyWhenDone()
+{
+    QFETCH(QByteArray, answer);
+    OpenTerminal o;
+    QVERIFY(o.start("[LaasOp.p]\nanswer " + answer + "\n"));
+    QVERIFY(o.t.files().WriteKommPFil("1", 1, Komm::PaymentFlag));
+    o.t.runFunction(PointAdminCommand::LaasOp());
+    QTEST(o.sim.komm().mid(Komm::PaymentFlag, 1), "mark");
+    QTEST(o.rec.explained, "explained");
+}
+
+void TestPointProtocol::clockAndForcedAbortKeys()
+{
+    PointTerminal t;
+    Recorder rec;
+    PointSale sale(t, rec);
+    sale.lTimeOut = 90;
+    QCOMPARE(sale.tick(13), 14);
+    QVERIFY(!sale.slowPoll());
+    QCOMPARE(sale.tick(14), 15);
+    QVERIFY(sale.slowPoll()); // after 14 seconds the loop looks less often
+    QCOMPARE(sale.tick(89), 0);
+    // Four "Q" in a row force the abort; any other key between starts the count again.
+    QVERIFY(!sale.keyQ() && !sale.keyQ() && !sale.keyQ());
+    sale.otherKey();
+    QVERIFY(!sale.keyQ() && !sale.keyQ() && !sale.keyQ());
+    QVERIFY(sale.keyQ());
+    QVERIFY(!sale.keyQ());
+}
+
+void TestPointProtocol::resultFileLines()
+{
+    // The lines as the log window always showed, logged and printed them.
+    QTemporaryDir dir;
+    const QString path = dir.filePath("Sale.Res");
+    makeFile(path, "KVITTERING\r\r\nBEL\xD8" "B\xA0" "12,50\r\na\rb\n\nlast");
+    QStringList lines;
+    QVERIFY(PointLog::readResultFile(path, &lines));
+    QCOMPARE(lines, QStringList({"KVITTERING", "", "BELØB 12,50", "a", "b", "", "last"}));
+    QVERIFY(!PointLog::readResultFile(dir.filePath("none"), &lines));
 }
 
 #include "test_pointprotocol.moc"
