@@ -395,6 +395,18 @@ int MainEngine::ChooseTerminalMode()
     return m_ctx.TerminalMode;
 }
 
+MainEngine::TerminalButtons MainEngine::ButtonsFor(int mode)
+{
+    TerminalButtons b;
+    b.shown = mode != 0;
+    b.handling = mode == 1;
+    if (mode == 2) {
+        b.open = QStringLiteral("Åben P400 Terminal [F5]");
+        b.close = QStringLiteral("Luk P400 Terminal [F5]");
+    }
+    return b;
+}
+
 void MainEngine::OpenForSelling()
 {
     if (m_ctx.TerminalMode == 2 && m_actions.createVimWindow)

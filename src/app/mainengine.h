@@ -99,6 +99,12 @@ public:
     QString PrepareDatabase();
     // 0 none, 1 Point, 2 VIM, from the settings; kept in AppContext::TerminalMode.
     int ChooseTerminalMode();
+    // The terminal buttons of a mode: empty captions keep the window's own (Point).
+    struct TerminalButtons {
+        bool shown = false, handling = false;
+        QString open, close;
+    };
+    static TerminalButtons ButtonsFor(int mode);
     // The VIM window when chosen; then after a good start the control unit, an unfinished card
     // payment, the receipts a dead run left, and the clerk list.
     void OpenForSelling();

@@ -232,15 +232,15 @@ void TsfrmMain::formShow()
         close();
         return;
     }
-    const int mode = m_engine.ChooseTerminalMode();
-    if (mode == 2) {
-        btnAabenPoint->setText(QStringLiteral("Åben P400 Terminal [F5]"));
-        btnLukPoint->setText(QStringLiteral("Luk P400 Terminal [F5]"));
+    const MainEngine::TerminalButtons b = MainEngine::ButtonsFor(m_engine.ChooseTerminalMode());
+    if (!b.open.isEmpty()) {
+        btnAabenPoint->setText(b.open);
+        btnLukPoint->setText(b.close);
     }
-    if (mode != 0) {
+    if (b.shown) {
         btnAabenPoint->show();
         btnLukPoint->show();
-        btnPointHandtering->setVisible(mode == 1);
+        btnPointHandtering->setVisible(b.handling);
     }
     m_engine.OpenForSelling();
     if (m_engine.context().StartupOK) {
