@@ -9,6 +9,7 @@
 #include "benchsupport.h"
 
 #include "appcontext.h"
+#include "exportformat.h"
 #include "printerstate.h"
 #include "rawprinter.h"
 #include "salesreport.h"
@@ -44,7 +45,9 @@ struct Line {
     qint64 bonnr, id;
     int art;
     QString varenummer, varetekst, betvej;
-    double salgspris, kostpris, antal, moms;
+    Money salgspris, kostpris;
+    double antal;
+    Money moms;
 };
 
 // The floor: the rows read straight from the message buffers into what the report prints.
@@ -83,13 +86,13 @@ ReportInput floorRead(Raw &raw, IAttachment *att, RawSelect &heads, RawSelect &l
         if (lines.isNull(0))
             continue;
         const int art = int(lines.integer(2));
-        Line l{lines.integer(1), lines.integer(0), art, {}, {}, {}, lines.dbl(5), 0, 0, 0};
+        Line l{lines.integer(1), lines.integer(0), art, {}, {}, {}, ExportFormat::AmountOf(lines.dbl(5)), {}, 0, {}};
         if (art == 0) {
             l.varenummer = lines.text(3);
             l.varetekst = lines.text(4);
-            l.kostpris = lines.dbl(6);
+            l.kostpris = ExportFormat::AmountOf(lines.dbl(6));
             l.antal = lines.dbl(7);
-            l.moms = lines.dbl(8);
+            l.moms = ExportFormat::AmountOf(lines.dbl(8));
         } else {
             l.betvej = lines.text(9);
         }

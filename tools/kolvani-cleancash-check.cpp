@@ -171,7 +171,7 @@ int main(int argc, char **argv)
            call("RegisterPos", [&] { return unit.RegisterPos(org, pos); }), zero);
     expect(QStringLiteral("CheckStatus on the open unit"), call("CheckStatus", [&] { return unit.CheckStatus(); }), zero);
 
-    const CleanCashReceipt data = CleanCashReceipt::Build(QDateTime::currentDateTime(), receipt, 0, 100, 25, true);
+    const CleanCashReceipt data = CleanCashReceipt::Build(QDateTime::currentDateTime(), receipt, 0, Money::fromOere(10000), 25, true);
     const auto send = [&](const CleanCashReceipt &d) {
         return call("SendReceipt", [&] {
             return unit.SendReceipt(d.dateTime, d.receiptId, d.receiptType, d.receiptTotal, d.negativeTotal, d.vat1,
@@ -240,7 +240,7 @@ int main(int argc, char **argv)
         report("FAIL", QStringLiteral("control code is 1 to 200 printable characters"), code);
 
     // Its copy, registered as a copy.
-    const CleanCashReceipt copy = CleanCashReceipt::Build(QDateTime::currentDateTime(), receipt, 1, 100, 25, true);
+    const CleanCashReceipt copy = CleanCashReceipt::Build(QDateTime::currentDateTime(), receipt, 1, Money::fromOere(10000), 25, true);
     expect(QStringLiteral("StartReceipt for the copy"), call("StartReceipt", [&] { return unit.StartReceipt(); }), zero);
     expect(QStringLiteral("SendReceipt of the copy (receiptType 1)"), send(copy), zero);
     try {

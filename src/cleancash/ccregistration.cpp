@@ -19,7 +19,7 @@ const QString kCloseFailed = QStringLiteral("CleanCash er gav en fejl. \r\n");
 const QString kLead = QStringLiteral("FEJL!   Resultcode: ");
 }
 
-CleanCashReceipt CleanCashReceipt::Build(const QDateTime &now, int bonnr, int udskrivType, double total,
+CleanCashReceipt CleanCashReceipt::Build(const QDateTime &now, int bonnr, int udskrivType, Money total,
                                          double momssats, bool medMoms)
 {
     CleanCashReceipt r;
@@ -27,16 +27,16 @@ CleanCashReceipt CleanCashReceipt::Build(const QDateTime &now, int bonnr, int ud
     r.receiptId = QString::number(bonnr);
     r.receiptType = udskrivType == 1 ? 1 : 0;
     r.receiptTotal = Amount(total);
-    r.negativeTotal = total > 0 ? QStringLiteral("0,00") : Amount(-total);
-    const double moms = medMoms && momssats > -100 ? total * momssats / (100 + momssats) : 0;
-    r.vat1 = Amount(momssats) + QLatin1Char(';') + Amount(moms);
+    r.negativeTotal = total > Money() ? QStringLiteral("0,00") : Amount(-total);
+    const Money moms = medMoms && momssats > -100 ? total.vatContained(momssats).value_or(Money()) : Money();
+    r.vat1 = Rate(momssats) + QLatin1Char(';') + Amount(moms);
     r.vat2 = r.vat3 = r.vat4 = QStringLiteral("0,00;0,00");
     return r;
 }
 
-QString CleanCashReceipt::Amount(double v)
+QString CleanCashReceipt::Rate(double percent)
 {
-    const double r = dk::roundTo(v, 2);
+    const double r = dk::roundTo(percent, 2);
     return dk::formatFixed(r == 0 ? 0.0 : r, 2); // -0,004 rounds to zero, which has no sign
 }
 
@@ -242,6 +242,12 @@ QString CleanCashRegistration::RegisterPrintout(int bonnr, int udskrivType, doub
             endWait();
             return result;
         }
+        const std::optional<Money> amount = Money::fromKroner(total);
+        if (!amount) {
+            fail({}, QStringLiteral("Send Receipt - Fejl "),
+                 QStringLiteral("FEJL (2)!   Bon %1 har et ugyldigt beløb og sendes ikke").arg(bonnr));
+            return result;
+        }
         // A receipt whose registration is in doubt is asked about before it is sent: never
         // two registrations of one printout.
         bool ask = bonnr == m_verifyBonnr || (m_doubt && m_doubt->bonnr == bonnr && m_doubt->type == type);
@@ -298,7 +304,7 @@ QString CleanCashRegistration::RegisterPrintout(int bonnr, int udskrivType, doub
                     continue;
                 }
                 const CleanCashReceipt d =
-                    CleanCashReceipt::Build(Clock::now(), bonnr, udskrivType, total, m_ctx.settings.MOMSSATS, medMoms);
+                    CleanCashReceipt::Build(Clock::now(), bonnr, udskrivType, *amount, m_ctx.settings.MOMSSATS, medMoms);
                 QString message;
                 try {
                     r = m_unit.SendReceipt(d.dateTime, d.receiptId, d.receiptType, d.receiptTotal, d.negativeTotal,

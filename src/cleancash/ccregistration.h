@@ -3,6 +3,7 @@
 // it before each receipt, register every printout (three attempts), close it at the end, and
 // log each step in CLEANCASH.
 #include "ccunit.h"
+#include "money.h"
 
 #include <QDateTime>
 #include <QString>
@@ -23,10 +24,12 @@ struct CleanCashReceipt {
     QString receiptTotal, negativeTotal, vat1, vat2, vat3, vat4;
 
     // From the sale total, the VAT rate and the printout kind. A VAT-free sale charged no VAT.
-    static CleanCashReceipt Build(const QDateTime &now, int bonnr, int udskrivType, double total, double momssats,
+    static CleanCashReceipt Build(const QDateTime &now, int bonnr, int udskrivType, Money total, double momssats,
                                   bool medMoms);
     // Two decimals, decimal comma, leading minus, no thousands separator; zero is "0,00".
-    static QString Amount(double v);
+    static QString Amount(Money v) { return v.formatPlain(); }
+    // The VAT rate in the same form ("25,00").
+    static QString Rate(double percent);
 };
 
 class CleanCashRegistration {
@@ -42,6 +45,7 @@ public:
     void TjekCleanCash();
     // The unit's control code, or "ERROR!!!". Never throws: a failing unit never stops the receipt.
     // The unit is checked first; a receipt the unit may already hold is asked about, not sent.
+    // The total comes in kroner from the printout; a total no till can have is not sent.
     QString RegisterPrintout(int bonnr, int udskrivType, double total, bool medMoms) noexcept;
     // The receipt was left unfinished by a run that died: its registrations are looked up in
     // the log and the unit's own record before anything is sent.

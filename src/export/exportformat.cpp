@@ -214,6 +214,19 @@ QString PaymentNumber(const QString &betvej)
 
 QString Cents(double v) { return QString::number(cents(v)); }
 
+Money AmountOf(double column)
+{
+    // The plain product decides unless it lies near a half øre, where its binary error could
+    // tip it (2.675 × 100 is just below 267.5): there the decimal itself decides.
+    const double x = column * 100.0;
+    if (std::fabs(x) < 1e9) {
+        const double frac = std::fabs(x - std::trunc(x));
+        if (std::fabs(frac - 0.5) > 1e-4)
+            return Money::fromOere(qint64(std::llround(x)));
+    }
+    return Money::fromKroner(column).value_or(Money());
+}
+
 QString DateTimeText(const QDateTime &d)
 {
     QByteArray b;
@@ -256,8 +269,8 @@ void AppendTransFields(QByteArray &out, const ExportLineView &r, const ExportCon
     b.ch(sep);
     b.quoted(&Bytes::clean, r.varenummer);           // 8
     b.ch(sep);
-    for (double v : {r.kostpris, r.salgspris, r.antal, r.moms}) { // 9-12
-        b.number(cents(v));
+    for (qint64 v : {r.kostpris.oere(), r.salgspris.oere(), cents(r.antal), r.moms.oere()}) { // 9-12
+        b.number(v);
         b.ch(sep);
     }
     b.quoted(&Bytes::method, r.betvej);              // 13

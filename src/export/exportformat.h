@@ -1,6 +1,8 @@
 #pragma once
 // The two export files the main system imports: the transaction file (".txt") and the
 // CleanCash file (".cc"). Windows-1252, CR LF, ";" between fields.
+#include "money.h"
+
 #include <QAnyStringView>
 #include <QByteArray>
 #include <QDate>
@@ -19,7 +21,8 @@ struct ExportTransRow {
     QString debitornummer;
     QString ekstrabontekst;
     QString varenummer;
-    double kostpris = 0, salgspris = 0, antal = 0, moms = 0; // null reads 0
+    Money kostpris, salgspris, moms; // null reads 0
+    double antal = 0;               // a quantity, not money
     QString betvej;
     QString varetekst;
     QString bonprintet;
@@ -49,7 +52,8 @@ struct ExportLineView {
     QAnyStringView id, artText, bonnr, ekspedient, debitornummer, ekstrabontekst, varenummer, betvej, varetekst,
         bonprintet, momsbon, overfort;
     int art = 0;
-    double kostpris = 0, salgspris = 0, antal = 0, moms = 0;
+    Money kostpris, salgspris, moms;
+    double antal = 0;
     QDate date;
     QTime time;
 };
@@ -72,8 +76,11 @@ void AppendTransEnd(QByteArray &out, int art, int nextArt);
 QString PaymentMethod(const QString &betvej);
 // Field 22: what follows "<method>: ", or a single space when BETVEJ has no ":".
 QString PaymentNumber(const QString &betvej);
-// Amount × 100, rounded to the nearest whole number.
+// Quantity × 100, rounded to the nearest whole number.
 QString Cents(double v);
+// An amount column in whole øre, half away from zero on its decimal; null, not a number or
+// beyond any till's range reads 0.
+Money AmountOf(double column);
 // "dd-mm-yyyy hh:mm:ss"
 QString DateTimeText(const QDateTime &d);
 // "2024-03-05-14-07-09"

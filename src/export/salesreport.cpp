@@ -57,9 +57,11 @@ QString SalesReportLayout::EkspedientLine(const QString &e) const
     return label + spaces(W() - 10 - int(e.size())) + e;
 }
 
-QString SalesReportLayout::SalgsprisLine(double salgspris, double antal) const
+QString SalesReportLayout::SalgsprisLine(Money salgspris, double antal) const
 {
-    const QString u = antal == 0 ? QStringLiteral("(0.00)") : QLatin1Char('(') + fmt(salgspris / antal) + QLatin1Char(')');
+    // The unit price is shown only, never added up: the division stays in kroner.
+    const QString u =
+        antal == 0 ? QStringLiteral("(0.00)") : QLatin1Char('(') + fmt(salgspris.kroner() / antal) + QLatin1Char(')');
     const QString p = fmt(salgspris);
     const QString label = QStringLiteral("Salgspris:  ");
     if ((label + u + p).size() >= W())
@@ -67,7 +69,7 @@ QString SalesReportLayout::SalgsprisLine(double salgspris, double antal) const
     return label + u + spaces(W() - 11 - int(u.size()) - int(p.size())) + p;
 }
 
-QString SalesReportLayout::KostprisLine(double kostpris)
+QString SalesReportLayout::KostprisLine(Money kostpris)
 {
     const QString k = QLatin1Char('(') + fmt(kostpris) + QLatin1Char(')');
     return QStringLiteral("Kostpris:") + spaces(22 - int(k.size())) + k;
@@ -81,7 +83,7 @@ QString SalesReportLayout::AntalLine(double antal) const
     return QStringLiteral("Antal:") + spaces(W() - 5 - int(a.size())) + a;
 }
 
-QString SalesReportLayout::TotaltLine(double total) const
+QString SalesReportLayout::TotaltLine(Money total) const
 {
     const QString t = fmt(total);
     if ((QStringLiteral("Totalt:") + t).size() >= W())
@@ -89,13 +91,13 @@ QString SalesReportLayout::TotaltLine(double total) const
     return QStringLiteral("Totalt:") + spaces(W() - 6 - int(t.size())) + t;
 }
 
-QString SalesReportLayout::MomsLine(double moms)
+QString SalesReportLayout::MomsLine(Money moms)
 {
     const QString m = QLatin1Char('(') + fmt(moms) + QLatin1Char(')');
     return QStringLiteral("Heraf Moms:") + spaces(20 - int(m.size())) + m;
 }
 
-QString SalesReportLayout::PaymentLine(const QString &betvej, double belob) const
+QString SalesReportLayout::PaymentLine(const QString &betvej, Money belob) const
 {
     const QString p = fmt(belob);
     if ((betvej + p).size() >= W())
@@ -140,7 +142,7 @@ void SalesReportLayout::Print(const ReportInput &in, RawSink &out) const
 
         line(QString());
         line(QStringLiteral("Bonlinier:"));
-        double sum = 0, moms = 0;
+        Money sum, moms;
         for (const ReportItem &it : r.items) {
             out.PrintText(ItemNumber(it.varenummer, in.barcodes));
             out.PrintText(init);

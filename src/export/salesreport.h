@@ -1,5 +1,6 @@
 #pragma once
 // The report "Offline Bondata": every unposted receipt, built as printer bytes without a window.
+#include "money.h"
 #include "printerprofile.h"
 #include "rawprinter.h"
 
@@ -8,12 +9,14 @@
 
 struct ReportItem {
     QString varenummer, varetekst;
-    double salgspris = 0, kostpris = 0, antal = 0, moms = 0;
+    Money salgspris, kostpris;
+    double antal = 0; // a quantity, not money
+    Money moms;
 };
 
 struct ReportPayment {
     QString betvej;
-    double salgspris = 0;
+    Money salgspris;
 };
 
 struct ReportReceipt {
@@ -43,17 +46,18 @@ public:
     QString BonnrLine(const QString &b) const;
     QString DatoLine(const QString &d) const;
     QString EkspedientLine(const QString &e) const;
-    QString SalgsprisLine(double salgspris, double antal) const;
-    static QString KostprisLine(double kostpris);
+    QString SalgsprisLine(Money salgspris, double antal) const;
+    static QString KostprisLine(Money kostpris);
     QString AntalLine(double antal) const;
-    QString TotaltLine(double total) const;
-    static QString MomsLine(double moms);
-    QString PaymentLine(const QString &betvej, double belob) const;
+    QString TotaltLine(Money total) const;
+    static QString MomsLine(Money moms);
+    QString PaymentLine(const QString &betvej, Money belob) const;
     // The item number as a bar code (with its line break) or as "Varenummer: " + number.
     QString ItemNumber(const QString &varenr, bool barcodes) const;
 
     static QString Title() { return QStringLiteral("Offline Bondata: "); }
     static QString fmt(double v);
+    static QString fmt(Money v) { return v.format(); }
 
 private:
     int W() const { return m_p.W(); }

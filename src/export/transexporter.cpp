@@ -199,10 +199,10 @@ TransExporter::Result TransExporter::run(const ExportSelection &sel, const QStri
                 v.debitornummer = text(cDeb);
                 v.ekstrabontekst = text(cEkstra);
                 v.varenummer = text(cVnr);
-                v.kostpris = q.rawDouble(cKost);
-                v.salgspris = q.rawDouble(cSalg);
+                v.kostpris = ExportFormat::AmountOf(q.rawDouble(cKost));
+                v.salgspris = ExportFormat::AmountOf(q.rawDouble(cSalg));
                 v.antal = q.rawDouble(cAntal);
-                v.moms = q.rawDouble(cMoms);
+                v.moms = ExportFormat::AmountOf(q.rawDouble(cMoms));
                 v.betvej = text(cBetvej);
                 v.varetekst = text(cVtekst);
                 v.bonprintet = number(3, cPrintet);

@@ -2,6 +2,7 @@
 
 #include "appcontext.h"
 #include "errors.h"
+#include "exportformat.h"
 #include "focushighlight.h"
 #include "printerstate.h"
 #include "rawprinter.h"
@@ -135,7 +136,9 @@ ReportInput TfrmPrintSalesRep::ReadReport(AppContext &ctx)
         qint64 bonnr, id;
         int art;
         QString varenummer, varetekst, betvej;
-        double salgspris, kostpris, antal, moms;
+        Money salgspris, kostpris;
+        double antal;
+        Money moms;
     };
     std::vector<Line> lines;
     {
@@ -146,13 +149,13 @@ ReportInput TfrmPrintSalesRep::ReadReport(AppContext &ctx)
             if (l.rawIsNull(cId))
                 continue; // a head without lines
             const int art = int(l.rawInt(cArt));
-            Line x{l.rawInt(cBonnr), l.rawInt(cId), art, {}, {}, {}, l.rawDouble(cSalg), 0, 0, 0};
+            Line x{l.rawInt(cBonnr), l.rawInt(cId), art, {}, {}, {}, ExportFormat::AmountOf(l.rawDouble(cSalg)), {}, 0, {}};
             if (art == 0) {
                 x.varenummer = r.text(cVarenr);
                 x.varetekst = r.text(cTekst);
-                x.kostpris = l.rawDouble(cKost);
+                x.kostpris = ExportFormat::AmountOf(l.rawDouble(cKost));
                 x.antal = l.rawDouble(cAntal);
-                x.moms = l.rawDouble(cMoms);
+                x.moms = ExportFormat::AmountOf(l.rawDouble(cMoms));
             } else {
                 x.betvej = r.text(cBetvej);
             }

@@ -16,6 +16,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <cmath>
 
 namespace {
 // The sale screen with its own receipt printout, both wired to the unit as the program wires them.
@@ -63,6 +64,7 @@ private slots:
     void failingRegistrations();
     void unitNotReadyRefusesTheSale();
     void unitNotReadyAtTheRegistrationPrintsError();
+    void aTotalNoTillCanHaveIsNotSent();
     void lookupReprintIsARegisteredCopy();
     void conformanceCheck_data();
     void conformanceCheck();
@@ -87,6 +89,14 @@ void TestCleanCash::receiptArguments_data()
     QTest::newRow("VAT-free") << 100.0 << 0 << false << QStringList{"0", "100,00", "0,00", "25,00;0,00"};
     QTest::newRow("copy") << 1234.5 << 1 << true << QStringList{"1", "1234,50", "0,00", "25,00;246,90"};
     QTest::newRow("cancelled") << 10.0 << 2 << true << QStringList{"0", "10,00", "0,00", "25,00;2,00"};
+    // Where rounding could differ: the unit gets the strings it always got.
+    QTest::newRow("currency total with fractions of an øre") << 245.9589 << 0 << true
+                                                              << QStringList{"0", "245,96", "0,00", "25,00;49,19"};
+    QTest::newRow("half an øre of a return") << -2.675 << 0 << true << QStringList{"0", "-2,68", "2,68", "25,00;-0,54"};
+    QTest::newRow("VAT below an øre") << 0.03 << 0 << true << QStringList{"0", "0,03", "0,00", "25,00;0,01"};
+    QTest::newRow("VAT of a return below an øre") << -0.03 << 0 << true << QStringList{"0", "-0,03", "0,03", "25,00;-0,01"};
+    QTest::newRow("many lines' total") << 1234567.89 << 0 << true
+                                       << QStringList{"0", "1234567,89", "0,00", "25,00;246913,58"};
 }
 
 void TestCleanCash::receiptArguments()
@@ -95,7 +105,7 @@ void TestCleanCash::receiptArguments()
     QFETCH(int, kind);
     QFETCH(bool, medMoms);
     QFETCH(QStringList, want);
-    const auto r = CleanCashReceipt::Build(QDateTime(QDate(2026, 1, 2), QTime(7, 5, 59)), 42, kind, total, 25, medMoms);
+    const auto r = CleanCashReceipt::Build(QDateTime(QDate(2026, 1, 2), QTime(7, 5, 59)), 42, kind, *Money::fromKroner(total), 25, medMoms);
     QCOMPARE(r.dateTime, QString("202601020705"));
     QCOMPARE(r.receiptId, QString("42"));
     QCOMPARE((QStringList{QString::number(r.receiptType), r.receiptTotal, r.negativeTotal, r.vat1}), want);
@@ -380,6 +390,23 @@ void TestCleanCash::unitNotReadyAtTheRegistrationPrintsError()
     QCOMPARE(f.ccRows().last(), QString("255 0 CleanCash not ready - Fejl FEJL!   Resultcode: 1  CleanCash Closed"));
     QVERIFY(f.mem->jobs.value(0).bytes.contains("ControlCode:\r\nERROR!!!\r\n"));
     QCOMPARE(f.rows("Select * From BonTrans Where Art=99").size(), 1);
+}
+
+// A garbled total (not a number, beyond any amount) is told and logged, and never reaches the unit.
+void TestCleanCash::aTotalNoTillCanHaveIsNotSent()
+{
+    CCFixture f;
+    f.reg.Open();
+    for (double total : {std::nan(""), 1e300}) {
+        f.messages.clear();
+        QCOMPARE(f.reg.RegisterPrintout(7, 0, total, true), QString("ERROR!!!"));
+        QCOMPARE(f.messages, QStringList{"FEJL (2)!   Bon 7 har et ugyldigt beløb og sendes ikke"});
+    }
+    QVERIFY(f.journal().filter("StartReceipt").isEmpty());
+    QCOMPARE(f.ccRows().filter("255 ").size(), 2);
+    // The next receipt goes as ever.
+    QVERIFY(f.reg.RegisterPrintout(8, 0, 100, true) != "ERROR!!!");
+    QCOMPARE(f.journal().filter("SendReceipt").size(), 1);
 }
 
 void TestCleanCash::lookupReprintIsARegisteredCopy()

@@ -77,6 +77,7 @@ private slots:
     void fieldRules_data();
     void fieldRules();
     void lastAndReturMarking();
+    void amountsLeaveInWholeOere();
     void selectionConditionsAndDates();
     void nullColumnsAndCharacterSet();
 
@@ -144,7 +145,7 @@ void TestExport::fieldRules()
     r.debitornummer = deb;
     r.ekstrabontekst = ekstra;
     r.betvej = betvej;
-    r.salgspris = salg;
+    r.salgspris = ExportFormat::AmountOf(salg);
     r.antal = antal;
     r.bonprintet = "0";
     r.momsbon = "0";
@@ -161,6 +162,46 @@ void TestExport::fieldRules()
     for (const QString &w : want) {
         const int n = w.section('=', 0, 0).toInt();
         QCOMPARE(fields[n - 1], w.section('=', 1));
+    }
+}
+
+// Amount columns reach the file in whole øre. Every row but the marked ones gives the bytes the
+// file always had (amount × 100 rounded); an exact half øre now goes away from zero by its
+// decimal, where the binary product used to tip it either way.
+void TestExport::amountsLeaveInWholeOere()
+{
+    struct Case {
+        double kost, salg, antal, moms;
+        const char *fields; // 9-12
+    };
+    const Case cases[] = {
+        {10, 59.9, 2, 11.98, "1000;5990;200;1198"},
+        {0, -10.1, 0, 0, "0;-1010;0;0"},                   // money paid back
+        {-8, -22, -1, -4.4, "-800;-2200;-100;-440"},        // a return
+        {0, 245.9589, 0, 0, "0;24596;0;0"},                 // a currency at its rate, stored unrounded
+        {12.345, 19.99, 0.125, 3.998, "1235;1999;13;400"},  // VAT of one line, a quantity in thousandths
+        {0, -12.345, -1.5, -3.998, "0;-1235;-150;-400"},
+        {0.004, -0.004, 0, 0.333, "0;0;0;33"},              // below half an øre; no "-0"
+        {0, -0.005, 0, 0.015, "0;-1;0;2"},
+        {0, 1234567.891, 1, 246913.578, "0;123456789;100;24691358"},
+        {0, 0.285, 0, 1.005, "0;29;0;101"},                 // half an øre: was 28 and 100
+        {0, -0.285, 0, -1.005, "0;-29;0;-101"},             // was -28 and -100
+        {2.675, 0, 2.675, 0, "268;0;268;0"},
+    };
+    TestDb t;
+    auto dm = moduleWithCleanCash(t);
+    int bonnr = 1;
+    for (const Case &c : cases)
+        addTrans(*dm, kSaleTime, {0, bonnr++, "1", c.kost, c.salg, c.antal, c.moms, {}, "Vare"});
+    dm->trDefault.commit();
+    TransExporter ex(*dm);
+    const auto r = ex.run(ExportSelection{}, t.folder(), "7", "Ole");
+    QCOMPARE(r.message, QString("Posterne er eksporteret."));
+    const QList<QByteArray> lines = readAll(r.txtPath).split('\n');
+    QCOMPARE(lines.size(), int(std::size(cases)) + 2);
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        const QList<QByteArray> f = lines[i + 1].split(';');
+        QCOMPARE(f.mid(8, 4).join(';'), QByteArray(cases[i].fields));
     }
 }
 

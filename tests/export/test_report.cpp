@@ -18,6 +18,7 @@
 #include <QTest>
 
 namespace {
+Money kr(double v) { return *Money::fromKroner(v); }
 const QDateTime kT1(QDate(2026, 12, 18), QTime(10, 11, 12));
 const QDateTime kT2(QDate(2026, 12, 18), QTime(11, 0, 0));
 
@@ -88,6 +89,7 @@ private slots:
     void barCodesOnlyForTheFirstPrinterType();
 
     void reportReadsTheLinesOfEveryUnpostedReceipt();
+    void reportAddsTheLinesInWholeOere();
 
     void lookupListsReceiptsAndShowsTheSelectedOne();
     void lookupNumberFieldAndReprint();
@@ -103,26 +105,28 @@ void TestReport::lineLayouts()
     const SalesReportLayout l(p);
     QCOMPARE(l.AntalLine(2), "Antal:" + sp(33) + "2,00");
     QCOMPARE(l.AntalLine(2).size(), 43);
-    QCOMPARE(l.SalgsprisLine(5, 0), "Salgspris:  (0.00)" + sp(42 - 11 - 6 - 4) + "5,00");
-    QCOMPARE(l.SalgsprisLine(119.8, 2), "Salgspris:  (59,90)" + sp(42 - 11 - 7 - 6) + "119,80");
-    QCOMPARE(l.SalgsprisLine(1, 2).size(), 43);
-    QCOMPARE(SalesReportLayout::KostprisLine(1234.5), "Kostpris:" + sp(22 - 10) + "(1.234,50)");
-    QCOMPARE(SalesReportLayout::KostprisLine(0).size(), 31);
-    QCOMPARE(SalesReportLayout::MomsLine(-2.5), "Heraf Moms:" + sp(13) + "(-2,50)");
-    QCOMPARE(l.TotaltLine(-12).size(), 43);
+    QCOMPARE(l.SalgsprisLine(kr(5), 0), "Salgspris:  (0.00)" + sp(42 - 11 - 6 - 4) + "5,00");
+    QCOMPARE(l.SalgsprisLine(kr(119.8), 2), "Salgspris:  (59,90)" + sp(42 - 11 - 7 - 6) + "119,80");
+    QCOMPARE(l.SalgsprisLine(kr(1), 2).size(), 43);
+    QCOMPARE(SalesReportLayout::KostprisLine(kr(1234.5)), "Kostpris:" + sp(22 - 10) + "(1.234,50)");
+    QCOMPARE(SalesReportLayout::KostprisLine(Money()).size(), 31);
+    QCOMPARE(SalesReportLayout::MomsLine(kr(-2.5)), "Heraf Moms:" + sp(13) + "(-2,50)");
+    QCOMPARE(l.TotaltLine(kr(-12)).size(), 43);
     QCOMPARE(l.BonnrLine("17"), "Bonnr: " + sp(35) + "17");
     QCOMPARE(l.BonnrLine("17").size(), 44);
     QCOMPARE(l.DatoLine("18-12-2026 10:11:12").size(), 44);
     QCOMPARE(l.EkspedientLine("7").size(), 44);
-    QCOMPARE(l.PaymentLine("Kontant", 50), "Kontant" + sp(43 - 7 - 5) + "50,00");
-    QCOMPARE(l.PaymentLine("", 1), sp(43 - 4) + "1,00");
+    QCOMPARE(l.PaymentLine("Kontant", kr(50)), "Kontant" + sp(43 - 7 - 5) + "50,00");
+    QCOMPARE(l.PaymentLine("", kr(1)), sp(43 - 4) + "1,00");
     // Too long: cut rather than pushed past the paper.
     const QString longName(40, 'x');
-    QCOMPARE(l.PaymentLine(longName, 1234.5), longName + "1.");
+    QCOMPARE(l.PaymentLine(longName, kr(1234.5)), longName + "1.");
     // A name of W characters or more leaves no room for the amount at all.
-    QCOMPARE(l.PaymentLine(QString(42, 'x'), 5), QString(42, 'x'));
-    QCOMPARE(l.PaymentLine(QString(50, 'x'), 5), QString(50, 'x'));
-    QCOMPARE(l.SalgsprisLine(1e25, 1), "Salgspris:  (" + SalesReportLayout::fmt(1e25) + ")");
+    QCOMPARE(l.PaymentLine(QString(42, 'x'), kr(5)), QString(42, 'x'));
+    QCOMPARE(l.PaymentLine(QString(50, 'x'), kr(5)), QString(50, 'x'));
+    // The largest amount there is: the unit price fills the line and the total is cut.
+    const QString most = SalesReportLayout::fmt(kr(9e14));
+    QCOMPARE(l.SalgsprisLine(kr(9e14), 1), "Salgspris:  (" + most + ")" + most.left(42 - 11 - int(most.size()) - 2));
     QCOMPARE(l.EkspedientLine(QString(40, 'e')), "Ekspedient: " + QString(21, 'e'));
     QCOMPARE(l.DatoLine(QString(40, 'd')), "Dato:  " + QString(40, 'd'));
     QCOMPARE(l.BonnrLine(QString(40, '9')), "Bonnr: " + QString(26, '9'));
@@ -167,9 +171,9 @@ void TestReport::wholeReportBytes()
     sale.bonnr = "1";
     sale.dato = in.minDate;
     sale.ekspedient = "7";
-    sale.items << ReportItem{"1234", "Æble", 119.8, 20, 2, 23.96};
-    sale.payments << ReportPayment{"Kontant", 100} << ReportPayment{"Gavekort: 55", 50};
-    sale.changes << ReportPayment{"Kontant", -30.2};
+    sale.items << ReportItem{"1234", "Æble", kr(119.8), kr(20), 2, kr(23.96)};
+    sale.payments << ReportPayment{"Kontant", kr(100)} << ReportPayment{"Gavekort: 55", kr(50)};
+    sale.changes << ReportPayment{"Kontant", kr(-30.2)};
     ReportReceipt cancelled;
     cancelled.art = 255;
     cancelled.bonnr = "2";
@@ -446,20 +450,51 @@ void TestReport::reportReadsTheLinesOfEveryUnpostedReceipt()
     QCOMPARE(r2.items.size(), 2);
     QCOMPARE(r2.items[0].varetekst, QString("Første"));
     QCOMPARE(r2.items[0].varenummer, QString("21"));
-    QCOMPARE(r2.items[0].kostpris, 2.0);
-    QCOMPARE(r2.items[0].moms, 4.2);
+    QCOMPARE(r2.items[0].kostpris, kr(2));
+    QCOMPARE(r2.items[0].moms, kr(4.2));
     QCOMPARE(r2.items[1].varetekst, QString("Anden"));
     QCOMPARE(r2.items[1].antal, -1.0);
     QCOMPARE(r2.payments.size(), 1);
     QCOMPARE(r2.payments[0].betvej, QString("Dankort"));
     QCOMPARE(r2.changes.size(), 1);
-    QCOMPARE(r2.changes[0].salgspris, -1.0);
+    QCOMPARE(r2.changes[0].salgspris, kr(-1));
     QCOMPARE(r3.items.size(), 1);
-    QCOMPARE(r3.items[0].salgspris, 30.0);
+    QCOMPARE(r3.items[0].salgspris, kr(30));
     QCOMPARE(r3.payments.size(), 1);
     QCOMPARE(r3.payments[0].betvej, QString());
     QVERIFY(r3.changes.isEmpty());
     QVERIFY(r4.items.isEmpty() && r4.payments.isEmpty() && r4.changes.isEmpty());
+}
+
+// Each line's amounts are read in whole øre and the receipt's total and VAT are their sums:
+// three lines of 0,333 VAT make 0,99, as the export's three lines of 33 øre do.
+void TestReport::reportAddsTheLinesInWholeOere()
+{
+    ReportWorld w;
+    TDMOffline &dm = *w.dm;
+    addTrans(dm, kT2, {99, 7});
+    for (int i = 0; i < 3; ++i)
+        addTrans(dm, kT2, {0, 7, "1", 0.5, 1.665, 1, 0.333, {}, "Vare"});
+    addTrans(dm, kT2, {0, 7, "2", 0, -2.675, -1, -0.535, {}, "Retur"});
+    addTrans(dm, kT2, {16, 7, {}, 0, 2.32, 0, 0, "Kontant"});
+    dm.trDefault.commit();
+    const ReportInput in = TfrmPrintSalesRep::ReadReport(w.ctx);
+    dm.trDefault.commitIfActive();
+    QCOMPARE(in.receipts.size(), 1);
+    const ReportReceipt &r = in.receipts[0];
+    QCOMPARE(r.items.size(), 4);
+    QCOMPARE(r.items[0].salgspris, kr(1.67));
+    QCOMPARE(r.items[0].moms, kr(0.33));
+    QCOMPARE(r.items[3].salgspris, kr(-2.68));
+    QCOMPARE(r.items[3].moms, kr(-0.54));
+    const PrinterProfile p = epson();
+    const SalesReportLayout l(p);
+    BufferSink out, total, vat;
+    l.Print(in, out);
+    total.PrintText(l.TotaltLine(kr(2.33))); // 3 × 1,67 - 2,68
+    vat.PrintText(SalesReportLayout::MomsLine(kr(0.45))); // 3 × 0,33 - 0,54
+    QVERIFY2(out.bytes.contains(total.bytes + "\r\n"), out.bytes.constData());
+    QVERIFY2(out.bytes.contains(vat.bytes + "\r\n"), out.bytes.constData());
 }
 
 void TestReport::lookupListsReceiptsAndShowsTheSelectedOne()
