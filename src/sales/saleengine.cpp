@@ -21,6 +21,7 @@ bool SaleEngine::Aabn(bool *genoptaget)
     SaleState &s = m_store.state;
     RestModtaget = SumPris = BetaltIalt = Money();
     SumAntal = 0;
+    m_raekker.clear();
     ReturFraReturVej = false;
     IndtastningAfbrudt = false;
     LinieGodkendt = false;
@@ -219,6 +220,8 @@ SaleEngine::Billede SaleEngine::Beregn(bool nyLinie, int visteRaekker)
         && bon.Linier.last().Art == BonArt::Vare && visteRaekker == varer + 1;
     if (b.kunNyLinie) {
         b.raekker = {vareRaekke(bon.Linier.last()), TotalRaekke(SumAntal, SumPris)};
+        m_raekker.insert(m_raekker.size() - 2, b.raekker[0]);
+        m_raekker.last() = b.raekker[1];
         return b;
     }
     for (const BonLinie &l : bon.Linier)
@@ -234,7 +237,35 @@ SaleEngine::Billede SaleEngine::Beregn(bool nyLinie, int visteRaekker)
     }
     b.raekker.append(SaleRaekke{});
     b.raekker.append(TotalRaekke(SumAntal, SumPris));
+    m_raekker = b.raekker;
     return b;
+}
+
+QString SaleEngine::VarelinieId(int raekke) const
+{
+    if (raekke < 0 || raekke >= m_raekker.size() || m_raekker[raekke].kind != QLatin1String("1"))
+        return {};
+    return m_raekker[raekke].id;
+}
+
+int SaleEngine::AktuelRaekke(const QString &id) const
+{
+    int valgt = -1;
+    for (int r = 0; r < m_raekker.size(); ++r)
+        if (m_raekker[r].kind == QLatin1String("1")) {
+            valgt = r;
+            if (!id.isEmpty() && m_raekker[r].id == id)
+                break;
+        }
+    return valgt;
+}
+
+int SaleEngine::NaesteVarelinie(int fra, int retning) const
+{
+    for (int r = fra + retning; r >= 0 && r < m_raekker.size(); r += retning)
+        if (m_raekker[r].kind == QLatin1String("1"))
+            return r;
+    return -1;
 }
 
 std::optional<QString> SaleEngine::IValuta(Money kroner) const
@@ -367,17 +398,19 @@ SaleEngine::KortUdfald SaleEngine::KortBetaling(Money modtaget)
 
 // ---------------------------------------------------------------- menu and closing
 
-QString SaleEngine::SletLinie(const QString &kind, const QString &id)
+QString SaleEngine::SletLinie(int raekke)
 {
-    if (kind != QLatin1String("1"))
+    const QString id = VarelinieId(raekke);
+    if (id.isEmpty())
         return QStringLiteral("Du kan kun slette varelinier");
     m_store.SletBonLinie(QString::number(m_store.state.AktuelBonNr), id);
     return {};
 }
 
-QString SaleEngine::KanRetteLinie(const QString &kind, const QString &id) const
+QString SaleEngine::KanRetteLinie(int raekke) const
 {
-    if (kind != QLatin1String("1"))
+    const QString id = VarelinieId(raekke);
+    if (id.isEmpty())
         return QStringLiteral("Du kan kun redigere varelinier");
     // The line editor knows none of a gift card's checks (amount, card number, quantity).
     const std::optional<BonLinie> l = m_store.LaesBonLinie(m_store.state.AktuelBonNr, id.toInt());

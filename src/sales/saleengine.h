@@ -147,6 +147,12 @@ public:
     // Reads the receipt (or takes what the store knows of it) and sums it. `nyLinie`: a line was
     // just added; `visteVarer`: rows the grid shows now.
     Billede Beregn(bool nyLinie, int visteRaekker);
+    // The rows as last drawn. The current row is always an item line: after a redraw the line
+    // with this ID, or else the newest; the arrows step over everything else. -1: none.
+    const QVector<SaleRaekke> &Raekker() const { return m_raekker; }
+    QString VarelinieId(int raekke) const;
+    int AktuelRaekke(const QString &id) const;
+    int NaesteVarelinie(int fra, int retning) const;
     static SaleRaekke TotalRaekke(double antal, Money pris);
     // Paid minus the total, once paying has begun (negative: still to pay).
     Money Forskel() const { return BetaltIalt - SumPris; }
@@ -183,9 +189,9 @@ public:
     KortUdfald KortBetaling(Money modtaget);
 
     // --- menu and closing ---
-    // Deleting or editing the line of this row kind and ID: the refusal, or empty to go on.
-    QString SletLinie(const QString &kind, const QString &id);
-    QString KanRetteLinie(const QString &kind, const QString &id) const;
+    // Deleting or editing the line of this row: the refusal, or empty to go on.
+    QString SletLinie(int raekke);
+    QString KanRetteLinie(int raekke) const;
     void SaetMomsfri(bool momsfri);
     void SaetDebitor(const QString &nr);
     // Cancelling a started receipt, after the clerk confirmed: the cancelled row is written.
@@ -196,6 +202,7 @@ private:
     ReceiptStore &m_store;
     const SaleHooks &m_hooks;
     std::optional<UafsluttetBon> m_genoptag;
+    QVector<SaleRaekke> m_raekker;
     void besked(const QString &t) { if (prompts.besked) prompts.besked(t); }
     void info(const QString &a, const QString &b) { if (prompts.info) prompts.info(a, b); }
     bool spoerg(const QString &t) { return prompts.spoerg && prompts.spoerg(t); }

@@ -51,37 +51,6 @@ bool userLeaves(QFocusEvent *fe)
     }
 }
 
-// Item lines carry kind "1" in the hidden column 4, their ID in column 3.
-bool erVarelinie(const QTableWidget *g, int r)
-{
-    const QTableWidgetItem *it = r >= 0 ? g->item(r, 4) : nullptr;
-    return it && it->text() == QLatin1String("1");
-}
-
-// The row of the line with this ID, or else the last item line (the newest).
-void vaelgAktuelLinie(QTableWidget *g, const QString &id)
-{
-    int valgt = -1;
-    for (int r = 0; r < g->rowCount(); ++r)
-        if (erVarelinie(g, r)) {
-            valgt = r;
-            if (!id.isEmpty() && g->item(r, 3) && g->item(r, 3)->text() == id)
-                break;
-        }
-    if (valgt >= 0)
-        g->setCurrentCell(valgt, 0);
-}
-
-// The arrow keys move the current row from item line to item line.
-void flytAktuelLinie(QTableWidget *g, int retning)
-{
-    for (int r = g->currentRow() + retning; r >= 0 && r < g->rowCount(); r += retning)
-        if (erVarelinie(g, r)) {
-            g->setCurrentCell(r, 0);
-            return;
-        }
-}
-
 Money felt(const NumberEdit *e) { return Money::fromKroner(e->value()).value_or(Money()); }
 }
 
@@ -110,23 +79,37 @@ TsfrmSalg::TsfrmSalg(AppContext &ctx, ReceiptStore &store, QWidget *parent)
     setWindowTitle(QStringLiteral("Salg"));
     resize(1000, 600);
 
-    const auto mkLabel = [this](const char *name, const QString &text = {}) {
-        auto *l = new QLabel(text, this);
-        l->setObjectName(QString::fromLatin1(name));
-        return l;
+    const auto named = [](auto *w, const char *name) {
+        w->setObjectName(QString::fromLatin1(name));
+        return w;
     };
-    const auto mkNum = [this](const char *name) {
-        auto *e = new NumberEdit(this, 2);
-        e->setObjectName(QString::fromLatin1(name));
-        e->setMaxLength(14);
+    const auto mkLabel = [&](const char *name, const QString &text = {}) { return named(new QLabel(text, this), name); };
+    const auto mkEdit = [&](const char *name, int len, const QString &text = {}) {
+        auto *e = named(new QLineEdit(text, this), name);
+        e->setMaxLength(len);
         return e;
+    };
+    const auto mkNum = [&](const char *name, bool visning = false) {
+        auto *e = named(new NumberEdit(this, 2), name);
+        e->setMaxLength(14);
+        if (visning) {
+            e->setReadOnly(true);
+            e->setFocusPolicy(Qt::NoFocus);
+        }
+        return e;
+    };
+    const auto mkMemo = [&](const char *name, int hoejde) {
+        auto *m = named(new QPlainTextEdit(this), name);
+        m->setReadOnly(true);
+        m->setFocusPolicy(Qt::NoFocus);
+        m->setMaximumHeight(hoejde);
+        return m;
     };
 
     // Receipt panel.
     lblbonnr = mkLabel("lblbonnr", kIkkeStartet);
     lbleksptyp2 = mkLabel("lbleksptyp2", EkspeditionstypeTekst(Ekspeditionstype::Normal));
-    GrBonDetail = new QTableWidget(0, 5, this);
-    GrBonDetail->setObjectName(QStringLiteral("GrBonDetail"));
+    GrBonDetail = named(new QTableWidget(0, 5, this), "GrBonDetail");
     GrBonDetail->setHorizontalHeaderLabels({QStringLiteral("Varetekst"), QStringLiteral("Antal"),
                                             QStringLiteral("Pris"), QStringLiteral("ID"), QStringLiteral("Type")});
     GrBonDetail->setColumnHidden(3, true);
@@ -137,90 +120,82 @@ TsfrmSalg::TsfrmSalg(AppContext &ctx, ReceiptStore &store, QWidget *parent)
     GrBonDetail->verticalHeader()->setVisible(false);
     GrBonDetail->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     GrBonDetail->setFocusPolicy(Qt::ClickFocus);
-    Memo1 = new QPlainTextEdit(this);
-    Memo1->setObjectName(QStringLiteral("Memo1"));
-    Memo1->setReadOnly(true);
-    Memo1->setFocusPolicy(Qt::NoFocus);
-    Memo1->setMaximumHeight(80);
+    Memo1 = mkMemo("Memo1", 80);
     lbltotal = mkLabel("lbltotal", QStringLiteral("0,00"));
     lbltotal->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
     // Entry panel.
-    edtVarenr = new QLineEdit(this);
-    edtVarenr->setObjectName(QStringLiteral("edtVarenr"));
-    edtVarenr->setMaxLength(25);
-    edVaretekst = new QLineEdit(this);
-    edVaretekst->setObjectName(QStringLiteral("edVaretekst"));
-    edVaretekst->setMaxLength(40);
+    edtVarenr = mkEdit("edtVarenr", 25);
+    edVaretekst = mkEdit("edVaretekst", 40);
     edtKostPris = mkNum("edtKostPris");
     edtStkPris = mkNum("edtStkPris");
-    edtAntal = new QLineEdit(QStringLiteral("0"), this);
-    edtAntal->setObjectName(QStringLiteral("edtAntal"));
-    edtAntal->setMaxLength(14);
+    edtAntal = mkEdit("edtAntal", 14, QStringLiteral("0"));
     edtAntal->setAlignment(Qt::AlignRight);
 
     // Totals panel.
     debcap = mkLabel("debcap");
     eksplabel = mkLabel("eksplabel");
-    edtBelob = mkNum("edtBelob");
-    edtBelob->setReadOnly(true);
-    edtBelob->setFocusPolicy(Qt::NoFocus);
+    edtBelob = mkNum("edtBelob", true);
     edtModtaget = mkNum("edtModtaget");
-    edtTilbage = mkNum("edtTilbage");
-    edtTilbage->setReadOnly(true);
-    edtTilbage->setFocusPolicy(Qt::NoFocus);
+    edtTilbage = mkNum("edtTilbage", true);
     lblValuta = mkLabel("lblValuta");
     lblValBelob = mkLabel("lblValBelob");
     lblValModtaget = mkLabel("lblValModtaget");
     lblValuta2 = mkLabel("lblValuta2");
     lblValTilbage = mkLabel("lblValTilbage");
-    mmoPointInfo = new QPlainTextEdit(this);
-    mmoPointInfo->setObjectName(QStringLiteral("mmoPointInfo"));
-    mmoPointInfo->setReadOnly(true);
-    mmoPointInfo->setFocusPolicy(Qt::NoFocus);
+    mmoPointInfo = mkMemo("mmoPointInfo", 70);
     mmoPointInfo->setPlainText(QStringLiteral("Der kan kun betales med \nkreditkort på hele \nrestbeløbet."));
-    mmoPointInfo->setMaximumHeight(70);
     mmoPointInfo->hide();
-    btnAnnulerEksp = new QPushButton(QStringLiteral("&Annuller Ekspedition"), this);
-    btnAnnulerEksp->setObjectName(QStringLiteral("btnAnnulerEksp"));
+    btnAnnulerEksp = named(new QPushButton(QStringLiteral("&Annuller Ekspedition"), this), "btnAnnulerEksp");
     btnAnnulerEksp->setAutoDefault(false);
     btnAnnulerEksp->setFocusPolicy(Qt::NoFocus);
-    CloseTimer = new QTimer(this);
-    CloseTimer->setObjectName(QStringLiteral("CloseTimer"));
+    CloseTimer = named(new QTimer(this), "CloseTimer");
     CloseTimer->setInterval(1000);
     CloseTimer->setSingleShot(true);
 
-    // Menu.
+    // Menu. A failing action is shown and the sale goes on.
     auto *bar = new QMenuBar(this);
-    mnuDiverse = bar->addMenu(QStringLiteral("&Diverse"));
-    mnuDiverse->setObjectName(QStringLiteral("mnuDiverse"));
-    const auto mkAct = [this](QMenu *m, const char *name, const QString &text, const QKeySequence &ks) {
+    const auto mkAct = [this](QMenu *m, const char *name, const QString &text, const QKeySequence &ks,
+                              std::function<void()> fn) {
         QAction *a = m->addAction(text);
         a->setObjectName(QString::fromLatin1(name));
         if (!ks.isEmpty())
             a->setShortcut(ks);
         a->setShortcutContext(Qt::WindowShortcut);
         addAction(a);
+        connect(a, &QAction::triggered, this, [this, fn] { salesui::VisFejl(this, fn); });
         return a;
     };
+    mnuDiverse = named(bar->addMenu(QStringLiteral("&Diverse")), "mnuDiverse");
     actSletLinie = mkAct(mnuDiverse, "actSletLinie", QStringLiteral("&Slet Aktuel Linie"),
-                         QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_S));
-    actRetLinie = mkAct(mnuDiverse, "actRetLinie", QStringLiteral("&Ret Antal/Priser"), QKeySequence(Qt::CTRL | Qt::Key_P));
+                         QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_S), [this] { SletLinie(); });
+    actRetLinie = mkAct(mnuDiverse, "actRetLinie", QStringLiteral("&Ret Antal/Priser"), QKeySequence(Qt::CTRL | Qt::Key_P),
+                        [this] { RetLinie(); });
     actEkstraBontext = mkAct(mnuDiverse, "actEkstraBontext", QStringLiteral("Ekstra Bontext"),
-                             QKeySequence(Qt::CTRL | Qt::Key_T));
+                             QKeySequence(Qt::CTRL | Qt::Key_T), [this] { EkstraBontekst(); });
     actMomsfri = mkAct(mnuDiverse, "actMomsfri", QStringLiteral("&Momsfri Ekspedition"),
-                       QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_M));
+                       QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_M), [this] { MomsfriSkift(); });
     actMomsfri->setCheckable(true);
-    actDebitor = mkAct(mnuDiverse, "actDebitor", QStringLiteral("&Angiv Debitor"), QKeySequence(Qt::CTRL | Qt::Key_D));
-    actPengeskuffe = mkAct(mnuDiverse, "actPengeskuffe", QStringLiteral("&Åben Pengeskuffe"),
-                           QKeySequence(Qt::CTRL | Qt::Key_A));
-    actAfslut = mkAct(mnuDiverse, "actAfslut", QStringLiteral("&Afslut"), QKeySequence(Qt::CTRL | Qt::Key_X));
-    mnuGavekort = bar->addMenu(QStringLiteral("Gavekort"));
-    mnuGavekort->setObjectName(QStringLiteral("mnuGavekort"));
-    actUdstedEGV = mkAct(mnuGavekort, "actUdstedEGV", QStringLiteral("Udsted elektronisk gavekort"), {});
-    actOverfoerEGV = mkAct(mnuGavekort, "actOverfoerEGV", QStringLiteral("Overfør beløb til elektronisk gavekort"), {});
-    actUdstedKolvaniEGV = mkAct(mnuGavekort, "actUdstedKolvaniEGV", QStringLiteral("Udsted Kolvani Elektronisk gavekort"), {});
-    actUdstedAlmGavekort = mkAct(mnuGavekort, "actUdstedAlmGavekort", QStringLiteral("Udsted almindeligt gavekort"), {});
+    actDebitor = mkAct(mnuDiverse, "actDebitor", QStringLiteral("&Angiv Debitor"), QKeySequence(Qt::CTRL | Qt::Key_D),
+                       [this] { AngivDebitor(); });
+    actPengeskuffe = mkAct(mnuDiverse, "actPengeskuffe", QStringLiteral("&Åben Pengeskuffe"), QKeySequence(Qt::CTRL | Qt::Key_A),
+                           [this] { OpenCashDrawer(m_ctx, m_store.state.EkspNr, m_store.state.EkspNavn, this); });
+    actAfslut = mkAct(mnuDiverse, "actAfslut", QStringLiteral("&Afslut"), QKeySequence(Qt::CTRL | Qt::Key_X), [this] { reject(); });
+    mnuGavekort = named(bar->addMenu(QStringLiteral("Gavekort")), "mnuGavekort");
+    const auto gavekort = [&](const char *name, const QString &text, Ekspeditionstype t) {
+        return mkAct(mnuGavekort, name, text, {}, [this, t] {
+            if (hooks.StartGavekortSalg)
+                hooks.StartGavekortSalg(*this, static_cast<int>(t));
+        });
+    };
+    actUdstedEGV = gavekort("actUdstedEGV", QStringLiteral("Udsted elektronisk gavekort"),
+                            Ekspeditionstype::UdstedElektroniskGavekort);
+    actOverfoerEGV = gavekort("actOverfoerEGV", QStringLiteral("Overfør beløb til elektronisk gavekort"),
+                              Ekspeditionstype::OverfoerElektroniskGavekort);
+    actUdstedKolvaniEGV = gavekort("actUdstedKolvaniEGV", QStringLiteral("Udsted Kolvani Elektronisk gavekort"),
+                                   Ekspeditionstype::UdstedKolvaniElektronisk);
+    actUdstedAlmGavekort = gavekort("actUdstedAlmGavekort", QStringLiteral("Udsted almindeligt gavekort"),
+                                    Ekspeditionstype::UdstedKolvaniAlmindeligt);
     actUdstedAlmGavekort->setVisible(false); // never offered to the clerk
 
     // Layout: receipt panel, entry panel, totals panel.
@@ -236,28 +211,24 @@ TsfrmSalg::TsfrmSalg(AppContext &ctx, ReceiptStore &store, QWidget *parent)
     left->addWidget(Memo1);
     left->addWidget(lbltotal);
     root->addLayout(left, 3);
-
-    auto *mid = new QGridLayout;
-    const auto addRow = [&](QGridLayout *g, int r, const QString &label, QWidget *w) {
-        auto *l = new QLabel(label, this);
-        l->setBuddy(w);
-        g->addWidget(l, r, 0);
-        g->addWidget(w, r, 1);
+    const auto felter = [&](const QList<std::pair<QString, QWidget *>> &raekker) {
+        auto *g = new QGridLayout;
+        for (int r = 0; r < raekker.size(); ++r) {
+            auto *l = new QLabel(raekker[r].first, this);
+            l->setBuddy(raekker[r].second);
+            g->addWidget(l, r, 0);
+            g->addWidget(raekker[r].second, r, 1);
+        }
+        return g;
     };
-    addRow(mid, 0, QStringLiteral("Varenr"), edtVarenr);
-    addRow(mid, 1, QStringLiteral("Varetekst"), edVaretekst);
-    addRow(mid, 2, QStringLiteral("Kode"), edtKostPris);
-    addRow(mid, 3, QStringLiteral("Stkpris"), edtStkPris);
-    addRow(mid, 4, QStringLiteral("Antal"), edtAntal);
+    auto *mid = felter({{QStringLiteral("Varenr"), edtVarenr}, {QStringLiteral("Varetekst"), edVaretekst},
+                        {QStringLiteral("Kode"), edtKostPris}, {QStringLiteral("Stkpris"), edtStkPris},
+                        {QStringLiteral("Antal"), edtAntal}});
     mid->setRowStretch(5, 1);
     root->addLayout(mid, 2);
-
-    auto *right = new QGridLayout;
-    addRow(right, 0, QStringLiteral("Ekspedient"), eksplabel);
-    addRow(right, 1, QStringLiteral("Debitor"), debcap);
-    addRow(right, 2, QStringLiteral("Beløb"), edtBelob);
-    addRow(right, 3, QStringLiteral("Modtaget"), edtModtaget);
-    addRow(right, 4, QStringLiteral("Tilbage"), edtTilbage);
+    auto *right = felter({{QStringLiteral("Ekspedient"), eksplabel}, {QStringLiteral("Debitor"), debcap},
+                          {QStringLiteral("Beløb"), edtBelob}, {QStringLiteral("Modtaget"), edtModtaget},
+                          {QStringLiteral("Tilbage"), edtTilbage}});
     right->addWidget(lblValuta, 5, 0);
     right->addWidget(lblValBelob, 5, 1);
     right->addWidget(lblValModtaget, 6, 1);
@@ -268,45 +239,19 @@ TsfrmSalg::TsfrmSalg(AppContext &ctx, ReceiptStore &store, QWidget *parent)
     right->addWidget(btnAnnulerEksp, 10, 0, 1, 2);
     root->addLayout(right, 2);
 
-    setTabOrder(edtVarenr, edVaretekst);
-    setTabOrder(edVaretekst, edtKostPris);
-    setTabOrder(edtKostPris, edtStkPris);
-    setTabOrder(edtStkPris, edtAntal);
-    setTabOrder(edtAntal, edtModtaget);
-
+    const QList<QWidget *> raekkefoelge = {edtVarenr, edVaretekst, edtKostPris, edtStkPris, edtAntal, edtModtaget};
+    for (int i = 1; i < raekkefoelge.size(); ++i)
+        setTabOrder(raekkefoelge[i - 1], raekkefoelge[i]);
     FocusHighlighter::install(this);
-    for (QWidget *w : {static_cast<QWidget *>(edtVarenr), static_cast<QWidget *>(edVaretekst),
-                       static_cast<QWidget *>(edtKostPris), static_cast<QWidget *>(edtStkPris),
-                       static_cast<QWidget *>(edtAntal), static_cast<QWidget *>(edtModtaget)})
+    for (QWidget *w : raekkefoelge)
         w->installEventFilter(this);
 
-    const auto guarded = [this](auto fn) {
-        return [this, fn] { salesui::VisFejl(this, fn); };
-    };
     connect(btnAnnulerEksp, &QPushButton::clicked, this, [this] { reject(); });
     connect(CloseTimer, &QTimer::timeout, this, [this] {
         d->lukker = true;
         done(2);
     });
     connect(edtModtaget, &QLineEdit::textEdited, this, [this] { visTilbageUnderIndtastning(); });
-    connect(actSletLinie, &QAction::triggered, this, guarded([this] { SletLinie(); }));
-    connect(actRetLinie, &QAction::triggered, this, guarded([this] { RetLinie(); }));
-    connect(actEkstraBontext, &QAction::triggered, this, guarded([this] { EkstraBontekst(); }));
-    connect(actMomsfri, &QAction::triggered, this, guarded([this] { MomsfriSkift(); }));
-    connect(actDebitor, &QAction::triggered, this, guarded([this] { AngivDebitor(); }));
-    connect(actPengeskuffe, &QAction::triggered, this,
-            [this] { OpenCashDrawer(m_ctx, m_store.state.EkspNr, m_store.state.EkspNavn, this); });
-    connect(actAfslut, &QAction::triggered, this, [this] { reject(); });
-    const auto gavekort = [this](Ekspeditionstype t) {
-        return [this, t] {
-            if (hooks.StartGavekortSalg)
-                salesui::VisFejl(this, [&] { hooks.StartGavekortSalg(*this, static_cast<int>(t)); });
-        };
-    };
-    connect(actUdstedEGV, &QAction::triggered, this, gavekort(Ekspeditionstype::UdstedElektroniskGavekort));
-    connect(actOverfoerEGV, &QAction::triggered, this, gavekort(Ekspeditionstype::OverfoerElektroniskGavekort));
-    connect(actUdstedKolvaniEGV, &QAction::triggered, this, gavekort(Ekspeditionstype::UdstedKolvaniElektronisk));
-    connect(actUdstedAlmGavekort, &QAction::triggered, this, gavekort(Ekspeditionstype::UdstedKolvaniAlmindeligt));
 
     SalePrompts &p = m_engine->prompts;
     p.besked = [this](const QString &t) { salesui::VisBesked(this, t); };
@@ -534,7 +479,9 @@ bool TsfrmSalg::feltHaendelse(QObject *o, QEvent *e)
         // Between lines, the arrows choose the line that Ctrl+P and Shift+Ctrl+S act on.
         if (o == edtVarenr && (ke->key() == Qt::Key_Up || ke->key() == Qt::Key_Down)
             && !(ke->modifiers() & ~Qt::KeypadModifier)) {
-            flytAktuelLinie(GrBonDetail, ke->key() == Qt::Key_Up ? -1 : 1);
+            const int r = m_engine->NaesteVarelinie(GrBonDetail->currentRow(), ke->key() == Qt::Key_Up ? -1 : 1);
+            if (r >= 0)
+                GrBonDetail->setCurrentCell(r, 0);
             return true;
         }
         if (!isEnter(ke) || ke->modifiers() & ~Qt::KeypadModifier)
@@ -738,9 +685,7 @@ void TsfrmSalg::OpdaterBon(int mode)
         VisMenuer();
         // The current line stays current over the redraw (a new line takes its place), so
         // that the keyboard alone can edit and delete lines.
-        const int aktuel = GrBonDetail->currentRow();
-        const QString aktuelId =
-            !d->nyLinie && erVarelinie(GrBonDetail, aktuel) ? GrBonDetail->item(aktuel, 3)->text() : QString();
+        const QString aktuelId = d->nyLinie ? QString() : m_engine->VarelinieId(GrBonDetail->currentRow());
         const bool nyLinie = d->nyLinie;
         d->nyLinie = false;
         const SaleEngine::Billede b = m_engine->Beregn(nyLinie, GrBonDetail->rowCount());
@@ -766,7 +711,8 @@ void TsfrmSalg::OpdaterBon(int mode)
             for (int r = 0; r < b.raekker.size(); ++r)
                 setRow(r, b.raekker[r]);
         }
-        vaelgAktuelLinie(GrBonDetail, aktuelId);
+        if (const int r = m_engine->AktuelRaekke(aktuelId); r >= 0)
+            GrBonDetail->setCurrentCell(r, 0);
         lbltotal->setText(salgformat::Grid(SumPris.kroner()));
         edtBelob->setValue(SumPris.kroner());
         if (const std::optional<QString> v = m_engine->IValuta(SumPris))
@@ -919,20 +865,11 @@ void TsfrmSalg::KortBetaling()
 
 // ---------------------------------------------------------------- menu actions
 
-QString TsfrmSalg::valgtRaekke(int kolonne) const
-{
-    const int r = GrBonDetail->currentRow();
-    if (r < 0)
-        return {};
-    const QTableWidgetItem *it = GrBonDetail->item(r, kolonne);
-    return it ? it->text() : QString();
-}
-
 void TsfrmSalg::SletLinie()
 {
     if (!m_store.state.HarVarelinier)
         return;
-    const QString nej = m_engine->SletLinie(valgtRaekke(4), valgtRaekke(3));
+    const QString nej = m_engine->SletLinie(GrBonDetail->currentRow());
     if (!nej.isEmpty())
         salesui::VisBesked(this, nej);
     OpdaterBon(1);
@@ -942,13 +879,13 @@ void TsfrmSalg::RetLinie()
 {
     if (!m_store.state.HarVarelinier)
         return;
-    const QString nej = m_engine->KanRetteLinie(valgtRaekke(4), valgtRaekke(3));
+    const QString nej = m_engine->KanRetteLinie(GrBonDetail->currentRow());
     if (!nej.isEmpty()) {
         salesui::VisBesked(this, nej);
     } else {
         TfrmEditBonlinie dlg(m_store, this);
         dlg.Bonnr = m_store.state.AktuelBonNr;
-        dlg.LinieNr = valgtRaekke(3);
+        dlg.LinieNr = m_engine->VarelinieId(GrBonDetail->currentRow());
         if (dlg.LoadLine())
             dlg.exec();
     }

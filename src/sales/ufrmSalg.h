@@ -137,7 +137,6 @@ private:
     void visFelt(SaleFelt f, bool marker);
     void tilModtaget(Qt::FocusReason grund);
     void udskriv(int udskrivType);
-    QString valgtRaekke(int kolonne) const;
 
     struct Impl;
     std::unique_ptr<Impl> d;
