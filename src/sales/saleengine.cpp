@@ -17,6 +17,7 @@ SaleEngine::SaleEngine(AppContext &ctx, ReceiptStore &store, const SaleHooks &ho
 bool SaleEngine::Aabn(bool *genoptaget)
 {
     AfventerRegistrering = false;
+    m_betvejAfbrudt = false;
     m_store.NulstilSalg();
     SaleState &s = m_store.state;
     RestModtaget = SumPris = BetaltIalt = Money();
@@ -299,6 +300,104 @@ SaleEngine::ModtagetTrin SaleEngine::ModtagetEnter(bool tomt, Money modtaget)
         return ModtagetTrin::Betal;
     NulTotalTjek();
     return ModtagetTrin::Opdater;
+}
+
+bool SaleEngine::Betalingsstatus(int mode)
+{
+    SaleState &s = m_store.state;
+    ReturFraReturVej = false;
+    if (!s.BetalingFindes)
+        return true;
+    const Money forskel = Forskel();
+    if (skaerm.visTilbage)
+        skaerm.visTilbage(forskel);
+    if (forskel < Money()) {
+        RestModtaget = -forskel;
+        modtagetFelt(RestModtaget, RestModtaget > Money(), RestModtaget > Money());
+        return true;
+    }
+    if (forskel > Money()) {
+        const BetvejUdfald b = skaerm.betvej ? skaerm.betvej(forskel) : BetvejUdfald{};
+        m_betvejAfbrudt = b.afbrudt;
+        if (b.kort)
+            Kort();
+        if (!aaben())
+            return false;
+        // The amount received is booked: back in the sale, it must not be booked again.
+        if (ReturFraReturVej)
+            kald(skaerm.rydModtaget);
+    }
+    if (mode == 2 && !m_betvejAfbrudt && !ReturFraReturVej)
+        afslut();
+    if (ReturFraReturVej || AfventerRegistrering)
+        return true;
+    if (s.Type == Ekspeditionstype::UdstedElektroniskGavekort)
+        kald(skaerm.efterGavekort);
+    if (!s.BonStartet) {
+        kald(skaerm.luk);
+        return false;
+    }
+    kald(skaerm.spoergLuk);
+    return synlig();
+}
+
+void SaleEngine::afslut()
+{
+    if (skaerm.udskriv)
+        skaerm.udskriv(0);
+    kald(skaerm.pengeskuffe);
+    if (Dobbeltbon() && skaerm.udskriv)
+        skaerm.udskriv(1);
+    Registrer();
+}
+
+void SaleEngine::Modtaget(bool tomt, Money modtaget)
+{
+    switch (ModtagetEnter(tomt, modtaget)) {
+    case ModtagetTrin::Registreret:
+        kald(skaerm.luk);
+        return;
+    case ModtagetTrin::Afventer:
+        return;
+    case ModtagetTrin::Genudfyld:
+        modtagetFelt(RestModtaget, false, false);
+        return;
+    case ModtagetTrin::TilVarenr:
+        kald(skaerm.tilVarenr);
+        return;
+    case ModtagetTrin::Betal: {
+        const BetvejUdfald b = skaerm.betvej ? skaerm.betvej(std::nullopt) : BetvejUdfald{};
+        m_betvejAfbrudt = b.afbrudt;
+        if (b.resultat == 2) {
+            kald(skaerm.spoergLuk);
+            if (!synlig())
+                return;
+        }
+        if (b.kort)
+            Kort();
+        if (!synlig())
+            return;
+        NulTotalTjek();
+        break;
+    }
+    case ModtagetTrin::Opdater:
+        break;
+    }
+    if (skaerm.opdater)
+        skaerm.opdater(2);
+    if (aaben())
+        modtagetFelt(std::nullopt, true, true);
+}
+
+void SaleEngine::Kort()
+{
+    const KortUdfald u = KortBetaling(skaerm.modtagetFelt ? skaerm.modtagetFelt() : Money());
+    if (u.modtaget)
+        modtagetFelt(u.modtaget, false, false);
+    if (u.opdater && skaerm.opdater)
+        skaerm.opdater(2);
+    if (synlig() && (u.fokus || u.marker))
+        modtagetFelt(std::nullopt, u.fokus, u.marker);
 }
 
 void SaleEngine::NulTotalTjek()

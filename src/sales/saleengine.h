@@ -65,6 +65,34 @@ struct SalePrompts {
     std::function<bool(const QString &, const QString &)> bekraeft;       // caption, question
 };
 
+// What the payment dialog did: its result (2: the clerk wants out of the sale), whether it
+// was broken off, and whether a card terminal is to take the amount.
+struct BetvejUdfald {
+    int resultat = 0;
+    bool afbrudt = false;
+    bool kort = false;
+};
+
+// The screen as the engine drives it through paying and closing.
+struct SaleSkaerm {
+    // The payment dialog: giving `retur` back, or (nullopt) taking a payment.
+    std::function<BetvejUdfald(std::optional<Money> retur)> betvej;
+    std::function<void(int udskrivType)> udskriv;   // 0 receipt, 1 copy
+    std::function<void()> pengeskuffe;
+    std::function<void()> efterGavekort;            // an electronic gift card was issued
+    std::function<void(int mode)> opdater;          // redraw the receipt, then its payment state
+    std::function<void()> luk;                      // the sale is over
+    std::function<void()> spoergLuk;                // close, asking whether to cancel
+    std::function<bool()> synlig;                   // the screen is still shown
+    std::function<bool()> lukker;                   // its close has been decided
+    std::function<void(Money)> visTilbage;
+    std::function<Money()> modtagetFelt;            // the amount in the received field
+    // The received field: a new amount, the focus, its text selected.
+    std::function<void(std::optional<Money>, bool fokus, bool marker)> modtaget;
+    std::function<void()> rydModtaget;
+    std::function<void()> tilVarenr;
+};
+
 // The entry fields of a line as the clerk left them.
 struct LinieIndtastning {
     QString varenr;       // as typed (the booked item number keeps its spaces)
@@ -87,6 +115,7 @@ public:
     SaleEngine(AppContext &ctx, ReceiptStore &store, const SaleHooks &hooks);
 
     SalePrompts prompts;
+    SaleSkaerm skaerm;
     // The Kolvani gift card number check of the screen (its hook needs the screen).
     std::function<bool()> kolvaniKortTjek;
 
@@ -163,6 +192,14 @@ public:
     Money TilbageUnderIndtastning(Money modtaget) const { return BetaltIalt + modtaget - SumPris; }
 
     // --- paying ---
+    // After a redraw: change and finishing when paid in full, the rest to receive when not.
+    // False when the screen was closed or left meanwhile.
+    bool Betalingsstatus(int mode);
+    // Enter in the received field, run to its end through the screen.
+    void Modtaget(bool tomt, Money modtaget);
+    // The card terminal takes the amount in the received field.
+    void Kort();
+
     enum class ModtagetTrin {
         Registreret,   // the retried registration went through: close
         Afventer,      // it failed again
@@ -202,6 +239,20 @@ private:
     ReceiptStore &m_store;
     const SaleHooks &m_hooks;
     std::optional<UafsluttetBon> m_genoptag;
+    bool m_betvejAfbrudt = false;
+    void afslut();
+    bool synlig() const { return skaerm.synlig && skaerm.synlig(); }
+    bool aaben() const { return synlig() && !(skaerm.lukker && skaerm.lukker()); }
+    void modtagetFelt(std::optional<Money> v, bool fokus, bool marker)
+    {
+        if (skaerm.modtaget)
+            skaerm.modtaget(v, fokus, marker);
+    }
+    static void kald(const std::function<void()> &f)
+    {
+        if (f)
+            f();
+    }
     QVector<SaleRaekke> m_raekker;
     void besked(const QString &t) { if (prompts.besked) prompts.besked(t); }
     void info(const QString &a, const QString &b) { if (prompts.info) prompts.info(a, b); }

@@ -60,7 +60,6 @@ struct TsfrmSalg::Impl {
     std::unique_ptr<TfrmGetVariants> ownGetVariants;
     std::unique_ptr<TfrmExtraBontext> ownExtraBontext;
     std::unique_ptr<TfrmBekreft2> ownBekreft2;
-    bool betvejAfbrudt = false;
     bool lukker = false;               // the close has been decided
     bool springTekstTjek = false;      // leaving the text field backwards
     bool prisTjekIgang = false;
@@ -253,6 +252,43 @@ TsfrmSalg::TsfrmSalg(AppContext &ctx, ReceiptStore &store, QWidget *parent)
     });
     connect(edtModtaget, &QLineEdit::textEdited, this, [this] { visTilbageUnderIndtastning(); });
 
+    SaleSkaerm &sk = m_engine->skaerm;
+    sk.betvej = [this](std::optional<Money> retur) {
+        TfrmBetvej &bv = betvej();
+        if (retur)
+            bv.VisSomRetur(retur->kroner());
+        else
+            bv.VisSomBetaling();
+        const int r = bv.exec();
+        VisEkspeditionstype();
+        return BetvejUdfald{r, bv.BetvejAfbrudt, bv.DoDKTrans};
+    };
+    sk.udskriv = [this](int type) { udskriv(type); };
+    sk.pengeskuffe = [this] { OpenCashDrawer(m_ctx, m_store.state.EkspNr, m_store.state.EkspNavn, this); };
+    sk.efterGavekort = [this] {
+        if (hooks.GavekortPaamindelse)
+            hooks.GavekortPaamindelse(*this);
+    };
+    sk.opdater = [this](int mode) { OpdaterBon(mode); };
+    sk.luk = [this] {
+        d->lukker = true;
+        done(1);
+    };
+    sk.spoergLuk = [this] { close(); };
+    sk.synlig = [this] { return isVisible(); };
+    sk.lukker = [this] { return d->lukker; };
+    sk.visTilbage = [this](Money m) { edtTilbage->setValue(m.kroner()); };
+    sk.modtagetFelt = [this] { return felt(edtModtaget); };
+    sk.modtaget = [this](std::optional<Money> v, bool fokus, bool marker) {
+        if (v)
+            edtModtaget->setValue(v->kroner());
+        if (fokus)
+            edtModtaget->setFocus();
+        if (marker)
+            edtModtaget->selectAll();
+    };
+    sk.rydModtaget = [this] { edtModtaget->clear(); };
+    sk.tilVarenr = [this] { edtVarenr->setFocus(); };
     SalePrompts &p = m_engine->prompts;
     p.besked = [this](const QString &t) { salesui::VisBesked(this, t); };
     p.info = [this](const QString &a, const QString &b) { infoOK(a, b); };
@@ -348,7 +384,6 @@ void TsfrmSalg::showEvent(QShowEvent *e)
 void TsfrmSalg::FormShow()
 {
     d->lukker = false;
-    d->betvejAfbrudt = false;
     bool genoptaget = false;
     const bool aktiv = m_engine->Aabn(&genoptaget);
     SaleState &s = m_store.state;
@@ -717,49 +752,9 @@ void TsfrmSalg::OpdaterBon(int mode)
         edtBelob->setValue(SumPris.kroner());
         if (const std::optional<QString> v = m_engine->IValuta(SumPris))
             lblValBelob->setText(*v);
-        ReturFraReturVej = false;
         // Paid in full: change, then finishing; paid in part: the rest to receive.
-        if (s.BetalingFindes) {
-            const Money forskel = m_engine->Forskel();
-            edtTilbage->setValue(forskel.kroner());
-            if (forskel >= Money()) {
-                if (forskel > Money()) {
-                    TfrmBetvej &bv = betvej();
-                    bv.VisSomRetur(forskel.kroner());
-                    bv.exec();
-                    d->betvejAfbrudt = bv.BetvejAfbrudt;
-                    VisEkspeditionstype();
-                    if (bv.DoDKTrans)
-                        KortBetaling();
-                    if (!isVisible() || d->lukker)
-                        return;
-                    // The amount received is booked: back in the sale, it must not be booked again.
-                    if (ReturFraReturVej)
-                        edtModtaget->clear();
-                }
-                if (mode == 2 && !d->betvejAfbrudt && !ReturFraReturVej)
-                    AfslutSalg();
-                if (!ReturFraReturVej && !m_engine->AfventerRegistrering) {
-                    if (s.Type == Ekspeditionstype::UdstedElektroniskGavekort && hooks.GavekortPaamindelse)
-                        hooks.GavekortPaamindelse(*this);
-                    if (!s.BonStartet) {
-                        d->lukker = true;
-                        done(1);
-                        return;
-                    }
-                    close();
-                    if (!isVisible())
-                        return;
-                }
-            } else {
-                RestModtaget = -forskel;
-                edtModtaget->setValue(RestModtaget.kroner());
-                if (RestModtaget > Money()) {
-                    edtModtaget->setFocus();
-                    edtModtaget->selectAll();
-                }
-            }
-        }
+        if (!m_engine->Betalingsstatus(mode))
+            return;
     }
     // Once paying has begun, no more lines.
     if (s.BetalingFindes) {
@@ -767,16 +762,6 @@ void TsfrmSalg::OpdaterBon(int mode)
             w->setEnabled(false);
         VisMenuer();
     }
-}
-
-void TsfrmSalg::AfslutSalg()
-{
-    SaleState &s = m_store.state;
-    udskriv(0);
-    OpenCashDrawer(m_ctx, s.EkspNr, s.EkspNavn, this);
-    if (m_engine->Dobbeltbon())
-        udskriv(1);
-    m_engine->Registrer();
 }
 
 void TsfrmSalg::udskriv(int udskrivType)
@@ -806,62 +791,10 @@ void TsfrmSalg::visTilbageUnderIndtastning()
 
 void TsfrmSalg::edtModtagetEnter()
 {
-    using Trin = SaleEngine::ModtagetTrin;
-    switch (m_engine->ModtagetEnter(edtModtaget->text().trimmed().isEmpty(), felt(edtModtaget))) {
-    case Trin::Registreret:
-        d->lukker = true;
-        done(1);
-        return;
-    case Trin::Afventer:
-        return;
-    case Trin::Genudfyld:
-        edtModtaget->setValue(RestModtaget.kroner());
-        return;
-    case Trin::TilVarenr:
-        edtVarenr->setFocus();
-        return;
-    case Trin::Betal: {
-        TfrmBetvej &bv = betvej();
-        bv.VisSomBetaling();
-        const int r = bv.exec();
-        d->betvejAfbrudt = bv.BetvejAfbrudt;
-        VisEkspeditionstype();
-        if (r == 2) {
-            close(); // asks whether to cancel the sale
-            if (!isVisible())
-                return;
-        }
-        if (bv.DoDKTrans)
-            KortBetaling();
-        if (!isVisible())
-            return;
-        m_engine->NulTotalTjek();
-        break;
-    }
-    case Trin::Opdater:
-        break;
-    }
-    OpdaterBon(2);
-    if (isVisible() && !d->lukker) {
-        edtModtaget->setFocus();
-        edtModtaget->selectAll();
-    }
+    m_engine->Modtaget(edtModtaget->text().trimmed().isEmpty(), felt(edtModtaget));
 }
 
-void TsfrmSalg::KortBetaling()
-{
-    const SaleEngine::KortUdfald u = m_engine->KortBetaling(felt(edtModtaget));
-    if (u.modtaget)
-        edtModtaget->setValue(u.modtaget->kroner());
-    if (u.opdater)
-        OpdaterBon(2);
-    if (!isVisible())
-        return;
-    if (u.marker)
-        edtModtaget->selectAll();
-    if (u.fokus)
-        edtModtaget->setFocus();
-}
+void TsfrmSalg::KortBetaling() { m_engine->Kort(); }
 
 // ---------------------------------------------------------------- menu actions
 

@@ -133,7 +133,6 @@ private:
     void edtStkPrisEnter();
     void edtModtagetEnter();
     void visTilbageUnderIndtastning();
-    void AfslutSalg();
     void visFelt(SaleFelt f, bool marker);
     void tilModtaget(Qt::FocusReason grund);
     void udskriv(int udskrivType);
