@@ -62,6 +62,7 @@ private slots:
     void pointPayment();
     void vimPayment();
     void currentLine();
+    void payingToTheEnd();
 };
 
 void TestSaleEngine::priceChecks()
@@ -328,6 +329,63 @@ void TestSaleEngine::currentLine()
     QCOMPARE(t.e.KanRetteLinie(1),
              QString("En gavekortslinie kan ikke rettes. Slet linien, og indtast gavekortet igen"));
     QCOMPARE(t.e.KanRetteLinie(0), QString());
+}
+
+void TestSaleEngine::payingToTheEnd()
+{
+    // The payment dialog books what the clerk takes (`betal`) and the change it gives.
+    struct Case {
+        const char *name;
+        double betal;
+        bool dobbelt;
+        QStringList events;
+        double rest;
+    };
+    const QList<Case> cases = {
+        {"exact", 100, false, {"betal", "udskriv 0", "skuffe", "luk"}, 0},
+        {"change, copy", 120, true, {"betal", "retur 20,00", "udskriv 0", "skuffe", "udskriv 1", "luk"}, 0},
+        {"in part", 60, false, {"betal", "modtaget 40,00 fokus"}, 40},
+    };
+    for (const Case &c : cases) {
+        Till t;
+        t.f.ctx.settings.UdskrivDobbeltBon = c.dobbelt;
+        QStringList events;
+        bool vist = true;
+        SaleSkaerm &sk = t.e.skaerm;
+        sk.betvej = [&](std::optional<Money> retur) {
+            if (retur) {
+                events << "retur " + retur->format();
+                t.f.store.RegistrerBetaling(KortFlag::Andet, BonArt::Retur, "Kontant", retur->kroner());
+            } else {
+                events << "betal";
+                t.f.store.RegistrerBetaling(KortFlag::Andet, BonArt::Betaling, "Kontant", c.betal);
+            }
+            return BetvejUdfald{1, false, false};
+        };
+        sk.udskriv = [&](int type) { events << QString("udskriv %1").arg(type); };
+        sk.pengeskuffe = [&] { events << "skuffe"; };
+        sk.opdater = [&](int mode) {
+            t.e.Beregn(false, int(t.e.Raekker().size()));
+            t.e.Betalingsstatus(mode);
+        };
+        sk.luk = [&] {
+            events << "luk";
+            vist = false;
+        };
+        sk.spoergLuk = [&] { events << "spoergLuk"; };
+        sk.synlig = [&] { return vist; };
+        sk.modtaget = [&](std::optional<Money> v, bool fokus, bool) {
+            if (v)
+                events << "modtaget " + v->format() + (fokus ? " fokus" : "");
+        };
+        QVERIFY(t.line("4711", 100).tilfoejet);
+        t.e.Modtaget(false, Money::fromOere(qint64(c.betal * 100)));
+        QCOMPARE(events, c.events);
+        QCOMPARE(t.e.RestModtaget.kroner(), c.rest);
+        const int registreret = t.f.rows("SELECT ID FROM BONTRANS").size();
+        QCOMPARE(registreret > 0, c.rest == 0);
+        QCOMPARE(t.f.store.state.BonStartet, c.rest != 0);
+    }
 }
 
 QTEST_MAIN(TestSaleEngine)
