@@ -174,7 +174,7 @@ public:
         bool kunNyLinie = false;
     };
     // Reads the receipt (or takes what the store knows of it) and sums it. `nyLinie`: a line was
-    // just added; `visteVarer`: rows the grid shows now.
+    // just added; `visteRaekker`: rows the grid shows now.
     Billede Beregn(bool nyLinie, int visteRaekker);
     // The rows as last drawn. The current row is always an item line: after a redraw the line
     // with this ID, or else the newest; the arrows step over everything else. -1: none.
