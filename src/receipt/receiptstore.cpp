@@ -2,11 +2,28 @@
 
 #include "clock.h"
 #include "danish.h"
+#include "errors.h"
+#include "money.h"
 
 #include <QRandomGenerator>
 #include <cmath>
 
 namespace {
+// An amount for a column, in whole øre (a price times a quantity rounded half away from zero).
+// Beyond any till's range it is refused, and nothing is written.
+double kolonneBeloeb(std::optional<Money> m)
+{
+    if (!m)
+        throw KError(QStringLiteral("Beløbet er uden for det mulige område"));
+    return m->kroner();
+}
+double kolonneBeloeb(double kroner) { return kolonneBeloeb(Money::fromKroner(kroner)); }
+double kolonneProdukt(double pris, double antal)
+{
+    const std::optional<Money> p = Money::fromKroner(pris);
+    return kolonneBeloeb(p ? p->times(antal) : std::nullopt);
+}
+
 
 struct TypeInfo {
     Ekspeditionstype type;
@@ -417,11 +434,11 @@ void ReceiptStore::IndsaetBonLinie(int bonnr, LinieType type, int art, double an
         // A bar code scanned into the quantity field: the item number twice.
         if (antal > 9999 && QString::number(std::llround(antal)) == varenr.trimmed())
             antal = 1;
-        const double salgspris = stkpris * antal;
-        p << kostpris * antal << salgspris << antal << LinieMoms(salgspris, m_ctx.settings.MOMSSATS) << QString()
+        const double salgspris = kolonneProdukt(stkpris, antal);
+        p << kolonneProdukt(kostpris, antal) << salgspris << antal << LinieMoms(salgspris, m_ctx.settings.MOMSSATS) << QString()
           << BonArt::Vare << tekst;
     } else {
-        p << static_cast<double>(BetalingsKode()) << stkpris << 0.0 << 0.0 << tekst << art << QString();
+        p << static_cast<double>(BetalingsKode()) << kolonneBeloeb(stkpris) << 0.0 << 0.0 << tekst << art << QString();
     }
     indsaetDetail(p);
 }
@@ -429,7 +446,8 @@ void ReceiptStore::IndsaetBonLinie(int bonnr, LinieType type, int art, double an
 void ReceiptStore::IndsaetKortLinie(int bonnr, int art, double beloeb, const QString &betvej, const QString &kortnr)
 {
     // Terminal data is cut to the columns rather than losing the payment line.
-    indsaetDetail({QString::number(bonnr), kortnr.left(30), static_cast<double>(BetalingsKode()), beloeb, 0.0, 0.0,
+    indsaetDetail({QString::number(bonnr), kortnr.left(30), static_cast<double>(BetalingsKode()), kolonneBeloeb(beloeb),
+                   0.0, 0.0,
                    betvej.left(100), art, state.KortType.left(70)});
 }
 

@@ -157,7 +157,7 @@ public:
     // --- Lines (each committed at once; database errors are thrown) ---
     // For LinieType::Vare: art 0, text = item text, varenr = item number; quantity 0 is
     // booked as 1, and so is a quantity above 9999 that equals the item number (a scan into
-    // the quantity field); KOSTPRIS/SALGSPRIS are per piece × quantity, MOMSLINIE LinieMoms. For LinieType::Betaling: art 16/20, stkpris = amount,
+    // the quantity field); KOSTPRIS/SALGSPRIS are per piece × quantity in whole øre, MOMSLINIE LinieMoms. For LinieType::Betaling: art 16/20, stkpris = amount,
     // tekst = payment method text, varenr = card identification (may be empty).
     void IndsaetBonLinie(int bonnr, LinieType type, int art, double antal, double stkpris, double kostpris,
                         const QString &tekst, const QString &varenr);

@@ -1,6 +1,8 @@
 #pragma once
 // The sale window: one opening records exactly one sale, registered or cancelled.
 // The main window sets ctx.clerk (EkspNr, EkspNavn, SalgAktiv) and runs exec().
+#include "saleengine.h"
+
 #include <QDialog>
 #include <functional>
 #include <memory>
@@ -23,57 +25,16 @@ class TfrmGetVariants;
 class TfrmExtraBontext;
 struct UafsluttetBon;
 
-// What a Point terminal payment (TfrmPointBet) reports back.
-struct PointOutcome {
-    bool DKOK = false;
-    bool DKAfbrudt = false;
-    bool DKAfvist = false;
-    int EkspFuldfort = 0;
-    double OvfBelob = 0;
-    QString KreditKortNr;
-    QString KreditkortNrType;
-    QString FejlTekst;
-    QString OpdBetVej;        // the card identification source of the payment line
-    bool Ukendt = false;      // the card may have been charged; the clerk has been told so
-};
-
-// What a VIM terminal payment reports back.
-struct VimOutcome {
-    bool DDB_PaymentDoneOK = false;
-    double trAmount = 0;
-    QString DDB_CardnameUsed;
-    QString DDB_CardNumber;
-    QString DDB_CardUsed;
-};
-
-// The places where the card terminals and the control unit plug in. Empty hooks mean
-// "not configured": no terminal, and no CleanCash check beyond AppContext::CleanCashActive().
-struct SaleHooks {
-    std::function<bool()> PointAaben;                                    // Point terminal open
-    std::function<PointOutcome(double OvfBelob, int lTimeOut, int BonNr)> RunPointBet;
-    // After the approved card payment's line is committed: the terminal's mark may go.
-    std::function<void()> PointBetalingBogfoert;
-    std::function<bool()> VimTerminalConnected;                          // DDB_TerminalConnected
-    std::function<VimOutcome(double trAmount, int trReceiptNumber)> RunVim;
-    std::function<void(int trReceiptNumber)> VimBooked;                  // its card line is committed
-    std::function<void()> TjekCleanCash;                                 // sets ctx.CC_Ready
-    // The gift card sale types (saleType: an Ekspeditionstype); while empty the "Gavekort"
-    // entries stay unavailable.
-    std::function<void(TsfrmSalg &, int saleType)> StartGavekortSalg;
-    // The card number check of a Kolvani electronic gift card sale, when the item text is left
-    // and again when the line is added; false: refused (the hook has said why).
-    std::function<bool(TsfrmSalg &)> KolvaniGavekortTjek;
-    // After a finished electronic gift card issue, before the screen closes.
-    std::function<void(TsfrmSalg &)> GavekortPaamindelse;
-};
-
 class TsfrmSalg : public QDialog {
     Q_OBJECT
+    std::unique_ptr<SaleEngine> m_engine; // first: the fields below refer into it
+
 public:
     TsfrmSalg(AppContext &ctx, ReceiptStore &store, QWidget *parent = nullptr);
     ~TsfrmSalg() override;
 
     SaleHooks hooks;
+    SaleEngine &engine() const { return *m_engine; }
 
     // The long-lived dialogs of the run; the screen makes its own where none is given.
     TfrmBetvej *Betvej = nullptr;
@@ -108,14 +69,14 @@ public:
     QMenu *mnuGavekort;            // "Gavekort"
     QAction *actUdstedEGV, *actOverfoerEGV, *actUdstedKolvaniEGV, *actUdstedAlmGavekort;
 
-    // Form fields shared with the payment dialog.
-    bool ReturFraReturVej = false;
-    double RestModtaget = 0;
-    double SumAntal = 0;
-    double SumPris = 0;
-    double BetaltIalt = 0;
-    bool IndtastningAfbrudt = false;
-    bool LinieGodkendt = false;
+    // Form fields shared with the payment dialog: the engine's.
+    bool &ReturFraReturVej;
+    Money &RestModtaget;
+    double &SumAntal;
+    Money &SumPris;
+    Money &BetaltIalt;
+    bool &IndtastningAfbrudt;
+    bool &LinieGodkendt;
 
     // Routines of the screen.
     void RydIndtastning();
@@ -143,9 +104,9 @@ public:
     void GenoptagVedAabning(const UafsluttetBon &bon);
 
     // "EGV Betaling", "EGV Overførsel", "Elektronisk gavekortsbetaling".
-    static bool ErGavekortVarenr(const QString &varenr);
+    static bool ErGavekortVarenr(const QString &varenr) { return SaleEngine::ErGavekortVarenr(varenr); }
     // Card number without spaces, every character after the fourth as "X".
-    static QString MaskerKortnummer(const QString &kreditKortNr);
+    static QString MaskerKortnummer(const QString &nr) { return SaleEngine::MaskerKortnummer(nr); }
 
 protected:
     void showEvent(QShowEvent *e) override;
@@ -159,12 +120,9 @@ private:
     TfrmGetVariants &getVariants();
     bool spoerg(const QString &tekst);
     void infoOK(const QString &linie1, const QString &linie2);
-    bool pointAaben() const;
-    bool vimForbundet() const;
     void FormShow();
     QList<QWidget *> entryFields() const;
     void VisMenuer();
-    bool gavekortType() const;
     bool feltHaendelse(QObject *o, QEvent *e);
     void naesteFelt(QWidget *fra);
     void edtVarenrEnter();
@@ -175,10 +133,9 @@ private:
     void edtStkPrisEnter();
     void edtModtagetEnter();
     void visTilbageUnderIndtastning();
-    void AfslutSalg();
-    void registrer();
+    void visFelt(SaleFelt f, bool marker);
+    void tilModtaget(Qt::FocusReason grund);
     void udskriv(int udskrivType);
-    QString valgtRaekke(int kolonne) const;
 
     struct Impl;
     std::unique_ptr<Impl> d;

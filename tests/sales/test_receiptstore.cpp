@@ -1,5 +1,6 @@
 #include "receiptstore_fixture.h"
 #include "clock.h"
+#include "errors.h"
 
 #include <QFileInfo>
 #include <QTest>
@@ -95,6 +96,7 @@ private slots:
     void itemLineRules_data();
     void itemLineRules();
     void paymentLinesCarryTheSaleTypeCodeAndCardData();
+    void amountsAreStoredInWholeOere();
     void deletingLinesAndReadingTheReceipt();
     void registrationWritesHeadThenLinesInEntryOrder();
     void vatFreeGiftCardRegistration();
@@ -262,6 +264,26 @@ void TestReceiptStore::itemLineRules()
     QCOMPARE(r["VARETEKST"].toString(), QString("Vare æøå"));
     QCOMPARE(r["BETVEJ"].toString(), QString());
     QCOMPARE(r["ART"].toInt(), 0);
+}
+
+void TestReceiptStore::amountsAreStoredInWholeOere()
+{
+    Fixture f;
+    auto &s = *f.store;
+    f.item(2.5, 19.99, 7.333, "Krus", "1");   // 49,975 and 18,3325
+    f.item(-1.5, 9.99, 0, "Retur", "2");       // -14,985
+    s.RegistrerBetaling(KortFlag::Andet, BonArt::Betaling, "Euro  :  33,00", 33 * 745.33 / 100);
+    s.state.KortIdentifikation = "5413XXXX";
+    s.RegistrerVIMBetaling(KortFlag::Terminal, BonArt::Betaling, "Kort : MasterCard", 10.005);
+    // Beyond any till's range: refused with a message, no row.
+    QVERIFY_THROWS_EXCEPTION(KError, f.item(99, 1e14, 0, "For dyr", "3"));
+    const auto rows = f.detail(s.state.AktuelBonNr);
+    QCOMPARE(rows.size(), 4);
+    const QList<double> salgspris = {49.98, -14.99, 245.96, 10.01};
+    for (int i = 0; i < salgspris.size(); ++i)
+        QVERIFY2(rows[i]["SALGSPRIS"].toDouble() == salgspris[i], qPrintable(rows[i]["SALGSPRIS"].toString()));
+    QCOMPARE(rows[0]["KOSTPRIS"].toDouble(), 18.33);
+    QVERIFY(qAbs(rows[0]["MOMSLINIE"].toDouble() - 49.98 * 25 / 125) < 1e-9);
 }
 
 void TestReceiptStore::paymentLinesCarryTheSaleTypeCodeAndCardData()

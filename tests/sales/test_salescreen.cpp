@@ -103,7 +103,7 @@ void TestSaleScreen::linesWithStandardTextsAndDiscounts()
     s.settle();
     QCOMPARE(s.focus(), static_cast<QWidget *>(s.w.edtModtaget));
     QCOMPARE(s.w.edtModtaget->text(), QString("167,50"));
-    QCOMPARE(s.w.RestModtaget, 167.5);
+    QCOMPARE(s.w.RestModtaget.kroner(), 167.5);
 }
 
 void TestSaleScreen::quantityRefusals()

@@ -220,7 +220,7 @@ void TestSaleWhole::giftCardAndCurrencyPrintACopy()
     QCOMPARE(varCaption, QString("Gavekort"));
     QVERIFY(s.w.isVisible());
     QCOMPARE(s.w.edtModtaget->value(), 50.0);
-    QCOMPARE(s.w.RestModtaget, 50.0);
+    QCOMPARE(s.w.RestModtaget.kroner(), 50.0);
     QCOMPARE(s.w.edtTilbage->value(), -50.0);
     QVERIFY(!s.w.edtVarenr->isEnabled()); // paying: no more lines
     QVERIFY(!s.w.mnuDiverse->menuAction()->isEnabled());

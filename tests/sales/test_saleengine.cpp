@@ -1,0 +1,392 @@
+// The sale's rules without its window: the entry grammar of a line, the totals in whole øre,
+// the card payments' booking and the choice of the current line. A scripted clerk answers.
+#include "saleengine.h"
+#include "salefixture.h"
+
+#include <QTest>
+
+namespace {
+// Answers every question with `ja` and records what the engine said.
+struct Clerk {
+    bool ja = true;
+    QStringList said;
+    void attach(SaleEngine &e)
+    {
+        e.prompts.besked = [this](const QString &t) { said << t; };
+        e.prompts.info = [this](const QString &a, const QString &b) { said << a + " | " + b; };
+        e.prompts.spoerg = [this](const QString &t) {
+            said << t;
+            return ja;
+        };
+        e.prompts.bekraeft = [this](const QString &a, const QString &b) {
+            said << b;
+            return ja;
+        };
+    }
+};
+
+struct Till {
+    SaleFixture f;
+    SaleHooks hooks;
+    SaleEngine e{f.ctx, f.store, hooks};
+    Clerk clerk;
+    Till()
+    {
+        clerk.attach(e);
+        bool genoptaget = false;
+        e.Aabn(&genoptaget);
+    }
+    SaleEngine::LinieUdfald line(const QString &varenr, double pris, const QString &antal = QStringLiteral("1"))
+    {
+        const SaleEngine::LinieUdfald u = e.TilfoejLinie({varenr, QStringLiteral("Krus"), antal, 0, pris});
+        if (f.store.state.BonStartet)
+            e.Beregn(u.tilfoejet, int(e.Raekker().size()));
+        return u;
+    }
+    QList<QVariantMap> lines()
+    {
+        return f.rows("SELECT ART, ANTAL, SALGSPRIS, VARENUMMER, BETVEJ FROM BONDETAIL WHERE BONNR = :P1 ORDER BY ID",
+                      f.store.state.AktuelBonNr);
+    }
+};
+}
+
+class TestSaleEngine : public QObject {
+    Q_OBJECT
+private slots:
+    void priceChecks();
+    void lineEntry();
+    void cleanCashRules();
+    void totalsInWholeOere();
+    void receivedField();
+    void pointPayment();
+    void vimPayment();
+    void currentLine();
+    void payingToTheEnd();
+};
+
+void TestSaleEngine::priceChecks()
+{
+    struct Case {
+        const char *name;
+        bool kost;
+        double v;
+        bool gavekort;
+        bool ja;
+        bool godkendt;
+        QString asked;
+    };
+    const QList<Case> cases = {
+        {"negative price refused unasked", false, -1, false, true, false, "Pris skal altid være større eller lig 0"},
+        {"sale price below 5 asked, yes", false, 4.99, false, true, true, "Salgpris korrekt?"},
+        {"sale price below 5 asked, no", false, 4.99, false, false, false, "Salgpris korrekt?"},
+        {"sale price 0 asked", false, 0, false, false, false, "Salgpris korrekt?"},
+        {"sale price 5 passes", false, 5, false, false, true, ""},
+        {"sale price 9999 passes", false, 9999, false, false, true, ""},
+        {"sale price above 9999 asked", false, 9999.01, false, false, false, "Salgpris korrekt?"},
+        {"gift card sale not asked", false, 1, true, false, true, ""},
+        {"cost 0 passes", true, 0, false, false, true, ""},
+        {"cost below 5 asked", true, 2, false, false, false, "Kostpris korrekt?"},
+        {"cost above 9999 asked even in a gift card sale", true, 10000, true, true, true, "Kostpris korrekt?"},
+        {"negative cost refused", true, -0.01, false, true, false, "Pris skal altid være større eller lig 0"},
+    };
+    Till t;
+    for (const Case &c : cases) {
+        t.clerk.said.clear();
+        t.clerk.ja = c.ja;
+        t.f.store.state.Type = c.gavekort ? Ekspeditionstype::UdstedElektroniskGavekort : Ekspeditionstype::Normal;
+        QVERIFY2(t.e.GodkendPris(c.kost, c.v) == c.godkendt, c.name);
+        QCOMPARE(t.clerk.said.value(0), c.asked);
+    }
+}
+
+void TestSaleEngine::lineEntry()
+{
+    Till t;
+    t.clerk.ja = false;
+    // Refusals book nothing and say why; the field to go back to is named.
+    struct Refusal {
+        QString varenr, antal;
+        double pris;
+        QString said;
+        SaleFelt fokus;
+    };
+    const QList<Refusal> refusals = {
+        {"", "1", 20, "Der skal indtastes i varenummer feltet", SaleFelt::Ingen},
+        {"4711", "100", 20, "Stk antal er for stort.", SaleFelt::Antal},
+        {"4711", "2/1*1", 20, "Ikke begge rabattyper samtidigt.", SaleFelt::Ingen},
+        {"4711", "1", 0, "Din salgspris er 0.00 er dette korrekt ?", SaleFelt::StkPris},
+        {"4711", "1", -5, "", SaleFelt::StkPris},
+        {"EGV Betaling", "1", 4, "Elektronisk gavekortsbeløb korrekt?", SaleFelt::StkPris},
+    };
+    for (const Refusal &r : refusals) {
+        t.clerk.said.clear();
+        const SaleEngine::LinieUdfald u = t.line(r.varenr, r.pris, r.antal);
+        QVERIFY2(!u.tilfoejet, qPrintable(r.said));
+        QCOMPARE(t.clerk.said.value(0), r.said);
+        QCOMPARE(u.fokus, r.fokus);
+    }
+    QVERIFY(!t.f.store.state.BonStartet); // no number drawn for a refused line
+    QVERIFY(!t.e.LinieGodkendt);
+
+    // A discount rewrites quantity and price; a zero price confirmed is booked.
+    const SaleEngine::LinieUdfald rabat = t.line("4711", 50, "2/10");
+    QVERIFY(rabat.tilfoejet);
+    QCOMPARE(rabat.antalTekst.value_or(QString()), QString("2"));
+    QCOMPARE(rabat.stkPris.value_or(0), 40.0);
+    t.clerk.ja = true;
+    QVERIFY(t.line("4712", 0).tilfoejet);
+    const SaleEngine::LinieUdfald gavekort = t.line("EGV Betaling", 250);
+    QVERIFY(gavekort.tilfoejet && gavekort.gavekort);
+    const QList<QVariantMap> l = t.lines();
+    QCOMPARE(l.size(), 3);
+    QCOMPARE(l[0]["SALGSPRIS"].toDouble(), 80.0);
+    QCOMPARE(l[1]["SALGSPRIS"].toDouble(), 0.0);
+    QCOMPARE(t.e.SumPris, Money::fromOere(33000));
+    QCOMPARE(t.e.SumAntal, 4.0);
+}
+
+void TestSaleEngine::cleanCashRules()
+{
+    Till t;
+    t.f.ctx.settings.CCRegNumber = "REG1";
+    t.f.ctx.settings.CCComPort = "1";
+    t.f.ctx.settings.CCBaud = "9600";
+    int checks = 0;
+    t.hooks.TjekCleanCash = [&] { ++checks; };
+    // Not ready: no receipt starts.
+    t.f.ctx.CC_Ready = false;
+    QVERIFY(!t.line("4711", 20).tilfoejet);
+    QCOMPARE(t.clerk.said.value(0), QString("CleanCash status | CleanCash modullet er ikke klart. Der kan ikke sælges"));
+    QVERIFY(!t.f.store.state.BonStartet);
+    // Ready: a sale, then no return on the same receipt (and the other way round).
+    t.f.ctx.CC_Ready = true;
+    QVERIFY(t.line("4711", 20).tilfoejet);
+    QCOMPARE(checks, 2); // asked before the receipt started, not after
+    QVERIFY(t.line("4711", 20).tilfoejet);
+    QCOMPARE(checks, 2);
+    t.clerk.said.clear();
+    QVERIFY(!t.line("4711", 20, "-1").tilfoejet);
+    QCOMPARE(t.clerk.said.value(0), QString("Ombytning | der kan ikke både sælges og tages retur i samme espedition!"));
+    QCOMPARE(t.lines().size(), 2);
+}
+
+void TestSaleEngine::totalsInWholeOere()
+{
+    // Stored line totals are double products; the total owed is the whole øre they stand for.
+    struct Case {
+        QString antal;
+        double pris;
+        qint64 oere;
+    };
+    const QList<Case> cases = {{"3", 49.95, 14985}, {"2,5", 19.99, 4998}, {"1,5", 9.99, 1499},
+                               {"0,5", 12.25, 613}, {"-2", 49.95, -9990}};
+    for (const Case &c : cases) {
+        Till t;
+        QVERIFY(t.line("4711", c.pris, c.antal).tilfoejet);
+        QCOMPARE(t.e.SumPris.oere(), c.oere);
+        // A payment of exactly the total leaves nothing over and nothing owed.
+        t.f.store.RegistrerBetaling(KortFlag::Andet, BonArt::Betaling, "Kontant", t.e.SumPris.kroner());
+        t.e.Beregn(false, int(t.e.Raekker().size()));
+        QCOMPARE(t.e.Forskel(), Money());
+        QCOMPARE(t.e.Rest(), Money());
+    }
+}
+
+void TestSaleEngine::receivedField()
+{
+    using Trin = SaleEngine::ModtagetTrin;
+    Till t;
+    // Nothing on the receipt: back to the lines; empty before paying: back too.
+    QCOMPARE(t.e.ModtagetEnter(false, Money::fromOere(1000)), Trin::TilVarenr);
+    QVERIFY(t.line("4711", 20).tilfoejet);
+    QCOMPARE(t.e.ModtagetEnter(true, Money()), Trin::TilVarenr);
+    t.f.store.state.Type = Ekspeditionstype::UdstedElektroniskGavekort;
+    QCOMPARE(t.e.ModtagetEnter(true, Money()), Trin::Genudfyld);
+    t.f.store.state.Type = Ekspeditionstype::Normal;
+    QCOMPARE(t.e.ModtagetEnter(false, Money::fromOere(2000)), Trin::Betal);
+    // A zero amount on a sale: nothing to take, and nothing paid.
+    QCOMPARE(t.e.ModtagetEnter(false, Money()), Trin::Opdater);
+    QVERIFY(!t.f.store.state.BetalingFindes);
+
+    // A return: nothing to receive, paying is begun at once.
+    Till r;
+    QVERIFY(r.line("4711", 20, "-1").tilfoejet);
+    QCOMPARE(r.e.ModtagetEnter(false, Money()), Trin::Opdater);
+    QVERIFY(r.f.store.state.BetalingFindes);
+
+    // A zero total is paid once the clerk confirms it.
+    Till z;
+    QVERIFY(z.line("4711", 0).tilfoejet);
+    z.clerk.ja = false;
+    QCOMPARE(z.e.ModtagetEnter(false, Money()), Trin::Opdater);
+    QVERIFY(!z.f.store.state.BetalingFindes);
+    z.clerk.ja = true;
+    QCOMPARE(z.e.ModtagetEnter(false, Money()), Trin::Opdater);
+    QVERIFY(z.f.store.state.BetalingFindes);
+    QCOMPARE(z.clerk.said.last(), QString("Bontotal er kr. 0.00 er dette korrekt?"));
+}
+
+void TestSaleEngine::pointPayment()
+{
+    Till t;
+    t.f.ctx.settings.BenytDKKOffline = true;
+    t.f.ctx.TerminalMode = 1;
+    t.hooks.PointAaben = [] { return true; };
+    QList<double> asked;
+    PointOutcome svar;
+    int booked = 0;
+    t.hooks.RunPointBet = [&](double beloeb, int, int) {
+        asked << beloeb;
+        return svar;
+    };
+    t.hooks.PointBetalingBogfoert = [&] { ++booked; };
+    QVERIFY(t.line("4711", 125.5).tilfoejet);
+
+    // Only the whole rest: told, and the field gets the rest.
+    SaleEngine::KortUdfald u = t.e.KortBetaling(Money::fromOere(10000));
+    QVERIFY(asked.isEmpty());
+    QCOMPARE(t.clerk.said.value(0),
+             QString("Point transaktion ! | En transaktion på skal altid være på hele restbeløbet (125,50)"));
+    QCOMPARE(u.modtaget.value_or(Money()), Money::fromOere(12550));
+    QVERIFY(!u.opdater);
+
+    // Refused by the customer: told, nothing booked.
+    svar.EkspFuldfort = 2;
+    svar.OvfBelob = 125.5;
+    t.clerk.said.clear();
+    u = t.e.KortBetaling(Money::fromOere(12550));
+    QCOMPARE(asked, QList<double>{125.5});
+    QCOMPARE(t.clerk.said.value(0), QString("Transaktionen ikke gennemført.! | Kunden har trykket SLET ALT !"));
+    QCOMPARE(t.lines().size(), 1);
+    QCOMPARE(booked, 0);
+
+    // Approved: one payment line with the masked card, and the terminal is told.
+    svar = {};
+    svar.DKOK = true;
+    svar.OvfBelob = 125.5;
+    svar.KreditKortNr = "4571 1234 5678 9012";
+    svar.KreditkortNrType = "VISA";
+    svar.OpdBetVej = "ABCDEFGHIJKLMN";
+    u = t.e.KortBetaling(Money::fromOere(12550));
+    QVERIFY(u.opdater);
+    QCOMPARE(booked, 1);
+    const QList<QVariantMap> l = t.lines();
+    QCOMPARE(l.size(), 2);
+    QCOMPARE(l[1]["ART"].toInt(), BonArt::Betaling);
+    QCOMPARE(l[1]["SALGSPRIS"].toDouble(), 125.5);
+    QCOMPARE(l[1]["BETVEJ"].toString(), QString("Kort : 4571XXXXXXXXXXXX,VISA"));
+    QCOMPARE(t.f.store.state.KortIdentifikation, QString("ABCDEFGHIJK"));
+}
+
+void TestSaleEngine::vimPayment()
+{
+    Till t;
+    t.f.ctx.settings.BenytDKKOffline = true;
+    t.f.ctx.TerminalMode = 2;
+    t.hooks.VimTerminalConnected = [] { return true; };
+    VimOutcome svar;
+    QList<int> booked;
+    t.hooks.RunVim = [&](double, int) { return svar; };
+    t.hooks.VimBooked = [&](int bonnr) { booked << bonnr; };
+    QVERIFY(t.line("4711", 99.95, "-1").tilfoejet);
+    // Declined: back to the sale, nothing booked.
+    SaleEngine::KortUdfald u = t.e.KortBetaling(Money::fromOere(-9995));
+    QVERIFY(t.e.ReturFraReturVej && !u.opdater && booked.isEmpty());
+    // A refund: a change line of the amount paid back.
+    svar.DDB_PaymentDoneOK = true;
+    svar.trAmount = -99.95;
+    svar.DDB_CardnameUsed = "Dankort";
+    u = t.e.KortBetaling(Money::fromOere(-9995));
+    QCOMPARE(booked, QList<int>{t.f.store.state.AktuelBonNr});
+    const QList<QVariantMap> l = t.lines();
+    QCOMPARE(l.size(), 2);
+    QCOMPARE(l[1]["ART"].toInt(), BonArt::Retur);
+    QCOMPARE(l[1]["SALGSPRIS"].toDouble(), 99.95);
+    QCOMPARE(l[1]["BETVEJ"].toString(), QString("Kort : Dankort"));
+}
+
+void TestSaleEngine::currentLine()
+{
+    Till t;
+    QVERIFY(t.line("4711", 10).tilfoejet);
+    QVERIFY(t.line("EGV Betaling", 100).tilfoejet);
+    t.f.store.RegistrerBetaling(KortFlag::Andet, BonArt::Betaling, "Kontant", 50);
+    t.e.Beregn(false, 0);
+    // Rows: two lines, empty, "Modtaget", the payment, empty, total.
+    const QVector<SaleRaekke> &r = t.e.Raekker();
+    QCOMPARE(r.size(), 7);
+    QCOMPARE(r[4].tekst, QString("Kontant"));
+    const QString first = t.e.VarelinieId(0), second = t.e.VarelinieId(1);
+    QVERIFY(!first.isEmpty() && !second.isEmpty());
+    QCOMPARE(t.e.AktuelRaekke(first), 0);
+    QCOMPARE(t.e.AktuelRaekke({}), 1);        // the newest line
+    QCOMPARE(t.e.AktuelRaekke("999999"), 1);  // a line gone: the newest
+    QCOMPARE(t.e.NaesteVarelinie(1, 1), -1);  // payments and totals are stepped over
+    QCOMPARE(t.e.NaesteVarelinie(6, -1), 1);
+    QCOMPARE(t.e.SletLinie(4), QString("Du kan kun slette varelinier"));
+    QCOMPARE(t.e.KanRetteLinie(3), QString("Du kan kun redigere varelinier"));
+    QCOMPARE(t.e.KanRetteLinie(1),
+             QString("En gavekortslinie kan ikke rettes. Slet linien, og indtast gavekortet igen"));
+    QCOMPARE(t.e.KanRetteLinie(0), QString());
+}
+
+void TestSaleEngine::payingToTheEnd()
+{
+    // The payment dialog books what the clerk takes (`betal`) and the change it gives.
+    struct Case {
+        const char *name;
+        double betal;
+        bool dobbelt;
+        QStringList events;
+        double rest;
+    };
+    const QList<Case> cases = {
+        {"exact", 100, false, {"betal", "udskriv 0", "skuffe", "luk"}, 0},
+        {"change, copy", 120, true, {"betal", "retur 20,00", "udskriv 0", "skuffe", "udskriv 1", "luk"}, 0},
+        {"in part", 60, false, {"betal", "modtaget 40,00 fokus"}, 40},
+    };
+    for (const Case &c : cases) {
+        Till t;
+        t.f.ctx.settings.UdskrivDobbeltBon = c.dobbelt;
+        QStringList events;
+        bool vist = true;
+        SaleSkaerm &sk = t.e.skaerm;
+        sk.betvej = [&](std::optional<Money> retur) {
+            if (retur) {
+                events << "retur " + retur->format();
+                t.f.store.RegistrerBetaling(KortFlag::Andet, BonArt::Retur, "Kontant", retur->kroner());
+            } else {
+                events << "betal";
+                t.f.store.RegistrerBetaling(KortFlag::Andet, BonArt::Betaling, "Kontant", c.betal);
+            }
+            return BetvejUdfald{1, false, false};
+        };
+        sk.udskriv = [&](int type) { events << QString("udskriv %1").arg(type); };
+        sk.pengeskuffe = [&] { events << "skuffe"; };
+        sk.opdater = [&](int mode) {
+            t.e.Beregn(false, int(t.e.Raekker().size()));
+            t.e.Betalingsstatus(mode);
+        };
+        sk.luk = [&] {
+            events << "luk";
+            vist = false;
+        };
+        sk.spoergLuk = [&] { events << "spoergLuk"; };
+        sk.synlig = [&] { return vist; };
+        sk.modtaget = [&](std::optional<Money> v, bool fokus, bool) {
+            if (v)
+                events << "modtaget " + v->format() + (fokus ? " fokus" : "");
+        };
+        QVERIFY(t.line("4711", 100).tilfoejet);
+        t.e.Modtaget(false, Money::fromOere(qint64(c.betal * 100)));
+        QCOMPARE(events, c.events);
+        QCOMPARE(t.e.RestModtaget.kroner(), c.rest);
+        const int registreret = t.f.rows("SELECT ID FROM BONTRANS").size();
+        QCOMPARE(registreret > 0, c.rest == 0);
+        QCOMPARE(t.f.store.state.BonStartet, c.rest != 0);
+    }
+}
+
+QTEST_MAIN(TestSaleEngine)
+#include "test_saleengine.moc"
