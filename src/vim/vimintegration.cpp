@@ -95,7 +95,7 @@ std::optional<VimPending> VimIntegration::keptApproval(int receiptNumber)
     }
     for (const BonLinie &l : bon.Linier)
         if ((l.Art == 16 || l.Art == 20) && l.Betvej.startsWith(QStringLiteral("Kort : "))
-            && dk::roundTo(qAbs(l.Salgspris), 2) == dk::roundTo(qAbs(p->trAmount), 2)
+            && Money::fromKroner(qAbs(p->trAmount)) == (l.Salgspris < Money() ? -l.Salgspris : l.Salgspris)
             && l.Varenummer == p->cardNumber.left(30)) {
             m_ctx.WriteDumpFil(QStringLiteral("VIM betaling på bon %1 var allerede bogført").arg(receiptNumber));
             e.forget(receiptNumber);
