@@ -95,7 +95,7 @@ std::optional<VimPending> VimIntegration::keptApproval(int receiptNumber)
     }
     for (const BonLinie &l : bon.Linier)
         if ((l.Art == 16 || l.Art == 20) && l.Betvej.startsWith(QStringLiteral("Kort : "))
-            && dk::roundTo(qAbs(l.Salgspris), 2) == dk::roundTo(qAbs(p->trAmount), 2)
+            && Money::fromKroner(qAbs(l.Salgspris)) == magnitude(p->trAmount)
             && l.Varenummer == p->cardNumber.left(30)) {
             m_ctx.WriteDumpFil(QStringLiteral("VIM betaling på bon %1 var allerede bogført").arg(receiptNumber));
             e.forget(receiptNumber);
@@ -116,9 +116,9 @@ bool VimIntegration::settleBeforePayment(TfrmVerifoneVIMIntegration &w, int rece
         }
         if (!open)
             return true;
-        const QString text = TfrmVerifoneVIMIntegration::unknownText(
+        const QString text = VimSession::unknownText(
                                  open->receipt, QStringLiteral("VIM-programmet har ikke svaret på betalingen af %1 kr.")
-                                                    .arg(dk::formatAmount(qAbs(open->trAmount))))
+                                                    .arg(magnitude(open->trAmount).format()))
                              + QStringLiteral("\r\n\r\nHent terminalens sidste kvittering, og vælg:\r\n"
                                               " - Vent på svar: svaret fra VIM-programmet hentes\r\n"
                                               " - Godkendt på terminalen: betalingen bogføres på bon %1\r\n"
@@ -130,7 +130,7 @@ bool VimIntegration::settleBeforePayment(TfrmVerifoneVIMIntegration &w, int rece
             o.pollMs = w.timing.pollMs;
             o.timeoutMs = w.timing.cancelWaitMs;
             o.watch = {w.io.statusPath()};
-            waitUntil([&w] { return w.ResultReady(); }, o);
+            waitUntil([&w] { return w.session.resultReady(); }, o);
             break;
         }
         case Unanswered::Approved:
@@ -149,6 +149,20 @@ bool VimIntegration::settleBeforePayment(TfrmVerifoneVIMIntegration &w, int rece
     }
 }
 
+namespace {
+// What the sale screen books for an approval the terminal gave and the till kept.
+VimOutcome approvedOutcome(const VimPending &p)
+{
+    VimOutcome out;
+    out.DDB_PaymentDoneOK = true;
+    out.trAmount = p.trAmount.kroner();
+    out.DDB_CardnameUsed = p.cardName;
+    out.DDB_CardNumber = p.cardNumber;
+    out.DDB_CardUsed = p.cardType;
+    return out;
+}
+} // namespace
+
 VimOutcome VimIntegration::pay(double amount, int receiptNumber)
 {
     VimOutcome out;
@@ -159,24 +173,19 @@ VimOutcome VimIntegration::pay(double amount, int receiptNumber)
     // terminal, and the card is not charged again.
     if (const std::optional<VimPending> p = keptApproval(receiptNumber)) {
         m_ctx.WriteDumpFil(QStringLiteral("VIM betaling på bon %1 bogføres fra terminalens godkendelse").arg(receiptNumber));
-        out.DDB_PaymentDoneOK = true;
-        out.trAmount = p->trAmount;
-        out.DDB_CardnameUsed = p->cardName;
-        out.DDB_CardNumber = p->cardNumber;
-        out.DDB_CardUsed = p->cardType;
-        return out;
+        return approvedOutcome(*p);
     }
     if (!connected())
         return out;
     TfrmVerifoneVIMIntegration &w = *m_window;
     if (!settleBeforePayment(w, receiptNumber, m_parent))
         return out;
-    if (const std::optional<VimPending> p = keptApproval(receiptNumber)) { // the clerk found it approved
-        out.DDB_PaymentDoneOK = true;
-        out.trAmount = p->trAmount;
-        out.DDB_CardnameUsed = p->cardName;
-        out.DDB_CardNumber = p->cardNumber;
-        out.DDB_CardUsed = p->cardType;
+    if (const std::optional<VimPending> p = keptApproval(receiptNumber)) // the clerk found it approved
+        return approvedOutcome(*p);
+    // The sale screen's amount is a double; the window holds whole øre.
+    const std::optional<Money> asked = Money::fromKroner(amount);
+    if (!asked) {
+        m_ctx.WriteDumpFil(QStringLiteral("VIM betaling på bon %1: ugyldigt beløb").arg(receiptNumber));
         return out;
     }
     w.DDB_PaymentMethod = 1;
@@ -184,11 +193,11 @@ VimOutcome VimIntegration::pay(double amount, int receiptNumber)
     w.DDB_FromStartUp = false;
     w.trReceiptNumber = receiptNumber;
     w.DDB_DoTimer = true;
-    w.trAmount = amount;
+    w.trAmount = *asked;
     w.exec();
     w.DDB_DoTimer = false;
     out.DDB_PaymentDoneOK = w.DDB_PaymentDoneOK;
-    out.trAmount = w.trAmount;
+    out.trAmount = w.trAmount.kroner();
     out.DDB_CardnameUsed = w.DDB_CardnameUsed;
     out.DDB_CardNumber = vimcard::maskNumber(w.DDB_CardNumber);
     out.DDB_CardUsed = w.DDB_CardUsed;
@@ -228,7 +237,7 @@ void VimIntegration::checkAtStart(QWidget *parent)
         }
         if (!open) {
             closed << p.receipt;
-            const QString belob = dk::formatAmount(qAbs(p.trAmount));
+            const QString belob = magnitude(p.trAmount).format();
             lines << (p.state == VimPending::Approved
                           ? QStringLiteral("Terminalen GODKENDTE %1 kr. på bon %2, men bonen blev afsluttet uden "
                                            "kortbetalingen. Kunden skal have beløbet tilbage.")
@@ -239,7 +248,7 @@ void VimIntegration::checkAtStart(QWidget *parent)
                   << QStringLiteral(" ");
             continue;
         }
-        const QString belob = dk::formatAmount(qAbs(p.trAmount));
+        const QString belob = magnitude(p.trAmount).format();
         if (p.state == VimPending::Approved)
             lines << QStringLiteral("Terminalen GODKENDTE %1 kr. på bon %2, men betalingen kom ikke på bonen.").arg(belob).arg(p.receipt)
                   << QStringLiteral("Genoptag bonen og vælg Kort: betalingen bogføres da, uden at kortet trækkes igen.");
