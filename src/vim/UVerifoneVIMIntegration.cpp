@@ -280,33 +280,19 @@ void TfrmVerifoneVIMIntegration::disableButtons()
 
 void TfrmVerifoneVIMIntegration::enableButtons()
 {
-    const bool folder = io.configured();
+    const VimSession::Allowed a = session.allowed();
     for (QPushButton *b : m_admin)
-        b->setEnabled(DDB_PaymentMethod == 0 && folder);
-    for (QPushButton *b : m_paymentButtons)
-        b->setEnabled(DDB_PaymentMethod == 1 && folder);
+        b->setEnabled(a.admin);
+    btnPayment->setEnabled(a.payment);
+    btnPaymentOffline->setEnabled(a.payment);
+    btnUdbetaling->setEnabled(a.refund);
     for (QPushButton *b : m_other)
-        b->setEnabled(folder);
-    if (DDB_PaymentMethod == 1) {
-        btnPayment->setEnabled(btnPayment->isEnabled() && trAmount > Money());
-        btnPaymentOffline->setEnabled(btnPaymentOffline->isEnabled() && trAmount > Money());
-        btnUdbetaling->setEnabled(btnUdbetaling->isEnabled() && trAmount < Money());
-    }
-    if (!folder)
-        btnIndstillinger->setEnabled(true);
+        b->setEnabled(a.other);
+    btnIndstillinger->setEnabled(a.settings);
     edAmount->setEnabled(false);
 }
 
-void TfrmVerifoneVIMIntegration::DoShowCaption()
-{
-    QString c = QStringLiteral("Verifone VIM Integration");
-    c += DDB_TerminalConnected ? QStringLiteral(" - Terminal forbundet") : QStringLiteral(" - Terminal ikke forbundet");
-    if (DDB_SystemInOfflineMode)
-        c += QStringLiteral(" OFFLINE");
-    c += QStringLiteral(" - DDB Version: ") + DDB_FromOpen.DDBVersion + QStringLiteral(" (Terminalversion: ")
-         + DDB_FromOpen.TerminalSoftwareversion + QStringLiteral(")");
-    setWindowTitle(c);
-}
+void TfrmVerifoneVIMIntegration::DoShowCaption() { setWindowTitle(session.caption()); }
 
 // ---------------------------------------------------------------- placement
 

@@ -556,6 +556,30 @@ void VimSession::clearPaymentResults()
     DB_PaymentmethodToUse.clear();
 }
 
+VimSession::Allowed VimSession::allowed() const
+{
+    // Administration and payments are never offered together; without a folder only the
+    // settings are.
+    Allowed a;
+    const bool folder = io.configured();
+    a.admin = DDB_PaymentMethod == 0 && folder;
+    a.payment = DDB_PaymentMethod == 1 && folder && trAmount > Money();
+    a.refund = DDB_PaymentMethod == 1 && folder && trAmount < Money();
+    a.other = folder;
+    a.settings = a.admin || !folder;
+    return a;
+}
+
+QString VimSession::caption() const
+{
+    QString c = QStringLiteral("Verifone VIM Integration");
+    c += DDB_TerminalConnected ? QStringLiteral(" - Terminal forbundet") : QStringLiteral(" - Terminal ikke forbundet");
+    if (DDB_SystemInOfflineMode)
+        c += QStringLiteral(" OFFLINE");
+    return c + QStringLiteral(" - DDB Version: ") + DDB_FromOpen.DDBVersion + QStringLiteral(" (Terminalversion: ")
+           + DDB_FromOpen.TerminalSoftwareversion + QStringLiteral(")");
+}
+
 void VimSession::beginShowing()
 {
     m_cancelTimer->stop();

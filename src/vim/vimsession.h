@@ -125,6 +125,13 @@ public:
     // memos show them.
     void showSettings();
 
+    // What the clerk may start when no exchange runs.
+    struct Allowed {
+        bool admin = false, payment = false, refund = false, other = false, settings = false;
+    };
+    Allowed allowed() const;
+    QString caption() const;   // the window's title
+
     enum class Variant { Online, Offline, Refund };
     // The button the automatic start presses: nullopt when none is allowed.
     std::optional<Variant> autoVariant(bool onlineAllowed, bool refundAllowed) const;

@@ -19,6 +19,8 @@ private slots:
     void paymentIsRefusedBeforeAnythingIsSent_data();
     void paymentIsRefusedBeforeAnythingIsSent();
     void keptApprovalIsBookedWithoutCharging();
+    void whatTheClerkMayStart_data();
+    void whatTheClerkMayStart();
     void automaticStartChoosesTheVariant_data();
     void automaticStartChoosesTheVariant();
     void paymentAndRefundWithoutAWindow();
@@ -213,6 +215,39 @@ void TestVimSession::keptApprovalIsBookedWithoutCharging()
     QVERIFY(x.messages.isEmpty());
     // Kept until the sale screen has booked it.
     QVERIFY(s.engine.pendingFor(43));
+}
+
+void TestVimSession::whatTheClerkMayStart_data()
+{
+    QTest::addColumn<int>("method");  // 0 administration, 1 payment
+    QTest::addColumn<qint64>("oere");
+    QTest::addColumn<bool>("folder");
+    QTest::addColumn<QString>("allowed"); // a: admin, p: payment, r: refund, o: other, s: settings
+    QTest::newRow("administration") << 0 << qint64(0) << true << "aos";
+    QTest::newRow("payment") << 1 << qint64(1) << true << "po";
+    QTest::newRow("refund") << 1 << qint64(-1) << true << "ro";
+    QTest::newRow("nothing to pay") << 1 << qint64(0) << true << "o";
+    QTest::newRow("no folder: the settings only") << 1 << qint64(25000) << false << "s";
+}
+
+void TestVimSession::whatTheClerkMayStart()
+{
+    QFETCH(int, method);
+    QFETCH(qint64, oere);
+    QFETCH(bool, folder);
+    QFETCH(QString, allowed);
+    SessionFixture x;
+    if (!folder)
+        x.ctx.KolvaniOffLineIni.writeString(kSec, "Communicationfolder", "");
+    VimSession &s = x.session();
+    s.DDB_PaymentMethod = method;
+    s.trAmount = Money::fromOere(oere);
+    const VimSession::Allowed a = s.allowed();
+    QString got;
+    for (auto [c, on] : {std::pair{'a', a.admin}, {'p', a.payment}, {'r', a.refund}, {'o', a.other}, {'s', a.settings}})
+        if (on)
+            got += QLatin1Char(c);
+    QCOMPARE(got, allowed);
 }
 
 void TestVimSession::automaticStartChoosesTheVariant_data()
