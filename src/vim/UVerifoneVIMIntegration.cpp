@@ -78,9 +78,10 @@ void TfrmVerifoneVIMIntegration::connectView()
         else
             enableButtons();
     };
-    v.cancelAllowed = [this] {
+    v.cancelAllowed = [this](bool focus) {
         btnAfbryd->setEnabled(true);
-        btnAfbryd->setFocus(Qt::OtherFocusReason);
+        if (focus)
+            btnAfbryd->setFocus(Qt::OtherFocusReason);
     };
     v.message = [this](const QString &t) { message(t); };
     v.info = [this](const QString &caption, const QString &heading, const QStringList &lines, int size) {

@@ -2,7 +2,6 @@
 
 #include "UVerifoneVIMIntegration.h"
 #include "appcontext.h"
-#include "danish.h"
 #include "receiptstore.h"
 #include "ufrmInfo.h"
 #include "ufrmSalg.h"

@@ -59,7 +59,7 @@ VimSession::VimSession(AppContext &ctx, ReceiptStore *store, QObject *parent)
     m_cancelTimer->setSingleShot(true);
     connect(m_cancelTimer, &QTimer::timeout, this, [this] {
         if (view.cancelAllowed)
-            view.cancelAllowed();
+            view.cancelAllowed(true);
     });
     m_lateWatch = new QFileSystemWatcher(this);
     connect(m_lateWatch, &QFileSystemWatcher::directoryChanged, this, [this] {
@@ -452,7 +452,7 @@ void VimSession::adminCommand(const QString &word, const QString &successText)
         return;
     }
     if (view.cancelAllowed)
-        view.cancelAllowed();
+        view.cancelAllowed(false);
     bool timedOut = false;
     if (!waitForStatus(answerTimeoutMs(), &timedOut)) {
         setText(VimText::Result, QStringLiteral("Intet svar på ") + word);

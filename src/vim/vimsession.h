@@ -42,7 +42,8 @@ struct VimView {
     std::function<void(bool red)> resultRed;
     // An exchange starts (true) or has ended (false); the clerk's buttons follow.
     std::function<void(bool busy)> busy;
-    std::function<void()> cancelAllowed;   // "Afbryd" may now be used
+    // "Afbryd" may now be used; after a payment command it also takes the focus.
+    std::function<void(bool focus)> cancelAllowed;
     std::function<void(const QString &)> message;
     std::function<void(const QString &caption, const QString &heading, const QStringList &lines, int textSize)> info;
     // The offline authorisation code; nullopt when the clerk cancels.
