@@ -33,7 +33,6 @@ public:
     VimTiming &timing = session.timing;
     VimExchange &io = session.io;
     VimPaymentEngine &engine = session.engine;
-    VimConfig &config = session.config;
     KortNavnTabel &KortNavne = session.KortNavne;
     QString &DDB_Folder = io.DDB_Folder;
     QString &DDB_commandlineSplit = session.DDB_commandlineSplit, &DDB_password = session.DDB_password;
@@ -51,7 +50,6 @@ public:
 
     // The clerk's buttons, forwarded to the session.
     bool DoSendCommand(const QString &line, const QString &shown = QString()) { return session.sendCommand(line, shown); }
-    bool ResultReady() const { return session.resultReady(); }
     void DoAdminCommand(const QString &word, const QString &successText) { session.adminCommand(word, successText); }
     void DoSendFormPos();
     void DoPrintReceipt() { session.printReceipt(); }
