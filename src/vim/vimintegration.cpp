@@ -92,14 +92,11 @@ std::optional<VimPending> VimIntegration::keptApproval(int receiptNumber)
     } catch (const std::exception &) {
         return p; // unread: the approval is booked, a second line being the lesser harm
     }
-    for (const BonLinie &l : bon.Linier)
-        if ((l.Art == 16 || l.Art == 20) && l.Betvej.startsWith(QStringLiteral("Kort : "))
-            && Money::fromKroner(qAbs(l.Salgspris)) == magnitude(p->trAmount)
-            && l.Varenummer == p->cardNumber.left(30)) {
-            m_ctx.WriteDumpFil(QStringLiteral("VIM betaling på bon %1 var allerede bogført").arg(receiptNumber));
-            e.forget(receiptNumber);
-            return std::nullopt;
-        }
+    if (VimSession::alreadyBooked(*p, bon.Linier)) {
+        m_ctx.WriteDumpFil(QStringLiteral("VIM betaling på bon %1 var allerede bogført").arg(receiptNumber));
+        e.forget(receiptNumber);
+        return std::nullopt;
+    }
     return p;
 }
 
@@ -115,14 +112,7 @@ bool VimIntegration::settleBeforePayment(TfrmVerifoneVIMIntegration &w, int rece
         }
         if (!open)
             return true;
-        const QString text = VimSession::unknownText(
-                                 open->receipt, QStringLiteral("VIM-programmet har ikke svaret på betalingen af %1 kr.")
-                                                    .arg(magnitude(open->trAmount).format()))
-                             + QStringLiteral("\r\n\r\nHent terminalens sidste kvittering, og vælg:\r\n"
-                                              " - Vent på svar: svaret fra VIM-programmet hentes\r\n"
-                                              " - Godkendt på terminalen: betalingen bogføres på bon %1\r\n"
-                                              " - Ikke gennemført: terminalen har ikke trukket kortet")
-                                   .arg(open->receipt);
+        const QString text = VimSession::unansweredText(*open);
         switch (ask(text, parent)) {
         case Unanswered::Wait: {
             WaitOptions o;
@@ -234,29 +224,9 @@ void VimIntegration::checkAtStart(QWidget *parent)
             open = m_store.LaesBon(p.receipt).Hoved.has_value();
         } catch (const std::exception &) {
         }
-        if (!open) {
+        if (!open)
             closed << p.receipt;
-            const QString belob = magnitude(p.trAmount).format();
-            lines << (p.state == VimPending::Approved
-                          ? QStringLiteral("Terminalen GODKENDTE %1 kr. på bon %2, men bonen blev afsluttet uden "
-                                           "kortbetalingen. Kunden skal have beløbet tilbage.")
-                          : QStringLiteral("En kortbetaling på %1 kr. på bon %2 blev aldrig afklaret, og bonen er "
-                                           "afsluttet. Kontroller terminalens kvitteringer."))
-                         .arg(belob)
-                         .arg(p.receipt)
-                  << QStringLiteral(" ");
-            continue;
-        }
-        const QString belob = magnitude(p.trAmount).format();
-        if (p.state == VimPending::Approved)
-            lines << QStringLiteral("Terminalen GODKENDTE %1 kr. på bon %2, men betalingen kom ikke på bonen.").arg(belob).arg(p.receipt)
-                  << QStringLiteral("Genoptag bonen og vælg Kort: betalingen bogføres da, uden at kortet trækkes igen.");
-        else
-            lines << QStringLiteral("Ved sidste kørsel blev en kortbetaling på %1 kr. på bon %2 ikke afsluttet.").arg(belob).arg(p.receipt)
-                  << QStringLiteral("Kortet KAN være trukket, selv om betalingen ikke står på bonen.")
-                  << QStringLiteral("Kontroller terminalens sidste kvittering, før kunden betaler igen. Vælg Kort igen på")
-                  << QStringLiteral("bonen: terminalens svar hentes da, før kortet kan trækkes igen.");
-        lines << QStringLiteral(" ");
+        lines << VimSession::startUpLines(p, open) << QStringLiteral(" ");
     }
     const QString text = lines.join(QLatin1Char('\n'));
     if (tell) {

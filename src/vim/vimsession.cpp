@@ -149,6 +149,46 @@ QString VimSession::unknownText(int receipt, const QString &why)
                             "Vælg Kort igen: terminalens svar hentes da, før kortet kan trækkes igen.");
 }
 
+QString VimSession::unansweredText(const VimPending &p)
+{
+    return unknownText(p.receipt, QStringLiteral("VIM-programmet har ikke svaret på betalingen af %1 kr.")
+                                      .arg(magnitude(p.trAmount).format()))
+           + QStringLiteral("\r\n\r\nHent terminalens sidste kvittering, og vælg:\r\n"
+                            " - Vent på svar: svaret fra VIM-programmet hentes\r\n"
+                            " - Godkendt på terminalen: betalingen bogføres på bon %1\r\n"
+                            " - Ikke gennemført: terminalen har ikke trukket kortet")
+                 .arg(p.receipt);
+}
+
+bool VimSession::alreadyBooked(const VimPending &p, const QVector<BonLinie> &lines)
+{
+    for (const BonLinie &l : lines)
+        if ((l.Art == 16 || l.Art == 20) && l.Betvej.startsWith(QStringLiteral("Kort : "))
+            && Money::fromKroner(qAbs(l.Salgspris)) == magnitude(p.trAmount) && l.Varenummer == p.cardNumber.left(30))
+            return true;
+    return false;
+}
+
+QStringList VimSession::startUpLines(const VimPending &p, bool receiptOpen)
+{
+    const QString belob = magnitude(p.trAmount).format();
+    const bool approved = p.state == VimPending::Approved;
+    if (!receiptOpen)
+        return {(approved ? QStringLiteral("Terminalen GODKENDTE %1 kr. på bon %2, men bonen blev afsluttet uden "
+                                           "kortbetalingen. Kunden skal have beløbet tilbage.")
+                          : QStringLiteral("En kortbetaling på %1 kr. på bon %2 blev aldrig afklaret, og bonen er "
+                                           "afsluttet. Kontroller terminalens kvitteringer."))
+                    .arg(belob)
+                    .arg(p.receipt)};
+    if (approved)
+        return {QStringLiteral("Terminalen GODKENDTE %1 kr. på bon %2, men betalingen kom ikke på bonen.").arg(belob).arg(p.receipt),
+                QStringLiteral("Genoptag bonen og vælg Kort: betalingen bogføres da, uden at kortet trækkes igen.")};
+    return {QStringLiteral("Ved sidste kørsel blev en kortbetaling på %1 kr. på bon %2 ikke afsluttet.").arg(belob).arg(p.receipt),
+            QStringLiteral("Kortet KAN være trukket, selv om betalingen ikke står på bonen."),
+            QStringLiteral("Kontroller terminalens sidste kvittering, før kunden betaler igen. Vælg Kort igen på"),
+            QStringLiteral("bonen: terminalens svar hentes da, før kortet kan trækkes igen.")};
+}
+
 bool VimSession::settleLateAnswer()
 {
     if (!resultReady())

@@ -14,6 +14,7 @@
 #include <optional>
 
 struct AppContext;
+struct BonLinie;
 class ReceiptStore;
 class QFileSystemWatcher;
 class QTimer;
@@ -108,6 +109,14 @@ public:
     bool settleLateAnswer();
     // The clerk's explanation of a card payment whose outcome is not known.
     static QString unknownText(int receipt, const QString &why);
+    // The question for a payment the program never answered, before a new one is taken.
+    static QString unansweredText(const VimPending &p);
+    // An approval already booked on its receipt: a card line of its amount and card number
+    // (the till stopped between the line and forgetting the approval).
+    static bool alreadyBooked(const VimPending &p, const QVector<BonLinie> &lines);
+    // What the clerk is told at start of a payment the last run left in doubt, its receipt
+    // still open or not.
+    static QStringList startUpLines(const VimPending &p, bool receiptOpen);
 
     // The position command for the program's window; sent unless it is the one sent last
     // (onlyWhenMoved) and saved as the "Left/Top position" keys.

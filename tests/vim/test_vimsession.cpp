@@ -1,6 +1,7 @@
 // The VIM session without a window: the rules a payment passes before anything is sent, and
 // a whole payment and refund against the simulator with nothing on screen.
 #include "appcontext.h"
+#include "receiptstore.h"
 #include "TDMOffline.h"
 #include "vimsession.h"
 
@@ -24,6 +25,8 @@ private slots:
     void automaticStartChoosesTheVariant_data();
     void automaticStartChoosesTheVariant();
     void paymentAndRefundWithoutAWindow();
+    void approvalAlreadyBookedOnItsReceipt_data();
+    void approvalAlreadyBookedOnItsReceipt();
 };
 
 namespace {
@@ -308,6 +311,43 @@ void TestVimSession::paymentAndRefundWithoutAWindow()
     QCOMPARE(x.commands(), (QList<QByteArray>{"CMD_LOGIN\r\n", "CMD_BETAL;245,96;42\r\n", "CMD_UDBETAL;100,00;44;vim.2468\r\n"}));
     QVERIFY(x.messages.isEmpty());
     QVERIFY(s.mayClose());
+}
+
+void TestVimSession::approvalAlreadyBookedOnItsReceipt_data()
+{
+    QTest::addColumn<qint64>("oere");      // the approval (negative: a refund)
+    QTest::addColumn<int>("art");
+    QTest::addColumn<QString>("betvej");
+    QTest::addColumn<double>("salgspris"); // the line as the column holds it
+    QTest::addColumn<QString>("varenummer");
+    QTest::addColumn<bool>("booked");
+    const QString card = "457112XXXXXX1237";
+    QTest::newRow("card line") << qint64(24596) << 16 << "Kort : Dankort" << 245.96 << card << true;
+    QTest::newRow("refund line, stored positive") << qint64(-10000) << 20 << "Kort : Dankort" << 100.0 << card << true;
+    QTest::newRow("refund line, stored negative") << qint64(-10000) << 20 << "Kort : Dankort" << -100.0 << card << true;
+    QTest::newRow("an øre apart") << qint64(24596) << 16 << "Kort : Dankort" << 245.95 << card << false;
+    QTest::newRow("another card") << qint64(24596) << 16 << "Kort : Dankort" << 245.96 << "457112XXXXXX9999" << false;
+    QTest::newRow("cash line") << qint64(24596) << 16 << "Kontant" << 245.96 << card << false;
+    QTest::newRow("sale line") << qint64(24596) << 1 << "Kort : Dankort" << 245.96 << card << false;
+}
+
+void TestVimSession::approvalAlreadyBookedOnItsReceipt()
+{
+    QFETCH(qint64, oere);
+    QFETCH(int, art);
+    QFETCH(QString, betvej);
+    QFETCH(double, salgspris);
+    QFETCH(QString, varenummer);
+    QFETCH(bool, booked);
+    VimPending p = kept(43, oere, VimPending::Approved);
+    p.cardNumber = "457112XXXXXX1237";
+    BonLinie l;
+    l.Art = art;
+    l.Betvej = betvej;
+    l.Salgspris = salgspris;
+    l.Varenummer = varenummer;
+    QCOMPARE(VimSession::alreadyBooked(p, {l}), booked);
+    QVERIFY(!VimSession::alreadyBooked(p, {}));
 }
 
 QTEST_GUILESS_MAIN(TestVimSession)
