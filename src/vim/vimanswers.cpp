@@ -1,6 +1,7 @@
 #include "vimanswers.h"
 
 #include "danish.h"
+#include "money.h"
 
 #include <QJsonDocument>
 #include <cctype>
@@ -138,10 +139,10 @@ VimMatch matchApproval(const VimPaymentAnswer &a, const QString &amountSent, int
     // Amounts are compared in whole øre and without their sign: a refund is sent as a positive
     // amount and may be echoed as "-100,00". Receipt numbers are numbers: "0044" is 44.
     auto oere = [](const QString &t, qint64 *v) {
-        double d = 0;
-        if (!dk::parseAmount(t.trimmed(), &d))
+        const std::optional<Money> m = Money::parse(t.trimmed());
+        if (!m)
             return false;
-        *v = qAbs(qRound64(dk::roundTo(d, 2) * 100));
+        *v = qAbs(m->oere());
         return true;
     };
     auto number = [](const QString &t, qint64 *v) {

@@ -132,7 +132,7 @@ QList<QPair<QString, QString>> orderedJsonMembers(const QString &text)
 
 namespace vimcmd {
 
-QString amount(double v) { return dk::formatFixed(v, 2); }
+QString amount(Money v) { return v.formatPlain(); }
 
 QString line(const QString &word, const QStringList &fields, const QString &separator)
 {

@@ -1,6 +1,8 @@
 #pragma once
 // The file exchange with the VIM integration program: its configuration file, the command
 // file it reads, the status and receipt files it writes and their dated archive. No widgets.
+#include "money.h"
+
 #include <QList>
 #include <QMap>
 #include <QPair>
@@ -26,8 +28,8 @@ QList<QPair<QString, QString>> orderedJsonMembers(const QString &text);
 QString decodeVimFile(const QByteArray &bytes);
 
 namespace vimcmd {
-// "#0.00" with the decimal comma: 1234.5 -> "1234,50".
-QString amount(double v);
+// "#0.00" with the decimal comma: 1234,5 kr. -> "1234,50".
+QString amount(Money v);
 // The command word, then each field preceded by the separator. A field cannot carry a line
 // break into the one-line command file; such characters are left out.
 QString line(const QString &word, const QStringList &fields, const QString &separator);

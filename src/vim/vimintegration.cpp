@@ -2,7 +2,6 @@
 
 #include "UVerifoneVIMIntegration.h"
 #include "appcontext.h"
-#include "danish.h"
 #include "receiptstore.h"
 #include "ufrmInfo.h"
 #include "ufrmSalg.h"
@@ -93,14 +92,11 @@ std::optional<VimPending> VimIntegration::keptApproval(int receiptNumber)
     } catch (const std::exception &) {
         return p; // unread: the approval is booked, a second line being the lesser harm
     }
-    for (const BonLinie &l : bon.Linier)
-        if ((l.Art == 16 || l.Art == 20) && l.Betvej.startsWith(QStringLiteral("Kort : "))
-            && Money::fromKroner(qAbs(p->trAmount)) == (l.Salgspris < Money() ? -l.Salgspris : l.Salgspris)
-            && l.Varenummer == p->cardNumber.left(30)) {
-            m_ctx.WriteDumpFil(QStringLiteral("VIM betaling på bon %1 var allerede bogført").arg(receiptNumber));
-            e.forget(receiptNumber);
-            return std::nullopt;
-        }
+    if (VimSession::alreadyBooked(*p, bon.Linier)) {
+        m_ctx.WriteDumpFil(QStringLiteral("VIM betaling på bon %1 var allerede bogført").arg(receiptNumber));
+        e.forget(receiptNumber);
+        return std::nullopt;
+    }
     return p;
 }
 
@@ -116,21 +112,14 @@ bool VimIntegration::settleBeforePayment(TfrmVerifoneVIMIntegration &w, int rece
         }
         if (!open)
             return true;
-        const QString text = TfrmVerifoneVIMIntegration::unknownText(
-                                 open->receipt, QStringLiteral("VIM-programmet har ikke svaret på betalingen af %1 kr.")
-                                                    .arg(dk::formatAmount(qAbs(open->trAmount))))
-                             + QStringLiteral("\r\n\r\nHent terminalens sidste kvittering, og vælg:\r\n"
-                                              " - Vent på svar: svaret fra VIM-programmet hentes\r\n"
-                                              " - Godkendt på terminalen: betalingen bogføres på bon %1\r\n"
-                                              " - Ikke gennemført: terminalen har ikke trukket kortet")
-                                   .arg(open->receipt);
+        const QString text = VimSession::unansweredText(*open);
         switch (ask(text, parent)) {
         case Unanswered::Wait: {
             WaitOptions o;
             o.pollMs = w.timing.pollMs;
             o.timeoutMs = w.timing.cancelWaitMs;
             o.watch = {w.io.statusPath()};
-            waitUntil([&w] { return w.ResultReady(); }, o);
+            waitUntil([&w] { return w.session.resultReady(); }, o);
             break;
         }
         case Unanswered::Approved:
@@ -149,6 +138,20 @@ bool VimIntegration::settleBeforePayment(TfrmVerifoneVIMIntegration &w, int rece
     }
 }
 
+namespace {
+// What the sale screen books for an approval the terminal gave and the till kept.
+VimOutcome approvedOutcome(const VimPending &p)
+{
+    VimOutcome out;
+    out.DDB_PaymentDoneOK = true;
+    out.trAmount = p.trAmount.kroner();
+    out.DDB_CardnameUsed = p.cardName;
+    out.DDB_CardNumber = p.cardNumber;
+    out.DDB_CardUsed = p.cardType;
+    return out;
+}
+} // namespace
+
 VimOutcome VimIntegration::pay(double amount, int receiptNumber)
 {
     VimOutcome out;
@@ -159,24 +162,19 @@ VimOutcome VimIntegration::pay(double amount, int receiptNumber)
     // terminal, and the card is not charged again.
     if (const std::optional<VimPending> p = keptApproval(receiptNumber)) {
         m_ctx.WriteDumpFil(QStringLiteral("VIM betaling på bon %1 bogføres fra terminalens godkendelse").arg(receiptNumber));
-        out.DDB_PaymentDoneOK = true;
-        out.trAmount = p->trAmount;
-        out.DDB_CardnameUsed = p->cardName;
-        out.DDB_CardNumber = p->cardNumber;
-        out.DDB_CardUsed = p->cardType;
-        return out;
+        return approvedOutcome(*p);
     }
     if (!connected())
         return out;
     TfrmVerifoneVIMIntegration &w = *m_window;
     if (!settleBeforePayment(w, receiptNumber, m_parent))
         return out;
-    if (const std::optional<VimPending> p = keptApproval(receiptNumber)) { // the clerk found it approved
-        out.DDB_PaymentDoneOK = true;
-        out.trAmount = p->trAmount;
-        out.DDB_CardnameUsed = p->cardName;
-        out.DDB_CardNumber = p->cardNumber;
-        out.DDB_CardUsed = p->cardType;
+    if (const std::optional<VimPending> p = keptApproval(receiptNumber)) // the clerk found it approved
+        return approvedOutcome(*p);
+    // The sale screen's amount is a double; the window holds whole øre.
+    const std::optional<Money> asked = Money::fromKroner(amount);
+    if (!asked) {
+        m_ctx.WriteDumpFil(QStringLiteral("VIM betaling på bon %1: ugyldigt beløb").arg(receiptNumber));
         return out;
     }
     w.DDB_PaymentMethod = 1;
@@ -184,11 +182,11 @@ VimOutcome VimIntegration::pay(double amount, int receiptNumber)
     w.DDB_FromStartUp = false;
     w.trReceiptNumber = receiptNumber;
     w.DDB_DoTimer = true;
-    w.trAmount = amount;
+    w.trAmount = *asked;
     w.exec();
     w.DDB_DoTimer = false;
     out.DDB_PaymentDoneOK = w.DDB_PaymentDoneOK;
-    out.trAmount = w.trAmount;
+    out.trAmount = w.trAmount.kroner();
     out.DDB_CardnameUsed = w.DDB_CardnameUsed;
     out.DDB_CardNumber = vimcard::maskNumber(w.DDB_CardNumber);
     out.DDB_CardUsed = w.DDB_CardUsed;
@@ -226,29 +224,9 @@ void VimIntegration::checkAtStart(QWidget *parent)
             open = m_store.LaesBon(p.receipt).Hoved.has_value();
         } catch (const std::exception &) {
         }
-        if (!open) {
+        if (!open)
             closed << p.receipt;
-            const QString belob = dk::formatAmount(qAbs(p.trAmount));
-            lines << (p.state == VimPending::Approved
-                          ? QStringLiteral("Terminalen GODKENDTE %1 kr. på bon %2, men bonen blev afsluttet uden "
-                                           "kortbetalingen. Kunden skal have beløbet tilbage.")
-                          : QStringLiteral("En kortbetaling på %1 kr. på bon %2 blev aldrig afklaret, og bonen er "
-                                           "afsluttet. Kontroller terminalens kvitteringer."))
-                         .arg(belob)
-                         .arg(p.receipt)
-                  << QStringLiteral(" ");
-            continue;
-        }
-        const QString belob = dk::formatAmount(qAbs(p.trAmount));
-        if (p.state == VimPending::Approved)
-            lines << QStringLiteral("Terminalen GODKENDTE %1 kr. på bon %2, men betalingen kom ikke på bonen.").arg(belob).arg(p.receipt)
-                  << QStringLiteral("Genoptag bonen og vælg Kort: betalingen bogføres da, uden at kortet trækkes igen.");
-        else
-            lines << QStringLiteral("Ved sidste kørsel blev en kortbetaling på %1 kr. på bon %2 ikke afsluttet.").arg(belob).arg(p.receipt)
-                  << QStringLiteral("Kortet KAN være trukket, selv om betalingen ikke står på bonen.")
-                  << QStringLiteral("Kontroller terminalens sidste kvittering, før kunden betaler igen. Vælg Kort igen på")
-                  << QStringLiteral("bonen: terminalens svar hentes da, før kortet kan trækkes igen.");
-        lines << QStringLiteral(" ");
+        lines << VimSession::startUpLines(p, open) << QStringLiteral(" ");
     }
     const QString text = lines.join(QLatin1Char('\n'));
     if (tell) {

@@ -37,7 +37,7 @@ bool VimPaymentEngine::write(const VimPending &p, QString *error) const
     }
     QDir().mkpath(folder());
     const QJsonObject o{{"receipt", p.receipt},
-                        {"amount", p.trAmount},
+                        {"amount", p.trAmount.kroner()},
                         {"command", p.word},
                         {"amountSent", p.amountSent},
                         {"state", p.state == VimPending::Approved ? "approved" : "sent"},
@@ -71,7 +71,7 @@ QList<VimPending> VimPaymentEngine::pending() const
         p.receipt = o.value("receipt").toInt();
         if (p.receipt <= 0)
             continue;
-        p.trAmount = o.value("amount").toDouble();
+        p.trAmount = Money::fromKroner(o.value("amount").toDouble()).value_or(Money());
         p.word = o.value("command").toString();
         p.amountSent = o.value("amountSent").toString();
         p.state = o.value("state").toString() == QLatin1String("approved") ? VimPending::Approved : VimPending::Sent;

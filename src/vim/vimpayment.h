@@ -14,7 +14,7 @@
 struct VimPending {
     enum State { Sent, Approved };
     int receipt = 0;
-    double trAmount = 0;       // negative: a refund
+    Money trAmount;            // negative: a refund
     QString word;              // "CMD_BETAL" or "CMD_UDBETAL"
     QString amountSent;        // the amount field of the command line
     State state = Sent;
@@ -22,6 +22,9 @@ struct VimPending {
     // When approved: what the sale screen books (the card number masked).
     QString cardName, cardNumber, cardType;
 };
+
+// An amount without its sign: refunds are told and compared as positive amounts.
+inline Money magnitude(Money m) { return m < Money() ? -m : m; }
 
 enum class VimVerdict { Approved, Declined, Unknown };
 

@@ -57,14 +57,14 @@ void TestVimExchange::commandFileBytes_data()
     QTest::addColumn<QStringList>("fields");
     QTest::addColumn<QString>("sep");
     QTest::addColumn<QByteArray>("bytes");
-    QTest::newRow("payment") << "CMD_BETAL" << QStringList{vimcmd::amount(1234.5), "42"} << ";"
+    QTest::newRow("payment") << "CMD_BETAL" << QStringList{vimcmd::amount(Money::fromOere(123450)), "42"} << ";"
                              << QByteArray("CMD_BETAL;1234,50;42\r\n");
-    QTest::newRow("payment 125.5") << "CMD_BETAL" << QStringList{vimcmd::amount(125.5), "77"} << ";"
+    QTest::newRow("payment 125.5") << "CMD_BETAL" << QStringList{vimcmd::amount(Money::fromOere(12550)), "77"} << ";"
                                    << QByteArray("CMD_BETAL;125,50;77\r\n");
-    QTest::newRow("offline") << "CMD_BETAL" << QStringList{vimcmd::amount(1234.5), "42", "OFFLINE"} << ";"
+    QTest::newRow("offline") << "CMD_BETAL" << QStringList{vimcmd::amount(Money::fromOere(123450)), "42", "OFFLINE"} << ";"
                              << QByteArray("CMD_BETAL;1234,50;42;OFFLINE\r\n");
     // The decimal comma is for amounts only: the password and separator go unchanged.
-    QTest::newRow("refund, password with dots") << "CMD_UDBETAL" << QStringList{vimcmd::amount(100), "42", "vim.24.68"}
+    QTest::newRow("refund, password with dots") << "CMD_UDBETAL" << QStringList{vimcmd::amount(Money::fromOere(10000)), "42", "vim.24.68"}
                                                 << "." << QByteArray("CMD_UDBETAL.100,00.42.vim.24.68\r\n");
     QTest::newRow("login") << "CMD_LOGIN" << QStringList{} << ";" << QByteArray("CMD_LOGIN\r\n");
     QTest::newRow("code in Windows-1252") << "CMD_OFFLINE_KODE" << QStringList{"12ø4"} << ";"
@@ -386,9 +386,9 @@ VimPending sent(int receipt, double amount, const QString &word = "CMD_BETAL")
 {
     VimPending p;
     p.receipt = receipt;
-    p.trAmount = amount;
+    p.trAmount = *Money::fromKroner(amount);
     p.word = word;
-    p.amountSent = vimcmd::amount(qAbs(amount));
+    p.amountSent = vimcmd::amount(magnitude(p.trAmount));
     return p;
 }
 } // namespace
@@ -458,7 +458,7 @@ void TestVimExchange::approvalIsKeptUntilBooked()
     QVERIFY(p && p->state == VimPending::Approved);
     QCOMPARE(p->cardNumber, QString("457112XXXXXX1237"));
     QCOMPARE(p->cardName, QString("Dankort"));
-    QCOMPARE(p->trAmount, 250.0);
+    QCOMPARE(p->trAmount, Money::fromOere(25000));
     QVERIFY(!e.anyUnanswered());
     QVERIFY(!readBytes(e.folder() + "/bon-43.json").contains("4571123456781237"));
     e.forget(43);

@@ -147,7 +147,7 @@ struct VimFixture {
         v.DDB_FromStartUp = false;
         v.trReceiptNumber = bonnr;
         v.DDB_DoTimer = true;
-        v.trAmount = amount;
+        v.trAmount = *Money::fromKroner(amount);
         v.show();
         QTRY_VERIFY_WITH_TIMEOUT(!v.isVisible(), 20000);
         v.DDB_DoTimer = false;
