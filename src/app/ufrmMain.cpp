@@ -20,6 +20,7 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QTableWidget>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -438,17 +439,6 @@ void TsfrmMain::formShow()
     sharedLines.clear();
     Label2->clear();
 
-    if (m_ctx.StartupOK) {
-        try {
-            m_ctx.dm.EnsureOverfortColumn();
-        } catch (const KError &e) {
-            QMessageBox::critical(this, QString(), e.message());
-            close();
-            return;
-        }
-        if (const QString why = m_ctx.dm.EnsureUnpostedIndex(); !why.isEmpty())
-            m_ctx.WriteDumpFil(QStringLiteral("Indeks til bogføringsrapporten ikke oprettet: ") + why);
-    }
     m_ctx.TerminalMode = 0;
     if (m_ctx.settings.BenytDKKOffline) {
         const QString folder = m_ctx.KolvaniOffLineIni.readString(QStringLiteral("VIM Integration"),
@@ -460,8 +450,6 @@ void TsfrmMain::formShow()
             btnAabenPoint->show();
             btnLukPoint->show();
             btnPointHandtering->hide();
-            if (m_actions.createVimWindow)
-                m_actions.createVimWindow();
         } else {
             m_ctx.TerminalMode = 1;
             btnAabenPoint->show();
@@ -471,27 +459,56 @@ void TsfrmMain::formShow()
     }
     if (m_ctx.StartupOK) {
         m_ctx.clerk = CurrentClerk{};
-        // The control unit is open before a left receipt is resumed or its cancellation printed.
-        if (m_actions.openCleanCash)
-            m_actions.openCleanCash();
-        // A card payment left unfinished is told before a left receipt is resumed.
-        if (m_actions.checkCardTerminal)
-            m_actions.checkCardTerminal(this);
-        if (m_actions.settleUnfinishedReceipts)
-            m_actions.settleUnfinishedReceipts(this);
-        m_ctx.clerk = CurrentClerk{};
         SearchPrefix.clear();
         ReloadClerkList();
         GrEksp->setFocus();
-        qCDebug(lcMain) << "clerk list shown";
-        if (!StartupWriteFailures.isEmpty())
-            QMessageBox::warning(this, QString(),
-                                 QStringLiteral("Følgende kunne ikke skrives i INI filen (programmet fortsætter):\r\n")
-                                     + StartupWriteFailures.join(QStringLiteral("\r\n")));
+        // The list's first paint starts the rest; this is for a window that is never painted.
+        m_startupPending = true;
+        QTimer::singleShot(200, this, &TsfrmMain::finishStartup);
     } else {
         qCDebug(lcMain).noquote() << "start-up failed:" << StartupErrors.trimmed();
         CloseTImer->start();
     }
+}
+
+void TsfrmMain::finishStartup()
+{
+    if (!m_startupPending)
+        return;
+    m_startupPending = false;
+    // A window closed meanwhile (a signal, "&Afslut") has released the devices: none is opened again.
+    if (m_closing)
+        return;
+    // Its waits handle events: a key or timer there must not start a sale on a unit not yet open.
+    m_startupRunning = true;
+    const auto done = qScopeGuard([this] { m_startupRunning = false; });
+    if (m_actions.createLongLivedWindows)
+        m_actions.createLongLivedWindows();
+    try {
+        m_ctx.dm.EnsureOverfortColumn();
+    } catch (const KError &e) {
+        QMessageBox::critical(this, QString(), e.message());
+        close();
+        return;
+    }
+    if (const QString why = m_ctx.dm.EnsureUnpostedIndex(); !why.isEmpty())
+        m_ctx.WriteDumpFil(QStringLiteral("Indeks til bogføringsrapporten ikke oprettet: ") + why);
+    if (m_ctx.TerminalMode == 2 && m_actions.createVimWindow)
+        m_actions.createVimWindow();
+    // The control unit is open before a left receipt is resumed or its cancellation printed.
+    if (m_actions.openCleanCash)
+        m_actions.openCleanCash();
+    // A card payment left unfinished is told before a left receipt is resumed.
+    if (m_actions.checkCardTerminal)
+        m_actions.checkCardTerminal(this);
+    if (m_actions.settleUnfinishedReceipts)
+        m_actions.settleUnfinishedReceipts(this);
+    m_ctx.clerk = CurrentClerk{};
+    qCDebug(lcMain) << "clerk list shown";
+    if (!StartupWriteFailures.isEmpty())
+        QMessageBox::warning(this, QString(),
+                             QStringLiteral("Følgende kunne ikke skrives i INI filen (programmet fortsætter):\r\n")
+                                 + StartupWriteFailures.join(QStringLiteral("\r\n")));
 }
 
 void TsfrmMain::closeTimerFired()
@@ -591,6 +608,7 @@ std::optional<ClerkRow> TsfrmMain::AskClerkCard()
 
 void TsfrmMain::StartSale(const QString &nummer, const QString &id, const QString &navn)
 {
+    finishStartup();
     bool ok = false;
     const int n = id.trimmed().toInt(&ok);
     if (ok) {
@@ -626,6 +644,23 @@ std::optional<ClerkRow> TsfrmMain::selectedClerk() const
 
 bool TsfrmMain::eventFilter(QObject *o, QEvent *e)
 {
+    if (m_startupPending) {
+        switch (e->type()) {
+        case QEvent::Paint:
+            if (o == GrEksp->viewport())
+                QTimer::singleShot(0, this, &TsfrmMain::finishStartup);
+            break;
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+            finishStartup();
+            break;
+        default:
+            break;
+        }
+    }
     if (e->type() == QEvent::KeyRelease) {
         auto *w = qobject_cast<QWidget *>(o);
         if (w && w->window() == this && QApplication::activeModalWidget() == nullptr) {
@@ -669,8 +704,9 @@ void TsfrmMain::clerkKeyPress(int key, const QString &text)
 
 void TsfrmMain::clerkEnter()
 {
-    // No sale inside a terminal wait: it would pay by card on a terminal being opened or closed.
-    if (m_terminalBusy) {
+    // No sale inside a terminal wait: it would pay by card on a terminal being opened or closed;
+    // nor inside the start-up's checks, before the control unit is open and left receipts settled.
+    if (m_terminalBusy || m_startupRunning) {
         SearchPrefix.clear();
         ReloadClerkList();
         return;
@@ -686,7 +722,7 @@ void TsfrmMain::clerkEnter()
 
 void TsfrmMain::clerkDoubleClick()
 {
-    if (m_terminalBusy)
+    if (m_terminalBusy || m_startupRunning)
         return;
     if (const auto asked = AskClerkCard())
         StartSale(asked->NUMMER, QString::number(asked->ID), asked->NAVN);

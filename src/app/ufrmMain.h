@@ -54,6 +54,7 @@ struct MainActions {
     std::function<void(QWidget *)> checkCardTerminal; // after the start-up: an unfinished card payment
     std::function<void()> createVimWindow; // the VIM integration window, made at show in mode 2
     std::function<void()> releaseVimWindow; // frees it, if any, when the main window closes
+    std::function<void()> createLongLivedWindows; // the windows a sale needs, made once the list is up
 };
 
 class TsfrmMain : public QMainWindow {
@@ -82,6 +83,11 @@ public:
     std::optional<ClerkRow> AskClerkCard();
     static QList<int> ReadFileVersion();
     bool IsDeveloperPC() const;
+    // The start-up's work that the clerk list does not wait for: run right after the list's
+    // first paint, and before any key, click or sale if that comes first. Once only.
+    void finishStartup();
+    // True until that work has ended (also while it runs).
+    bool startupPending() const { return m_startupPending || m_startupRunning; }
     // A second start asked for this window: restored from minimised to the size it had, in front.
     void BringToFront();
     QString userDomain() const { return m_userDomain; }
@@ -129,6 +135,8 @@ private:
     MainActions m_actions;
     bool m_quit = false;
     bool m_shown = false;
+    bool m_startupPending = false;
+    bool m_startupRunning = false;
     bool m_closing = false;
     bool m_terminalBusy = false;   // a terminal action waits on the terminal
     bool m_closeDeferred = false;  // closing was asked for meanwhile
