@@ -138,8 +138,8 @@ double floorOpen(Raw &raw, IAttachment *att, RawSelect &q, const Columns &c, int
     return e.ms();
 }
 
-// What each part of the shown window costs to paint on its own (without its children), for
-// telling the window's own widgets from the list: BENCH_PARTS=1.
+// What each part of the window adds to its open, and what each costs to paint again once
+// shown, for telling the window's own widgets from the list: BENCH_PARTS=1.
 void paintParts(AppContext &ctx)
 {
     {
@@ -165,37 +165,11 @@ void paintParts(AppContext &ctx)
             std::printf("    %-28s %6.2f\n", name, median(t));
         }
     }
-    {
-        std::vector<double> load, polish, layout, show, paint;
-        for (int r = 0; r < 21; ++r) {
-            TfrmSporgPaaBon d(ctx);
-            PaintWatch w(d.GrBons->viewport());
-            Clock c;
-            d.LoadBons();
-            load.push_back(c.ms());
-            c.restart();
-            d.ensurePolished();
-            for (QWidget *x : d.findChildren<QWidget *>())
-                x->ensurePolished();
-            polish.push_back(c.ms());
-            c.restart();
-            d.layout()->activate();
-            layout.push_back(c.ms());
-            c.restart();
-            d.show();
-            show.push_back(c.ms());
-            c.restart();
-            w.waitPainted();
-            paint.push_back(c.ms());
-        }
-        std::printf("  show split: list %.2f, polish %.2f, layout %.2f, show %.2f (lists again), paint %.2f\n",
-                    median(load), median(polish), median(layout), median(show), median(paint));
-    }
     TfrmSporgPaaBon dlg(ctx);
     PaintWatch watch(dlg.GrBons->viewport());
     dlg.show();
     watch.waitPainted();
-    std::printf("  paint of each part alone, median of 21, ms:\n");
+    std::printf("  paint of each part of the shown window again, median of 21, ms:\n");
     const auto each = [](const char *name, QWidget *w) {
         QImage img(w->size(), QImage::Format_ARGB32_Premultiplied);
         std::vector<double> t;
@@ -223,12 +197,10 @@ void paintParts(AppContext &ctx)
             withChildren(qPrintable(w->metaObject()->className() + QStringLiteral(" ") + w->objectName()), w);
     each("grpBons frame", dlg.grpBons);
     each("grpBondata frame", dlg.grpBondata);
-    withChildren("GrBons", dlg.GrBons);
-    withChildren("GrBonDetail", dlg.GrBonDetail);
-    withChildren("GrBetalRetur", dlg.GrBetalRetur);
-    for (QWidget *w : dlg.grpBondata->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
-        if (w->isVisible())
-            withChildren(qPrintable(w->metaObject()->className() + QStringLiteral(" in Bondata ") + w->objectName()), w);
+    for (QWidget *box : {(QWidget *)dlg.grpBons, (QWidget *)dlg.grpBondata})
+        for (QWidget *w : box->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+            if (w->isVisible())
+                withChildren(qPrintable(w->metaObject()->className() + QStringLiteral(" in a box ") + w->objectName()), w);
     // The same rows in a plain grid of the same size.
     QTableWidget plain(dlg.GrBons->rowCount(), 3);
     plain.verticalHeader()->hide();
@@ -239,8 +211,6 @@ void paintParts(AppContext &ctx)
     plain.show();
     QCoreApplication::processEvents();
     withChildren("plain grid, same rows", &plain);
-    for (int c = 0; c < 3; ++c)
-        std::printf("    column %d: %d px, %s\n", c, dlg.GrBons->columnWidth(c), qPrintable(dlg.GrBons->item(0, c)->text()));
 }
 
 } // namespace
