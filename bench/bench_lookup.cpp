@@ -6,6 +6,8 @@
 // ratios, and the plan of the list's statement.
 //
 //   build/bench/bench_lookup [sizes...]
+//   BENCH_PROFILE=n: n opens of the till's window alone at the first size, for a profiler.
+//   BENCH_PARTS=1: also the cost of each part of the shown window.
 #include "benchsupport.h"
 
 #include "appcontext.h"
@@ -15,6 +17,8 @@
 #include <QApplication>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QImage>
+#include <QLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -33,12 +37,14 @@ struct Times {
     double total() const { return build + show + paint; }
 };
 
-Times tillOpen(AppContext &ctx)
+Times tillOpen(AppContext &ctx, const std::function<void(TfrmSporgPaaBon &)> &change = {})
 {
     Times t;
     Clock e;
     TfrmSporgPaaBon dlg(ctx);
     dlg.showMessage = [](const QString &m) { std::fprintf(stderr, "message: %s\n", qPrintable(m)); };
+    if (change)
+        change(dlg);
     PaintWatch watch(dlg.GrBons->viewport());
     t.build = e.ms();
     e.restart();
@@ -132,6 +138,81 @@ double floorOpen(Raw &raw, IAttachment *att, RawSelect &q, const Columns &c, int
     return e.ms();
 }
 
+// What each part of the window adds to its open, and what each costs to paint again once
+// shown, for telling the window's own widgets from the list: BENCH_PARTS=1.
+void paintParts(AppContext &ctx)
+{
+    {
+        // The open without one part (hidden before the show): what that part adds to it.
+        using Change = std::function<void(TfrmSporgPaaBon &)>;
+        const std::vector<std::pair<const char *, Change>> parts = {
+            {"nothing", {}},
+            {"menu", [](TfrmSporgPaaBon &d) { d.findChild<QMenuBar *>()->hide(); }},
+            {"GrBonDetail", [](TfrmSporgPaaBon &d) { d.GrBonDetail->hide(); }},
+            {"GrBetalRetur", [](TfrmSporgPaaBon &d) { d.GrBetalRetur->hide(); }},
+            {"both receipt grids", [](TfrmSporgPaaBon &d) { d.GrBonDetail->hide(); d.GrBetalRetur->hide(); }},
+            {"Bondata", [](TfrmSporgPaaBon &d) { d.grpBondata->hide(); }},
+            {"field and buttons", [](TfrmSporgPaaBon &d) {
+                 for (QWidget *w : {(QWidget *)d.edBonNr, (QWidget *)d.btnFindBon, (QWidget *)d.btnDanBon, (QWidget *)d.btnHentSidste})
+                     w->hide();
+             }},
+        };
+        std::printf("  open with one part hidden, median of 15, ms:\n");
+        for (const auto &[name, change] : parts) {
+            std::vector<double> t;
+            for (int r = 0; r < 15; ++r)
+                t.push_back(tillOpen(ctx, change).total());
+            std::printf("    %-28s %6.2f\n", name, median(t));
+        }
+    }
+    TfrmSporgPaaBon dlg(ctx);
+    PaintWatch watch(dlg.GrBons->viewport());
+    dlg.show();
+    watch.waitPainted();
+    std::printf("  paint of each part of the shown window again, median of 21, ms:\n");
+    const auto each = [](const char *name, QWidget *w) {
+        QImage img(w->size(), QImage::Format_ARGB32_Premultiplied);
+        std::vector<double> t;
+        for (int r = 0; r < 21; ++r) {
+            Clock c;
+            w->render(&img, QPoint(), QRegion(), QWidget::DrawWindowBackground);
+            t.push_back(c.ms());
+        }
+        std::printf("    %-28s %6.3f\n", name, median(t));
+    };
+    const auto withChildren = [](const char *name, QWidget *w) {
+        QImage img(w->size(), QImage::Format_ARGB32_Premultiplied);
+        std::vector<double> t;
+        for (int r = 0; r < 21; ++r) {
+            Clock c;
+            w->render(&img);
+            t.push_back(c.ms());
+        }
+        std::printf("    %-28s %6.3f (with what it holds)\n", name, median(t));
+    };
+    withChildren("window", &dlg);
+    each("window background", &dlg);
+    for (QWidget *w : dlg.findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+        if (w->isVisible())
+            withChildren(qPrintable(w->metaObject()->className() + QStringLiteral(" ") + w->objectName()), w);
+    each("grpBons frame", dlg.grpBons);
+    each("grpBondata frame", dlg.grpBondata);
+    for (QWidget *box : {(QWidget *)dlg.grpBons, (QWidget *)dlg.grpBondata})
+        for (QWidget *w : box->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+            if (w->isVisible())
+                withChildren(qPrintable(w->metaObject()->className() + QStringLiteral(" in a box ") + w->objectName()), w);
+    // The same rows in a plain grid of the same size.
+    QTableWidget plain(dlg.GrBons->rowCount(), 3);
+    plain.verticalHeader()->hide();
+    for (int r = 0; r < dlg.GrBons->rowCount(); ++r)
+        for (int c = 0; c < 3; ++c)
+            plain.setItem(r, c, dlg.GrBons->item(r, c)->clone());
+    plain.resize(dlg.GrBons->size());
+    plain.show();
+    QCoreApplication::processEvents();
+    withChildren("plain grid, same rows", &plain);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -166,7 +247,12 @@ int main(int argc, char **argv)
             ptr->commit(&raw.st);
             const Columns cols{q->column("BONNR"), q->column("DATO"), q->column("TOTSALG")};
             int floorRows = 0;
-            tillOpen(ctx); // warm
+            if (const int n = qEnvironmentVariableIntValue("BENCH_PROFILE"); n > 0) {
+                for (int i = 0; i < n; ++i)
+                    tillOpen(ctx);
+                return 0;
+            }
+            const double first = tillOpen(ctx).total(); // warm: the first open of a process
             floorOpen(raw, att, *q, cols, page, false, &floorRows);
             floorOpen(raw, att, *q, cols, page, true, &floorRows);
             std::vector<double> b, s, p, a, f, fw;
@@ -182,7 +268,9 @@ int main(int argc, char **argv)
             const double ta = median(a), fa = median(f), fwa = median(fw);
             std::printf("%10d %8.2f %8.2f %8.2f %8.2f %8.2f %6.2f %8.2f %6.2f   (%d heads a page)\n", till.rows,
                         median(b), median(s), median(p), ta, fa, ta / fa, fwa, ta / fwa, floorRows);
-            std::printf("  plan:%s\n", q->plan().c_str());
+            std::printf("  first open in the process: %.2f ms\n  plan:%s\n", first, q->plan().c_str());
+            if (qEnvironmentVariableIntValue("BENCH_PARTS") == 1)
+                paintParts(ctx);
             q.reset();
             raw.detach(att);
         }

@@ -2,7 +2,9 @@
 // 100,000 and 1,000,000 BONTRANS rows: the till from its program object to the first paint of
 // the listed clerks, against a floor that does only what any such start must, through the
 // client API alone: one embedded attach, the clerk query, and a window of the same size whose
-// grid shows the rows, painted. Prints the medians and their ratio.
+// grid shows the rows, painted; both to the end of that first frame. The till also to the end
+// of the rest of its start-up (the windows a sale needs and the checks before a sale). Prints
+// the medians and their ratios.
 //
 //   build/bench/bench_startup [sizes...]
 //   BENCH_PROFILE=n: n start-ups of the till alone at the first size, for a profiler.
@@ -49,25 +51,36 @@ double floorRun(Raw &raw, const QString &path)
         q.close();
     }
     tr->commit(&raw.st);
-    PaintWatch watch(grid->viewport());
+    FrameWatch watch(grid->viewport(), t);
     w.show();
-    watch.waitPainted();
-    const double ms = t.ms();
+    watch.waitFramed();
+    const double ms = watch.ms;
     raw.detach(att); // not timed: the till stays attached too
     if (row != kClerks)
         std::fprintf(stderr, "floor read %d clerks\n", row);
     return ms;
 }
 
-double tillRun(const QString &folder)
+struct TillTimes {
+    double list = 0;  // to the end of the first frame with the clerks listed
+    double ready = 0; // until the rest of the start-up has run and a sale can start at once
+};
+
+TillTimes tillRun(const QString &folder)
 {
     Clock t;
     KolvaniProgram p({folder});
-    QTableWidget *grid = p.mainWindow().GrEksp;
-    PaintWatch watch(grid->viewport(), [grid] { return grid->rowCount() >= kClerks; });
+    TsfrmMain &w = p.mainWindow();
+    QTableWidget *grid = w.GrEksp;
+    FrameWatch watch(grid->viewport(), t, [grid] { return grid->rowCount() >= kClerks; });
     p.show();
-    watch.waitPainted();
-    return t.ms();
+    watch.waitFramed();
+    while (w.startupPending())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    const double ready = t.ms();
+    if (!p.saleScreen())
+        std::fprintf(stderr, "no sale screen after the start-up\n");
+    return {watch.ms, ready};
 }
 
 } // namespace
@@ -81,7 +94,7 @@ int main(int argc, char **argv)
     Raw raw;
     try {
         std::printf("start-up to the clerk list (%d clerks); median of 21, ms\n", kClerks);
-        std::printf("%10s %8s %8s %6s\n", "rows", "till", "floor", "ratio");
+        std::printf("%10s %8s %8s %6s %8s %6s\n", "rows", "till", "floor", "ratio", "ready", "ratio");
         for (const int size : sizes) {
             TillDatabase db(size);
             {
@@ -101,13 +114,15 @@ int main(int argc, char **argv)
             // Warm both: the first attach of a process loads the engine.
             tillRun(db.dir.path());
             floorRun(raw, db.path);
-            std::vector<double> till, floor;
+            std::vector<double> till, ready, floor;
             for (int r = 0; r < 21; ++r) {
-                till.push_back(tillRun(db.dir.path()));
+                const TillTimes tt = tillRun(db.dir.path());
+                till.push_back(tt.list);
+                ready.push_back(tt.ready);
                 floor.push_back(floorRun(raw, db.path));
             }
-            const double a = median(till), b = median(floor);
-            std::printf("%10d %8.2f %8.2f %6.2f\n", db.rows, a, b, a / b);
+            const double a = median(till), b = median(floor), c = median(ready);
+            std::printf("%10d %8.2f %8.2f %6.2f %8.2f %6.2f\n", db.rows, a, b, a / b, c, c / b);
         }
     } catch (const FbException &e) {
         std::fprintf(stderr, "client API: %s\n", raw.message(e).c_str());

@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QWindow>
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
@@ -372,6 +373,47 @@ protected:
 private:
     QWidget *m_w;
     std::function<bool()> m_ready;
+};
+
+// Times a window to the end of the first frame that painted `w` (with `ready` true): the
+// frame is drawn and flushed while the window handles one event (an expose or an update
+// request), and work that the window posts from its paint runs after that event.
+class FrameWatch : public QObject {
+public:
+    FrameWatch(QWidget *w, const Clock &clock, std::function<bool()> ready = {})
+        : m_w(w), m_clock(clock), m_ready(std::move(ready))
+    {
+        qApp->installEventFilter(this);
+    }
+    double ms = -1;
+    void waitFramed()
+    {
+        while (ms < 0)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+
+protected:
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        if (o == m_w && e->type() == QEvent::Paint && (!m_ready || m_ready()))
+            m_painted = true;
+        QWidget *top = m_w->window();
+        if (m_inside || ms >= 0 || (o != top && o != top->windowHandle()))
+            return false;
+        m_inside = true;
+        QCoreApplication::sendEvent(o, e);
+        m_inside = false;
+        if (m_painted)
+            ms = m_clock.ms();
+        return true;
+    }
+
+private:
+    QWidget *m_w;
+    const Clock &m_clock;
+    std::function<bool()> m_ready;
+    bool m_painted = false;
+    bool m_inside = false;
 };
 
 } // namespace bench

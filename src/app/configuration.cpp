@@ -1,5 +1,6 @@
 #include "configuration.h"
 #include "inputgate.h"
+#include "settingsstore.h"
 #include "passwordhash.h"
 
 #include <QFile>
@@ -123,14 +124,13 @@ bool LoadSalesSettings(AppContext &ctx)
             dm.trRead.commit();
             return false;
         }
-        SalesSettings &s = ctx.settings;
-        s.BenytAltValuta[0] = dm.QGetSettings.field("BENYTALTVALUTA").asInteger() == 1;
-        s.AltValutaNavn[0] = dm.QGetSettings.field("ALTVALUTANAVN").asString();
-        s.AltValutaKurs[0] = dm.QGetSettings.field("ALTVALUTAKURS").asDouble();
-        s.MOMSSATS = dm.QGetSettings.field("MOMSSATS").asDouble();
-        s.StdBonText = dm.QGetSettings.field("STDBONTEXT").asString();
+        // The whole row at once: the window is shown before the sales settings are made, and
+        // what it shows depends on them (the card terminal's buttons).
+        SalesSettings s = ctx.settings;
+        ReadSettingsRow(dm.QGetSettings, s);
         dm.QGetSettings.close();
         dm.trRead.commit();
+        ctx.settings = s;
         return true;
     } catch (const KError &) {
         dm.QGetSettings.close();

@@ -16,7 +16,7 @@ void WriteNewIniFile(AppContext &ctx, const QString &databaseAlias);
 void LoadStartupKeys(AppContext &ctx, QStringList *writeFailures = nullptr);
 // The option keys of "GENERAL" and "POINT"; writes "POINT" "Offline trans" false, a failure as above.
 void LoadOptionKeys(AppContext &ctx, QStringList *writeFailures = nullptr);
-// True when the settings row exists; loads the first currency, VAT rate and receipt text.
+// True when the settings row exists; loads its settings columns (as the sales settings do).
 bool LoadSalesSettings(AppContext &ctx);
 // The developers' machines, from the configured domain and two user names.
 bool IsDeveloperPC(const AppContext &ctx, const QString &userDomain, const QString &userName);

@@ -1,4 +1,6 @@
 #include "mainengine.h"
+
+#include <QScopeGuard>
 #include "configuration.h"
 
 #include <QDir>
@@ -321,6 +323,9 @@ std::optional<ClerkRow> MainEngine::AskClerkCard()
 
 void MainEngine::StartSale(const QString &nummer, const QString &id, const QString &navn)
 {
+    FinishStartup();
+    if (m_closing)
+        return;
     bool ok = false;
     const int n = id.trimmed().toInt(&ok);
     if (ok) {
@@ -409,10 +414,35 @@ MainEngine::TerminalButtons MainEngine::ButtonsFor(int mode)
 
 void MainEngine::OpenForSelling()
 {
+    if (!m_ctx.StartupOK) {
+        if (m_ctx.TerminalMode == 2 && m_actions.createVimWindow)
+            m_actions.createVimWindow();
+        return;
+    }
+    m_ctx.clerk = CurrentClerk{};
+    resetSearch();
+    m_startupPending = true;
+}
+
+void MainEngine::FinishStartup()
+{
+    if (!m_startupPending)
+        return;
+    m_startupPending = false;
+    // A window closed meanwhile (a signal, "&Afslut") has released the devices: none is opened again.
+    if (m_closing)
+        return;
+    m_startupRunning = true;
+    const auto done = qScopeGuard([this] { m_startupRunning = false; });
+    if (m_actions.createLongLivedWindows)
+        m_actions.createLongLivedWindows();
+    if (const QString why = PrepareDatabase(); !why.isEmpty()) {
+        if (m_view.fail)
+            m_view.fail(why);
+        return;
+    }
     if (m_ctx.TerminalMode == 2 && m_actions.createVimWindow)
         m_actions.createVimWindow();
-    if (!m_ctx.StartupOK)
-        return;
     m_ctx.clerk = CurrentClerk{};
     // The control unit is open before a left receipt is resumed or its cancellation printed.
     if (m_actions.openCleanCash)
@@ -423,7 +453,8 @@ void MainEngine::OpenForSelling()
     if (m_actions.settleUnfinishedReceipts)
         m_actions.settleUnfinishedReceipts(m_view.owner);
     m_ctx.clerk = CurrentClerk{};
-    resetSearch();
+    if (const QString failures = WriteFailureText(); !failures.isEmpty())
+        warn(failures);
 }
 
 std::optional<ClerkRow> MainEngine::ClerkAt(int row) const
@@ -437,8 +468,10 @@ bool MainEngine::ClerkKey(int key, const QString &text)
 {
     const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
     if (enter) {
-        // No sale inside a terminal wait: it would pay by card on a terminal being opened or closed.
-        if (!m_terminalBusy) {
+        // No sale inside a terminal wait: it would pay by card on a terminal being opened or
+        // closed; nor inside the start-up's checks, before the control unit is open and left
+        // receipts are settled.
+        if (!m_terminalBusy && !m_startupRunning) {
             if (const auto clerk = FindClerkByNumber(SearchPrefix))
                 StartSale(clerk->NUMMER, QString::number(clerk->ID), clerk->NAVN);
             else if (const auto asked = AskClerkCard())
@@ -463,7 +496,7 @@ bool MainEngine::ClerkKey(int key, const QString &text)
 
 void MainEngine::ClerkDoubleClick()
 {
-    if (m_terminalBusy)
+    if (m_terminalBusy || m_startupRunning)
         return;
     if (const auto asked = AskClerkCard())
         StartSale(asked->NUMMER, QString::number(asked->ID), asked->NAVN);

@@ -52,6 +52,7 @@ struct MainActions {
     std::function<bool()> cardPaymentRunning;
     std::function<void(QWidget *)> checkCardTerminal; // after the start-up: an unfinished card payment
     std::function<void()> createVimWindow; // the VIM integration window, made at show in mode 2
+    std::function<void()> createLongLivedWindows; // the windows a sale needs, made once the list is up
     std::function<void()> releaseVimWindow; // frees it, if any, when the main window closes
 };
 
@@ -62,6 +63,7 @@ struct MainView {
     std::function<void(const QString &)> warn;
     std::function<void()> clerksChanged; // the list or the typed number changed
     std::function<void()> close;
+    std::function<void(const QString &)> fail; // a start-up step failed: shown, then the window closes
 };
 
 class MainEngine {
@@ -105,9 +107,16 @@ public:
         QString open, close;
     };
     static TerminalButtons ButtonsFor(int mode);
-    // The VIM window when chosen; then after a good start the control unit, an unfinished card
-    // payment, the receipts a dead run left, and the clerk list.
+    // After a good start the clerk list, at once; the rest follows in FinishStartup.
     void OpenForSelling();
+    // The start-up's work the clerk list does not wait for: the long-lived windows, the database
+    // additions, the VIM window when chosen, the control unit, an unfinished card payment and
+    // the receipts a dead run left. Run after the list's first paint, and before any key, click
+    // or sale that comes first. Once only.
+    void FinishStartup();
+    // True until that work has ended (also while it runs).
+    bool startupPending() const { return m_startupPending || m_startupRunning; }
+    bool startupArmed() const { return m_startupPending; }
 
     // ---- the clerk list
     const QList<ClerkRow> &clerks() const { return m_clerks; }
@@ -155,6 +164,8 @@ private:
     QTimer m_prefixTimer;
     bool m_quit = false;
     bool m_closing = false;
+    bool m_startupPending = false;
+    bool m_startupRunning = false; // its waits handle events: no sale may start inside them
     bool m_terminalBusy = false;   // a terminal action waits on the terminal
     bool m_closeDeferred = false;  // closing was asked for meanwhile
     QString m_userDomain, m_userName;

@@ -51,41 +51,13 @@ KolvaniProgram::KolvaniProgram(const QStringList &arguments)
     m_main = std::make_unique<TsfrmMain>(*m_ctx, makeActions(), arguments);
     if (m_main->quitRequested())
         return;
-    // The long-lived components, in the order the run relies on: the receipt printout makes
-    // the control-unit log table, the sales settings load every in-memory setting.
-    m_salg = std::make_unique<TsfrmSalg>(*m_ctx, *m_store, m_main.get());
-    m_bonDirekte = std::make_unique<TfrmBonDirekte>(*m_ctx, m_main.get());
-    m_salg->BonDirekte = m_bonDirekte.get();
-    m_bonDirekte->RandomText = [](int n) { return TilfaeldigTekst(n); };
-    m_cleanCash->Attach(*m_salg, *m_bonDirekte);
-    Gavekort::Attach(*m_salg, *m_store);
-    m_settings = std::make_unique<TfrmSettings>(*m_ctx, m_main.get());
-    m_settings->openCleanCashTest = [this](QWidget *parent) {
-        // The console tries what the CleanCash tab holds now, saved or not.
-        TestCleanCashDefaults d{m_settings->edCOMport->text(),  m_settings->edBAUDRate->text(),
-                                m_settings->edFlow->text(),     m_settings->edOptions->text(),
-                                m_settings->edRegNumber->text(), m_settings->edUnderAfdeling->text()};
-        TfrmTestCleanCash dlg(*m_ccCom, d, parent);
-        dlg.exec();
-    };
+    // The windows a sale needs wait until the clerk list is up (or their first use); the
+    // light ones are made now, in their order.
     m_vent = std::make_unique<TfrmVent>(m_main.get());
     m_ctx->frmVent = m_vent.get();
-    m_point = std::make_unique<TfrmPointHandler2>(*m_ctx, m_bonDirekte.get(), m_main.get());
-    // The sale screen's card payments on the Point terminal.
-    m_salg->hooks.PointAaben = [this] { return m_point && m_point->PointAaben; };
-    m_salg->hooks.RunPointBet = [this](double belob, int timeOut, int bonNr) {
-        return RunPointBet(*m_ctx, *m_point, m_salg.get(), belob, timeOut, bonNr, m_main->IsDeveloperPC(),
-                           [this, bonNr](double amount) { return PointKortlinieBogfoert(*m_store, bonNr, amount); });
-    };
-    m_salg->hooks.PointBetalingBogfoert = [this] { m_point->BetalingBogfoert(); };
     m_bekreft2 = std::make_unique<TfrmBekreft2>(m_main.get());
     m_ctx->frmBekreft2 = m_bekreft2.get();
-    m_vim = std::make_unique<VimIntegration>(*m_ctx, *m_store, [this] { return m_bonDirekte.get(); }, m_main.get());
-    m_salg->hooks.VimTerminalConnected = [this] {
-        return m_vim->connected() || m_vim->hasApprovalFor(m_store->state.AktuelBonNr);
-    };
-    m_salg->hooks.RunVim = [this](double amount, int bonnr) { return m_vim->pay(amount, bonnr); };
-    m_salg->hooks.VimBooked = [this](int bonnr) { m_vim->booked(bonnr); };
+    m_vim = std::make_unique<VimIntegration>(*m_ctx, *m_store, [this] { return receiptPrintout(); }, m_main.get());
     m_bekreftUnderskrift = std::make_unique<TfrmBekreftUnderskrift>(m_main.get());
     m_ctx->frmBekreftUnderskrift = m_bekreftUnderskrift.get();
     m_constructed = true;
@@ -109,6 +81,66 @@ KolvaniProgram::~KolvaniProgram()
     m_main.reset();
     m_cleanCash.reset();
     m_ccCom.reset();
+}
+
+void KolvaniProgram::createLongLivedWindows()
+{
+    if (m_salg || !m_main || m_main->quitRequested())
+        return;
+    // In the order the run relies on: the receipt printout makes the control-unit log table,
+    // the sales settings load every in-memory setting.
+    m_salg = std::make_unique<TsfrmSalg>(*m_ctx, *m_store, m_main.get());
+    m_bonDirekte = std::make_unique<TfrmBonDirekte>(*m_ctx, m_main.get());
+    m_salg->BonDirekte = m_bonDirekte.get();
+    m_bonDirekte->RandomText = [](int n) { return TilfaeldigTekst(n); };
+    m_cleanCash->Attach(*m_salg, *m_bonDirekte);
+    Gavekort::Attach(*m_salg, *m_store);
+    m_settings = std::make_unique<TfrmSettings>(*m_ctx, m_main.get());
+    m_settings->openCleanCashTest = [this](QWidget *parent) {
+        // The console tries what the CleanCash tab holds now, saved or not.
+        TestCleanCashDefaults d{m_settings->edCOMport->text(),  m_settings->edBAUDRate->text(),
+                                m_settings->edFlow->text(),     m_settings->edOptions->text(),
+                                m_settings->edRegNumber->text(), m_settings->edUnderAfdeling->text()};
+        TfrmTestCleanCash dlg(*m_ccCom, d, parent);
+        dlg.exec();
+    };
+    m_point = std::make_unique<TfrmPointHandler2>(*m_ctx, m_bonDirekte.get(), m_main.get());
+    // The sale screen's card payments on the Point terminal.
+    m_salg->hooks.PointAaben = [this] { return m_point && m_point->PointAaben; };
+    m_salg->hooks.RunPointBet = [this](double belob, int timeOut, int bonNr) {
+        return RunPointBet(*m_ctx, *m_point, m_salg.get(), belob, timeOut, bonNr, m_main->IsDeveloperPC(),
+                           [this, bonNr](double amount) { return PointKortlinieBogfoert(*m_store, bonNr, amount); });
+    };
+    m_salg->hooks.PointBetalingBogfoert = [this] { m_point->BetalingBogfoert(); };
+    m_salg->hooks.VimTerminalConnected = [this] {
+        return m_vim->connected() || m_vim->hasApprovalFor(m_store->state.AktuelBonNr);
+    };
+    m_salg->hooks.RunVim = [this](double amount, int bonnr) { return m_vim->pay(amount, bonnr); };
+    m_salg->hooks.VimBooked = [this](int bonnr) { m_vim->booked(bonnr); };
+}
+
+TsfrmSalg *KolvaniProgram::saleScreen()
+{
+    createLongLivedWindows();
+    return m_salg.get();
+}
+
+TfrmBonDirekte *KolvaniProgram::receiptPrintout()
+{
+    createLongLivedWindows();
+    return m_bonDirekte.get();
+}
+
+TfrmSettings *KolvaniProgram::salesSettings()
+{
+    createLongLivedWindows();
+    return m_settings.get();
+}
+
+TfrmPointHandler2 *KolvaniProgram::pointHandler()
+{
+    createLongLivedWindows();
+    return m_point.get();
 }
 
 bool KolvaniProgram::quitRequested() const { return m_main->quitRequested(); }
@@ -163,13 +195,14 @@ MainActions KolvaniProgram::makeActions()
         return dlg.KortNummer();
     };
     a.openCashDrawer = [&ctx](QWidget *w, const QString &nr, const QString &navn) { OpenCashDrawer(ctx, nr, navn, w); };
+    a.createLongLivedWindows = [this] { createLongLivedWindows(); };
     a.saleScreen = [this](QWidget *) {
-        if (m_salg)
-            m_salg->exec();
+        if (TsfrmSalg *s = saleScreen())
+            s->exec();
     };
     a.salesSettings = [this](QWidget *) {
-        if (m_settings)
-            m_settings->exec();
+        if (TfrmSettings *s = salesSettings())
+            s->exec();
     };
     a.printSales = [&ctx](QWidget *w) {
         TfrmPrintSales dlg(ctx, w);

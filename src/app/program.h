@@ -36,17 +36,19 @@ public:
     TDMOffline &dm() { return *m_dm; }
     AppContext &context() { return *m_ctx; }
     TsfrmMain &mainWindow() { return *m_main; }
-    TsfrmSalg *saleScreen() { return m_salg.get(); }
-    TfrmBonDirekte *receiptPrintout() { return m_bonDirekte.get(); }
-    TfrmSettings *salesSettings() { return m_settings.get(); }
+    // The windows a sale needs are made after the clerk list's first paint, or here on first use.
+    TsfrmSalg *saleScreen();
+    TfrmBonDirekte *receiptPrintout();
+    TfrmSettings *salesSettings();
     ReceiptStore &store() { return *m_store; }
-    TfrmPointHandler2 *pointHandler() { return m_point.get(); }
+    TfrmPointHandler2 *pointHandler();
     VimIntegration *vim() { return m_vim.get(); }
     // The control unit object (CCCom) and its registration, shared by the sale and the test console.
     TCommunication &cleanCashUnit() { return *m_ccCom; }
 
 private:
     MainActions makeActions();
+    void createLongLivedWindows();
     void settleUnfinishedReceipts(QWidget *w);
     bool m_constructed = false;
 

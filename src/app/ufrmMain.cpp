@@ -34,7 +34,11 @@ TsfrmMain::TsfrmMain(AppContext &ctx, MainActions actions, const QStringList &ar
                             return frmMessage->ConfirmDialog(caption, question);
                         },
                         [this](const QString &text) { QMessageBox::warning(this, QString(), text); },
-                        [this] { showClerks(); }, [this] { close(); }}),
+                        [this] { showClerks(); }, [this] { close(); },
+                        [this](const QString &why) {
+                            QMessageBox::critical(this, QString(), why);
+                            close();
+                        }}),
       StartupErrors(m_engine.StartupErrors), StartupWriteFailures(m_engine.StartupWriteFailures),
       SearchPrefix(m_engine.SearchPrefix)
 {
@@ -227,11 +231,6 @@ void TsfrmMain::formShow()
     m_engine.ReadUser();
     sharedLines.clear();
     Label2->clear();
-    if (const QString why = m_engine.PrepareDatabase(); !why.isEmpty()) {
-        QMessageBox::critical(this, QString(), why);
-        close();
-        return;
-    }
     const MainEngine::TerminalButtons b = MainEngine::ButtonsFor(m_engine.ChooseTerminalMode());
     if (!b.open.isEmpty()) {
         btnAabenPoint->setText(b.open);
@@ -245,9 +244,8 @@ void TsfrmMain::formShow()
     m_engine.OpenForSelling();
     if (m_engine.context().StartupOK) {
         GrEksp->setFocus();
-        qCDebug(lcMain) << "clerk list shown";
-        if (const QString failures = m_engine.WriteFailureText(); !failures.isEmpty())
-            QMessageBox::warning(this, QString(), failures);
+        // The list's first paint starts the rest; this is for a window that is never painted.
+        QTimer::singleShot(200, this, &TsfrmMain::finishStartup);
     } else {
         qCDebug(lcMain).noquote() << "start-up failed:" << StartupErrors.trimmed();
         CloseTImer->start();
@@ -277,11 +275,29 @@ std::optional<ClerkRow> TsfrmMain::selectedClerk() const { return m_engine.Clerk
 
 bool TsfrmMain::eventFilter(QObject *o, QEvent *e)
 {
+    if (m_engine.startupArmed()) {
+        switch (e->type()) {
+        case QEvent::Paint:
+            if (o == GrEksp->viewport())
+                QTimer::singleShot(0, this, &TsfrmMain::finishStartup);
+            break;
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+            finishStartup();
+            break;
+        default:
+            break;
+        }
+    }
     if (e->type() == QEvent::KeyRelease) {
         auto *w = qobject_cast<QWidget *>(o);
         if (w && w->window() == this && QApplication::activeModalWidget() == nullptr) {
             auto *ke = static_cast<QKeyEvent *>(e);
-            if (!ke->isAutoRepeat()) {
+            // The start-up's checks may still be opening the terminal or the control unit.
+            if (!ke->isAutoRepeat() && !m_engine.startupPending()) {
                 if (ke->key() == Qt::Key_F5) { btnAabenPoint->click(); return true; }
                 if (ke->key() == Qt::Key_F8) { btnLukPoint->click(); return true; }
                 if (ke->key() == Qt::Key_F7) { btnPointHandtering->click(); return true; }
@@ -298,6 +314,17 @@ bool TsfrmMain::eventFilter(QObject *o, QEvent *e)
             return true;
     }
     return QMainWindow::eventFilter(o, e);
+}
+
+void TsfrmMain::finishStartup()
+{
+    if (!m_engine.startupArmed())
+        return;
+    // Nothing opens from the menus or buttons over the checks' waits, as during a terminal wait.
+    setWaitEnabled(true, true, false);
+    m_engine.FinishStartup();
+    setWaitEnabled(true, true, true);
+    qCDebug(lcMain) << "clerk list shown";
 }
 
 void TsfrmMain::setWaitEnabled(bool menus, bool buttons, bool on)

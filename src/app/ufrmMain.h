@@ -27,6 +27,11 @@ public:
     bool quitRequested() const { return m_engine.quitRequested(); }
     // F5, F8 or F7 waits on the terminal; a close asked for meanwhile follows when it ends.
     bool terminalBusy() const { return m_engine.terminalBusy(); }
+    // The start-up's work that the clerk list does not wait for: run right after the list's
+    // first paint, and before any key, click or sale if that comes first. Once only.
+    void finishStartup();
+    // True until that work has ended (also while it runs).
+    bool startupPending() const { return m_engine.startupPending(); }
     MainEngine &engine() { return m_engine; }
     QString &StartupErrors;
     // Write-backs to the configuration file that failed; shown once the clerk list is up.

@@ -209,28 +209,43 @@ void asAdministrator(TDMOffline &dm, const std::function<void()> &ddl)
     }
 }
 
-// Which of the named "RELATION.FIELD" pairs (or "RELATION." for a table) the database has.
+const QStringList kReportIndexes = {QLatin1String(kUnpostedIndex), QStringLiteral("IX_BONTRANS_ART"),
+                                    QStringLiteral("IX_BONTRANS_BONPRINTET")};
+
+// Which of the named "RELATION.FIELD" pairs (or "RELATION." for a table, or index names) the
+// database has. One statement answers for all the start-up's checks while the attachment lasts;
+// every change of the schema here connects again (as the administrator and back), which ends it.
 QStringList presentOf(TDMOffline &dm, const QStringList &wanted)
 {
-    QStringList found;
-    dm.Qtemp.setSql(QStringLiteral("select trim(RDB$RELATION_NAME) || '.' || trim(RDB$FIELD_NAME) from "
-                                   "RDB$RELATION_FIELDS where RDB$RELATION_NAME in ('BONTRANS', 'BONMASTER', "
-                                   "'KASSEEJER') and RDB$FIELD_NAME in ('OVERFORT', 'KASSE', 'ID')"));
-    try {
-        for (dm.Qtemp.open(&dm.trRead); !dm.Qtemp.eof(); dm.Qtemp.next()) {
-            const QString f = dm.Qtemp.field(0).asString();
-            found << f << f.section('.', 0, 0) + '.';
+    if (!dm.Database1.connected() || dm.SchemaSeenGeneration != dm.Database1.generation()) {
+        QStringList found;
+        dm.Qtemp.setSql(QStringLiteral("select trim(RDB$RELATION_NAME) || '.' || trim(RDB$FIELD_NAME) from "
+                                       "RDB$RELATION_FIELDS where RDB$RELATION_NAME in ('BONTRANS', 'BONMASTER', "
+                                       "'KASSEEJER') and RDB$FIELD_NAME in ('OVERFORT', 'KASSE', 'ID') union all "
+                                       "select trim(RDB$INDEX_NAME) from RDB$INDICES where RDB$INDEX_NAME in "
+                                       "('%1', '%2', '%3')")
+                            .arg(kReportIndexes[0], kReportIndexes[1], kReportIndexes[2]));
+        try {
+            for (dm.Qtemp.open(&dm.trRead); !dm.Qtemp.eof(); dm.Qtemp.next()) {
+                const QString f = dm.Qtemp.field(0).asString().trimmed();
+                found << f;
+                if (f.contains('.'))
+                    found << f.section('.', 0, 0) + '.';
+            }
+            dm.Qtemp.close();
+            dm.trRead.commit();
+        } catch (...) {
+            dm.Qtemp.close();
+            dm.trRead.rollbackQuietly();
+            dm.SchemaSeenGeneration = -1;
+            throw;
         }
-        dm.Qtemp.close();
-        dm.trRead.commit();
-    } catch (...) {
-        dm.Qtemp.close();
-        dm.trRead.rollbackQuietly();
-        throw;
+        dm.SchemaSeen = found;
+        dm.SchemaSeenGeneration = dm.Database1.generation();
     }
     QStringList out;
     for (const QString &w : wanted)
-        if (found.contains(w))
+        if (dm.SchemaSeen.contains(w))
             out << w;
     return out;
 }
@@ -356,19 +371,12 @@ TDMOffline::EjerSvar TDMOffline::KraevDatabase(const KasseIdentitet &migSelv, bo
 
 QString TDMOffline::EnsureUnpostedIndex()
 {
-    const QString wanted = QLatin1String(kUnpostedIndex);
-    const QStringList replaced = {QStringLiteral("IX_BONTRANS_ART"), QStringLiteral("IX_BONTRANS_BONPRINTET")};
+    const QString wanted = kReportIndexes[0];
+    const QStringList replaced = {kReportIndexes[1], kReportIndexes[2]};
     QStringList present;
     try {
-        Qtemp.setSql(QStringLiteral("select RDB$INDEX_NAME from RDB$INDICES where RDB$INDEX_NAME in ('%1', '%2', '%3')")
-                         .arg(wanted, replaced[0], replaced[1]));
-        for (Qtemp.open(&trRead); !Qtemp.eof(); Qtemp.next())
-            present << Qtemp.field(0).asString().trimmed();
-        Qtemp.close();
-        trRead.commit();
+        present = presentOf(*this, kReportIndexes);
     } catch (const KError &e) {
-        Qtemp.close();
-        trRead.rollbackQuietly();
         return e.message();
     }
     QStringList ddl;

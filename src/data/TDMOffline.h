@@ -131,6 +131,10 @@ public:
     // Adds the till-ownership table and BONMASTER.KASSE to a database made before them.
     // Throws KError with the user-facing text on failure.
     void EnsureKasseEjer();
+    // The columns and indexes the three checks above look for, read once per attachment: the
+    // start-up runs all three, and each system-table read costs as much as the clerk list.
+    QStringList SchemaSeen;
+    int SchemaSeenGeneration = -1;
 
     // Who this till is, as recorded in the database that it holds.
     struct KasseIdentitet {

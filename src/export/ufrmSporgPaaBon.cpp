@@ -8,6 +8,10 @@
 #include "ufrmShared.h"
 
 #include <QGroupBox>
+#include <QPainter>
+#include <QPixmapCache>
+#include <QStyle>
+#include <QStyleOption>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -25,6 +29,49 @@
 #include <limits>
 
 namespace {
+// A group box whose frame is drawn once per size and look and then copied: the style stretches
+// a translucent image over the whole box, and the lookup's two large boxes cost more to paint
+// that way than the list they hold. The title is drawn as the style draws it.
+class GroupBox : public QGroupBox {
+public:
+    using QGroupBox::QGroupBox;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QStyleOptionGroupBox box;
+        initStyleOption(&box);
+        QStyleOptionFrame frame;
+        frame.QStyleOption::operator=(box);
+        frame.features = box.features;
+        frame.lineWidth = box.lineWidth;
+        frame.midLineWidth = box.midLineWidth;
+        frame.rect = style()->subControlRect(QStyle::CC_GroupBox, &box, QStyle::SC_GroupBoxFrame, this);
+        const qreal dpr = devicePixelRatioF();
+        const QString key = QStringLiteral("kolvani-groupbox-%1x%2-%3-%4-%5-%6")
+                                .arg(width())
+                                .arg(height())
+                                .arg(dpr)
+                                .arg(int(frame.state))
+                                .arg(frame.palette.cacheKey())
+                                .arg(quintptr(style()));
+        QPixmap pm;
+        if (!QPixmapCache::find(key, &pm)) {
+            pm = QPixmap((QSizeF(size()) * dpr).toSize());
+            pm.setDevicePixelRatio(dpr);
+            pm.fill(Qt::transparent);
+            QPainter pp(&pm);
+            style()->drawPrimitive(QStyle::PE_FrameGroupBox, &frame, &pp, this);
+            pp.end();
+            QPixmapCache::insert(key, pm);
+        }
+        QPainter p(this);
+        p.drawPixmap(0, 0, pm);
+        box.subControls &= ~QStyle::SC_GroupBoxFrame;
+        style()->drawComplexControl(QStyle::CC_GroupBox, &box, &p, this);
+    }
+};
+
 QTableWidget *grid(QWidget *parent, const char *name, const QStringList &headers)
 {
     auto *g = new QTableWidget(0, int(headers.size()), parent);
@@ -70,13 +117,13 @@ TfrmSporgPaaBon::TfrmSporgPaaBon(AppContext &ctx, QWidget *parent) : QDialog(par
     mnuAfslut->setObjectName(QStringLiteral("mnuAfslut"));
     connect(mnuAfslut, &QAction::triggered, this, &QDialog::accept);
 
-    grpBons = new QGroupBox(QStringLiteral("Tilgængelige bonner"), this);
+    grpBons = new GroupBox(QStringLiteral("Tilgængelige bonner"), this);
     grpBons->setObjectName(QStringLiteral("grpBons"));
     GrBons = grid(grpBons, "GrBons", {QStringLiteral("Bonnr"), QStringLiteral("Dato/Tid"), QStringLiteral("Bon Total")});
     GrBons->horizontalHeader()->setStretchLastSection(true);
     (new QVBoxLayout(grpBons))->addWidget(GrBons);
 
-    grpBondata = new QGroupBox(QStringLiteral("Bondata"), this);
+    grpBondata = new GroupBox(QStringLiteral("Bondata"), this);
     grpBondata->setObjectName(QStringLiteral("grpBondata"));
     lblbonnr = new QLabel(QStringLiteral("Ekspedition ikke startet"), grpBondata);
     lblbonnr->setObjectName(QStringLiteral("lblbonnr"));

@@ -94,14 +94,14 @@ void poll(KolvaniProgram *p)
         // The control unit's wait window took the activation while the unit opened.
         if (w.isVisible() && !modal && !w.isActiveWindow())
             w.activateWindow();
-        if (w.isVisible() && w.GrEksp->hasFocus() && !modal && g_point == "aabner") {
+        if (w.isVisible() && !w.startupPending() && w.GrEksp->hasFocus() && !modal && g_point == "aabner") {
             // F5, and the test's stop signal arrives while the opening waits on the driver.
             g_step = 99;
             QTimer::singleShot(100, [] { at("aabner"); });
             w.btnAabenPoint->click();
             break;
         }
-        if (w.isVisible() && w.GrEksp->hasFocus() && !modal) {
+        if (w.isVisible() && !w.startupPending() && w.GrEksp->hasFocus() && !modal) {
             g_step = 1;
             if (g_point.startsWith("kort") || g_point == "vim-kortbetaling")
                 w.btnAabenPoint->click(); // the driver reports the terminal open: no command

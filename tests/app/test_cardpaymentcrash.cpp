@@ -144,7 +144,9 @@ void TestCardPaymentCrash::killedInTheMiddleOfACardPayment()
     KolvaniProgram prog({folder});
     QVERIFY(prog.context().StartupOK);
     prog.show();
-    QTRY_VERIFY_WITH_TIMEOUT(prog.mainWindow().GrEksp->item(0, 0) && !QApplication::activeModalWidget(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!prog.mainWindow().startupPending() && prog.mainWindow().GrEksp->item(0, 0)
+                                 && !QApplication::activeModalWidget(),
+                             20000);
 
     QVERIFY2(told.startsWith("KORTBETALING IKKE AFSLUTTET|"), qPrintable(told));
     QVERIFY2(told.contains(QString("Ved sidste kørsel blev en kortbetaling på bon %1 ikke afsluttet.").arg(bonnr)),

@@ -143,7 +143,7 @@ void TestCrashRecovery::killedSaleIsSettledAtTheNextStart()
     prog.show();
     QTRY_VERIFY_WITH_TIMEOUT(h.done(), 20000);
     // Then the clerk list.
-    QTRY_VERIFY_WITH_TIMEOUT(prog.mainWindow().GrEksp->item(0, 0) && !QApplication::activeModalWidget(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!prog.mainWindow().startupPending() && prog.mainWindow().GrEksp->item(0, 0) && !QApplication::activeModalWidget(), 10000);
 
     QVERIFY2(told.contains(QString("Bon nr. %1").arg(bonnr)), qPrintable(told));
     QVERIFY2(told.contains("Ekspedient: 1 Ole") && told.contains("Total: 75,00") && told.contains("Vare to"),
@@ -274,7 +274,7 @@ void TestCrashRecovery::killedAroundTheControlUnitEndsRegisteredAndPrintedOnce()
     QVERIFY(prog.context().StartupOK);
     prog.show();
     QTRY_VERIFY_WITH_TIMEOUT(h.done(), 20000);
-    QTRY_VERIFY_WITH_TIMEOUT(prog.mainWindow().GrEksp->item(0, 0) && !QApplication::activeModalWidget(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!prog.mainWindow().startupPending() && prog.mainWindow().GrEksp->item(0, 0) && !QApplication::activeModalWidget(), 10000);
 
     const QStringList after = registered(bonnr);
     QCOMPARE(after.size(), 1);

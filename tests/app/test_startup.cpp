@@ -34,6 +34,8 @@ private slots:
     void readOnlyConfigurationStarts_data();
     void readOnlyConfigurationStarts();
     void clerkListPrefixTypingAndEnter();
+    void enterAtOnceAfterTheListIsFilledStartsTheSale();
+    void noSaleStartsInsideTheStartupChecks();
     void firstStartDrivesTheEditorsToTheClerkList();
     void cancelledClerkEditorEndsWithNoErrorLines();
     void secondInstanceRaisesTheFirst();
@@ -254,6 +256,7 @@ void TestStartup::clerkListPrefixTypingAndEnter()
     QCOMPARE(w.GrEksp->item(0, 0)->text(), QString("1"));
     QVERIFY(w.GrEksp->isColumnHidden(2));
     QTRY_VERIFY(w.GrEksp->hasFocus());
+    QTRY_VERIFY(!w.startupPending()); // the rest of the start-up follows without a key
 
     QTest::keyClick(w.GrEksp, Qt::Key_1);
     QTest::keyClick(w.GrEksp, Qt::Key_2);
@@ -309,6 +312,74 @@ void TestStartup::clerkListPrefixTypingAndEnter()
     QTest::keyClick(w.GrEksp, Qt::Key_Return);
     QVERIFY(h.done());
     QCOMPARE(p.context().clerk.EkspNr, QString("45"));
+}
+
+void TestStartup::enterAtOnceAfterTheListIsFilledStartsTheSale()
+{
+    AppFixture fx;
+    for (const QString &n : {"1", "12"})
+        fx.addClerk(n, "Navn " + n);
+    fx.addStore();
+    fx.writeIni(fx.db.path);
+    KolvaniProgram p({fx.folder()});
+    QVERIFY(p.context().StartupOK);
+    TsfrmMain &w = p.mainWindow();
+    p.show();
+    // The window's show handler alone, before any paint: the list is there, the rest waits.
+    QCoreApplication::sendPostedEvents(&w, QEvent::MetaCall);
+    QCOMPARE(w.GrEksp->rowCount(), 2);
+    QVERIFY(w.startupPending());
+
+    ModalHandler h;
+    QString opened;
+    h.arm([&](QWidget *dlg) {
+        opened = dlg->objectName();
+        static_cast<QDialog *>(dlg)->reject();
+    });
+    QTest::keyClick(w.GrEksp, Qt::Key_1);
+    QVERIFY(!w.startupPending());
+    QTest::keyClick(w.GrEksp, Qt::Key_2);
+    QTest::keyClick(w.GrEksp, Qt::Key_Enter, Qt::KeypadModifier);
+    QVERIFY(h.done());
+    QCOMPARE(opened, QString("sfrmSalg"));
+    QCOMPARE(p.context().clerk.EkspNr, QString("12"));
+}
+
+// The checks after the list is up handle events while they wait (here the control unit's
+// message): an Enter that reaches the list then must not sell on a unit that is not open.
+void TestStartup::noSaleStartsInsideTheStartupChecks()
+{
+    AppFixture fx;
+    fx.addClerk("1", "Ole");
+    fx.addStore();
+    fx.writeIni(fx.db.path);
+    IniFile ini(fx.iniPath());
+    ini.writeString("CleanCash", "Reg.number", "1234567890");
+    ini.writeString("CleanCash", "COMPOrt", "COM31");
+    ini.writeString("CleanCash", "Flow", "");
+    KolvaniProgram p({fx.folder()});
+    QVERIFY(p.context().StartupOK);
+    TsfrmMain &w = p.mainWindow();
+    ModalGuard guard(20000, [](QWidget *d) { return qobject_cast<QMessageBox *>(d) != nullptr; });
+    ModalHandler h;
+    QString told;
+    bool boxStillOnTop = false, pending = false;
+    h.arm([&](QWidget *box) {
+        told = dialogText(box);
+        pending = w.startupPending();
+        QTest::keyClick(w.GrEksp, Qt::Key_1);
+        QTest::keyClick(w.GrEksp, Qt::Key_Return);
+        boxStillOnTop = QApplication::activeModalWidget() == box;
+        static_cast<QMessageBox *>(box)->accept();
+    }, 20000);
+    p.show();
+    QTRY_VERIFY_WITH_TIMEOUT(h.done(), 20000);
+    QVERIFY2(told.contains("Flow er ikke udfyldt"), qPrintable(told));
+    QVERIFY(pending);
+    QVERIFY(boxStillOnTop);
+    QVERIFY2(guard.closed.isEmpty(), qPrintable(guard.closed.join('\n')));
+    QVERIFY(p.context().clerk.EkspNr.isEmpty());
+    QTRY_VERIFY(!w.startupPending());
 }
 
 void TestStartup::firstStartDrivesTheEditorsToTheClerkList()

@@ -13,6 +13,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QMessageBox>
 #include <QDir>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -124,6 +125,13 @@ void TestTillCleanCash::aResumedReceiptIsCheckedBeforeItsRegistration()
         shown << dialogText(w);
         QTimer::singleShot(0, w, [w] { static_cast<QDialog *>(w)->accept(); });
     };
+    // The printout's wait window lets events run before the unit's answer: the sale screen may
+    // come to the top again there, before the box that tells the unit is not ready.
+    std::function<void(QWidget *)> notReady = [&](QWidget *w) {
+        if (!qobject_cast<QMessageBox *>(w))
+            return h.arm(notReady, 20000);
+        okBox(w);
+    };
     h.armSequence({okBox, // the unit not opened
                    [&](QWidget *w) { QVERIFY(clickButton(w, "&Genoptag")); },
                    [&](QWidget *w) {
@@ -145,7 +153,7 @@ void TestTillCleanCash::aResumedReceiptIsCheckedBeforeItsRegistration()
                        t->start();
                    },
                    [](QWidget *w) { QTest::keyClick(w, Qt::Key_1); }, // Kontant
-                   okBox},                                            // the unit not ready
+                   notReady},
                   20000);
     KolvaniProgram p({fx.folder()});
     QVERIFY(p.context().StartupOK);

@@ -289,8 +289,10 @@ void TestVimProgram::killedAtEachMomentOfACardSale()
                    || (box && box->text().contains("Den var betalt og er nu registreret"));
         });
         p.show();
-        // The clerk list fills once the start-up checks and the resumed sale are over.
-        QTRY_VERIFY_WITH_TIMEOUT(p.mainWindow().GrEksp->item(0, 0) && !QApplication::activeModalWidget(), 30000);
+        // The start-up is over once its checks and the resumed sale are.
+        QTRY_VERIFY_WITH_TIMEOUT(!p.mainWindow().startupPending() && p.mainWindow().GrEksp->item(0, 0)
+                                     && !QApplication::activeModalWidget(),
+                                 30000);
         clerk.stop();
         p.mainWindow().close();
     }

@@ -10,6 +10,8 @@
 #include "ufrmSporgPaaBon.h"
 
 #include <QApplication>
+#include <QGroupBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -96,6 +98,7 @@ private slots:
     void lookupPagesReachEveryReceiptByKeyboard();
     void lookupReadsOnAtTheEndOfTheList();
     void enterOnAFocusedButtonPressesIt();
+    void lookupGroupBoxesLookAsTheStyleDrawsThem();
 };
 
 void TestReport::lineLayouts()
@@ -745,4 +748,38 @@ void TestReport::enterOnAFocusedButtonPressesIt()
 }
 
 QTEST_MAIN(TestReport)
+void TestReport::lookupGroupBoxesLookAsTheStyleDrawsThem()
+{
+    ReportWorld w;
+    TfrmSporgPaaBon dlg(w.ctx);
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    // Each box alone (not its children), against a plain group box of its title and size;
+    // twice, the second from what the first drew.
+    const auto image = [](QWidget *box) {
+        QImage img(box->size(), QImage::Format_ARGB32_Premultiplied);
+        img.fill(box->palette().window().color());
+        box->render(&img, QPoint(), QRegion(), QWidget::DrawWindowBackground);
+        return img;
+    };
+    for (int pass = 0; pass < 2; ++pass) {
+        for (QGroupBox *box : {dlg.grpBons, dlg.grpBondata}) {
+            QGroupBox plain(box->title());
+            plain.setFont(box->font());
+            plain.resize(box->size());
+            plain.ensurePolished();
+            const QImage a = image(box), b = image(&plain);
+            QCOMPARE(a.size(), b.size());
+            int worst = 0;
+            for (int y = 0; y < a.height(); ++y)
+                for (int x = 0; x < a.width(); ++x) {
+                    const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+                    worst = std::max({worst, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                      std::abs(qBlue(p) - qBlue(q))});
+                }
+            QVERIFY2(worst <= 2, qPrintable(QString("%1: %2").arg(box->title()).arg(worst)));
+        }
+    }
+}
+
 #include "test_report.moc"
