@@ -54,7 +54,7 @@ int main(int argc, char **argv)
     TCommunication unit([&ctx] { return CleanCashOptions(ctx); });
     CleanCashRegistration reg(ctx, unit);
     reg.showMessage = [](const QString &m) { std::fprintf(stderr, "unexpected: %s\n", qPrintable(m)); };
-    bon.RegisterControlUnit = [&](int b, int k, double t) { return reg.RegisterPrintout(b, k, t, true); };
+    bon.RegisterControlUnit = [&](int b, int k, Money t) { return reg.RegisterPrintout(b, k, t, true); };
 
     const auto unitOn = [&](bool on) {
         ctx.settings.CCRegNumber = on ? QStringLiteral("1234567890") : QString();
@@ -69,12 +69,12 @@ int main(int argc, char **argv)
             reg.TjekCleanCash();
         const int bonnr = store.StartBon();
         for (int i = 0; i < 3; ++i)
-            store.IndsaetBonLinie(bonnr, LinieType::Vare, BonArt::Vare, 1, 49.95 + i, 0, QStringLiteral("Krus"),
+            store.IndsaetBonLinie(bonnr, LinieType::Vare, BonArt::Vare, 1, BeloebFraKroner(49.95 + i), Money(), QStringLiteral("Krus"),
                                   QStringLiteral("4711"));
-        store.RegistrerBetaling(KortFlag::Andet, BonArt::Betaling, QStringLiteral("Kontant"), 152.85);
+        store.RegistrerBetaling(KortFlag::Andet, BonArt::Betaling, QStringLiteral("Kontant"), BeloebFraKroner(152.85));
         bon.Bonnr = bonnr;
         bon.UdskrivType = 0;
-        bon.Belob = 152.85;
+        bon.Belob = BeloebFraKroner(152.85);
         bon.SkrivBONDirekte2();
         store.RegistrerBon(QString::number(bonnr));
     };

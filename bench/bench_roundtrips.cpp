@@ -208,7 +208,7 @@ int main(int argc, char **argv)
     // Warm-up: every statement prepared once, as a till that has sold before.
     screenLine(salg, 0);
     bareLine(dm, store.state.AktuelBonNr);
-    store.RegistrerBetaling(KortFlag::Andet, BonArt::Betaling, QStringLiteral("Kontant"), 1000);
+    store.RegistrerBetaling(KortFlag::Andet, BonArt::Betaling, QStringLiteral("Kontant"), BeloebFraKroner(1000));
     store.RegistrerBon(QString::number(store.state.AktuelBonNr));
     salg.hide();
 
@@ -241,10 +241,10 @@ int main(int argc, char **argv)
             const int b = store.StartBon();
             for (int i = 0; i < 5; ++i) {
                 const long before = relay.roundTrips();
-                store.IndsaetBonLinie(b, LinieType::Vare, 0, 1, 49.95, 20, QStringLiteral("Bog"), QStringLiteral("4711"));
+                store.IndsaetBonLinie(b, LinieType::Vare, 0, 1, BeloebFraKroner(49.95), BeloebFraKroner(20), QStringLiteral("Bog"), QStringLiteral("4711"));
                 lineTrips += relay.roundTrips() - before;
             }
-            store.RegistrerBetaling(KortFlag::Andet, BonArt::Betaling, QStringLiteral("Kontant"), 249.75);
+            store.RegistrerBetaling(KortFlag::Andet, BonArt::Betaling, QStringLiteral("Kontant"), BeloebFraKroner(249.75));
             if (!store.RegistrerBon(QString::number(b)))
                 std::fprintf(stderr, "registration failed\n");
         });
@@ -258,7 +258,7 @@ int main(int argc, char **argv)
     store.NulstilSalg();
     const int lang = store.StartBon();
     for (int i = 0; i < 199; ++i)
-        store.IndsaetBonLinie(lang, LinieType::Vare, 0, 1, 10, 1, QStringLiteral("Fyld %1").arg(i), QStringLiteral("1"));
+        store.IndsaetBonLinie(lang, LinieType::Vare, 0, 1, BeloebFraKroner(10), BeloebFraKroner(1), QStringLiteral("Fyld %1").arg(i), QStringLiteral("1"));
     salg.show();
     QApplication::setActiveWindow(&salg);
     QCoreApplication::processEvents();

@@ -62,12 +62,12 @@ int main(int argc, char **argv)
         store.NulstilSalg();
         const int nr = store.StartBon();
         for (int i = 0; i < size - 1; ++i)
-            store.IndsaetBonLinie(nr, LinieType::Vare, 0, 1, 10, 1, QStringLiteral("Fyld %1").arg(i), QStringLiteral("1"));
+            store.IndsaetBonLinie(nr, LinieType::Vare, 0, 1, BeloebFraKroner(10), BeloebFraKroner(1), QStringLiteral("Fyld %1").arg(i), QStringLiteral("1"));
         std::vector<double> viaStore, storeOnly, plain;
         QElapsedTimer t;
         for (int r = 0; r < reps + 3; ++r) {
             t.start();
-            store.IndsaetBonLinie(nr, LinieType::Vare, 0, 1, 49.95, 20, QStringLiteral("Bog"), QStringLiteral("4711"));
+            store.IndsaetBonLinie(nr, LinieType::Vare, 0, 1, BeloebFraKroner(49.95), BeloebFraKroner(20), QStringLiteral("Bog"), QStringLiteral("4711"));
             const double line = double(t.nsecsElapsed());
             salg.OpdaterBon(1);
             const double a = double(t.nsecsElapsed());
@@ -96,9 +96,9 @@ int main(int argc, char **argv)
         store.NulstilSalg();
         const int nr = store.StartBon();
         for (int i = 0; i < 49; ++i)
-            store.IndsaetBonLinie(nr, LinieType::Vare, 0, 1 + i % 3, 19.95, 5, QStringLiteral("Vare %1").arg(i),
+            store.IndsaetBonLinie(nr, LinieType::Vare, 0, 1 + i % 3, BeloebFraKroner(19.95), BeloebFraKroner(5), QStringLiteral("Vare %1").arg(i),
                                   QString::number(100000 + i));
-        store.RegistrerBetaling(KortFlag::Andet, BonArt::Betaling, QStringLiteral("Kontant"), 2000);
+        store.RegistrerBetaling(KortFlag::Andet, BonArt::Betaling, QStringLiteral("Kontant"), BeloebFraKroner(2000));
         const BonIndhold bon = store.LaesBon(nr);
 
         QElapsedTimer t;
@@ -111,8 +111,8 @@ int main(int argc, char **argv)
         t.start();
         dm->trDefault.startIfInactive();
         const QDateTime dato = bon.Hoved->Dato;
-        store.IndsaetBonTrans(99, nr + 100000, QStringLiteral("1"), dato, QStringLiteral("0"), QString(), QString(), 0, 0,
-                              0, 0, QString(), QString(), 0);
+        store.IndsaetBonTrans(99, nr + 100000, QStringLiteral("1"), dato, QStringLiteral("0"), QString(), QString(), Money(), Money(),
+                              0, Money(), QString(), QString(), 0);
         for (const BonLinie &l : bon.Linier)
             store.IndsaetBonTrans(l.Art, nr + 100000, QStringLiteral("1"), dato, QStringLiteral("0"), QString(),
                                   l.Varenummer, l.Kostpris, l.Salgspris, l.Antal, l.Momslinie, l.Betvej, l.Varetekst, 0);

@@ -224,7 +224,7 @@ MainActions KolvaniProgram::makeActions()
             rep.Bonnr = bonnr;
             rep.UdskrivType = 1;
             if (m_cleanCash)
-                rep.RegisterControlUnit = [this](int nr, int kind, double total, bool medMoms) {
+                rep.RegisterControlUnit = [this](int nr, int kind, std::optional<Money> total, bool medMoms) {
                     return m_cleanCash->RegisterPrintout(nr, kind, total, medMoms);
                 };
             rep.SkrivBONDirekte2a();

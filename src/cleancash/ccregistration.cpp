@@ -232,7 +232,7 @@ CleanCashRegistration::Held CleanCashRegistration::held(int bonnr, int type, QSt
 
 void CleanCashRegistration::VerifyBeforeSending(int bonnr) { m_verifyBonnr = bonnr; }
 
-QString CleanCashRegistration::RegisterPrintout(int bonnr, int udskrivType, double total, bool medMoms) noexcept
+QString CleanCashRegistration::RegisterPrintout(int bonnr, int udskrivType, std::optional<Money> total, bool medMoms) noexcept
 {
     QString result = kError;
     const int type = udskrivType == 1 ? 1 : 0;
@@ -242,7 +242,7 @@ QString CleanCashRegistration::RegisterPrintout(int bonnr, int udskrivType, doub
             endWait();
             return result;
         }
-        const std::optional<Money> amount = Money::fromKroner(total);
+        const std::optional<Money> &amount = total;
         if (!amount) {
             fail({}, QStringLiteral("Send Receipt - Fejl "),
                  QStringLiteral("FEJL (2)!   Bon %1 har et ugyldigt beløb og sendes ikke").arg(bonnr));
@@ -372,7 +372,7 @@ void CleanCashRegistration::Attach(TsfrmSalg &salg, TfrmBonDirekte &bon)
 {
     salg.hooks.TjekCleanCash = [this] { TjekCleanCash(); };
     TfrmBonDirekte *b = &bon;
-    bon.RegisterControlUnit = [this, b](int bonnr, int kind, double total) {
+    bon.RegisterControlUnit = [this, b](int bonnr, int kind, Money total) {
         return RegisterPrintout(bonnr, kind, total, b->MedMoms);
     };
 }

@@ -46,7 +46,7 @@ public:
     // The unit's control code, or "ERROR!!!". Never throws: a failing unit never stops the receipt.
     // The unit is checked first; a receipt the unit may already hold is asked about, not sent.
     // The total comes in kroner from the printout; a total no till can have is not sent.
-    QString RegisterPrintout(int bonnr, int udskrivType, double total, bool medMoms) noexcept;
+    QString RegisterPrintout(int bonnr, int udskrivType, std::optional<Money> total, bool medMoms) noexcept;
     // The receipt was left unfinished by a run that died: its registrations are looked up in
     // the log and the unit's own record before anything is sent.
     void VerifyBeforeSending(int bonnr);

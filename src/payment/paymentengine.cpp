@@ -31,7 +31,7 @@ PaymentEngine::PaymentEngine(AppContext &ctx, ReceiptStore &store) : m_ctx(ctx),
 
 std::optional<QString> PaymentEngine::bogfoer(const QString &betvej, Money beloeb)
 {
-    return fejlTekst([&] { m_store.RegistrerBetaling(KortFlag::Andet, PaymentType, betvej, beloeb.kroner()); });
+    return fejlTekst([&] { m_store.RegistrerBetaling(KortFlag::Andet, PaymentType, betvej, beloeb); });
 }
 
 std::optional<QString> PaymentEngine::saetDebitor(const QString &nr)

@@ -526,7 +526,7 @@ bool PointKortlinieBogfoert(ReceiptStore &store, int bonNr, Money amount)
     const int art = amount <= Money() ? BonArt::Retur : BonArt::Betaling;
     const Money want = amount < Money() ? -amount : amount;
     for (const BonLinie &l : store.LaesBon(bonNr).Linier)
-        if (l.Art == art && l.Betvej.startsWith(QStringLiteral("Kort : ")) && Money::fromKroner(l.Salgspris) == want)
+        if (l.Art == art && l.Betvej.startsWith(QStringLiteral("Kort : ")) && l.Salgspris == want)
             return true;
     return false;
 }
@@ -554,7 +554,7 @@ PointStartBooking PointBookApproved(PointTerminal &t, ReceiptStore &store,
                                   + card.KreditkortNrType;
             const Money abs = amount < Money() ? -amount : amount;
             store.IndsaetBonLinie(p.bonNr, LinieType::Betaling, amount < Money() ? BonArt::Retur : BonArt::Betaling, 0,
-                                  abs.kroner(), 0, tekst.left(100), card.OpdBetVej.left(11));
+                                  abs, Money(), tekst.left(100), card.OpdBetVej.left(11));
         }
     } catch (const std::exception &e) {
         b.result = PointStartBooking::Result::Failed;

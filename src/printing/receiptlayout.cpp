@@ -260,7 +260,7 @@ ReceiptTotals ReceiptLayout::Print(const ReceiptInput &in, RawSink &sink) const
         o.line(kindMark);
     for (int i = 0; i < 3; ++i)
         o.line(spaces(3));
-    if (!in.Reprint && in.Belob < 0)
+    if (!in.Reprint && in.Belob < Money())
         SignatureBlock(sink);
     o.text(cut);
     return tot;

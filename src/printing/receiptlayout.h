@@ -1,6 +1,7 @@
 #pragma once
 // The bytes of the receipt printouts, built without a window from plain data.
 #include "printerprofile.h"
+#include "money.h"
 #include "rawprinter.h"
 
 #include <QDateTime>
@@ -42,7 +43,7 @@ struct ReceiptInput {
     StoreData store;
     QString SaleMode = SaleModes::Normal;
     bool MedMoms = true;           // the sale screen's VAT flag
-    double Belob = 0;              // the sale screen's edtBelob
+    Money Belob;                   // the sale screen's edtBelob
     QString ControlCode;           // empty: no control unit
     bool UnitReady = false;
     QString UnitID;

@@ -22,7 +22,7 @@ public:
     // What the sale screen shows while it prints.
     QString SaleMode = SaleModes::Normal; // its mode caption
     bool MedMoms = true;                  // its VAT flag
-    double Belob = 0;                     // its edtBelob (the sale total)
+    Money Belob;                          // its edtBelob (the sale total)
 
     // The webshop password drawn by the electronic gift card line of the last receipt printed
     // (empty when it had none); the registration of the receipt stores it.
@@ -30,7 +30,7 @@ public:
 
     // Registers a printout with the control unit and gives its control code, or "ERROR!!!".
     // Called when the unit is active and ready; while empty no unit is configured.
-    std::function<QString(int bonnr, int udskrivType, double saleTotal)> RegisterControlUnit;
+    std::function<QString(int bonnr, int udskrivType, Money saleTotal)> RegisterControlUnit;
     // The webshop password source (10 characters of 0-9, A-Z, a-z); random by default.
     std::function<QString(int)> RandomText;
 

@@ -28,11 +28,12 @@ void TfrmBonDirekte2::SkrivBONDirekte2a()
     in.StdBonText = m_ctx.settings.StdBonText;
     // A copy goes to the control unit as a copy, like the copy at the end of a sale.
     if (in.UdskrivType == 1 && RegisterControlUnit && m_ctx.CleanCashActive()) {
-        double total = 0;
+        std::optional<Money> total = Money();
         bool vat = false;
         for (const ReceiptLine &l : in.lines)
             if (l.ART == 0) {
-                total += l.SALGSPRIS;
+                const std::optional<Money> pris = Money::fromKroner(l.SALGSPRIS);
+                total = total && pris ? std::optional<Money>(*total + *pris) : std::nullopt;
                 vat = vat || l.MOMSLINIE != 0;
             }
         in.ControlCode = RegisterControlUnit(Bonnr, 1, total, vat);

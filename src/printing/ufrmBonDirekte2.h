@@ -17,7 +17,9 @@ public:
     bool MedMoms = true;  // false while the sale screen is in "Momsfri Ekspedition"
     // Registers a copy with the control unit (bonnr, kind 1, sale total, with VAT) and gives its
     // control code; empty: no unit in use.
-    std::function<QString(int bonnr, int udskrivType, double saleTotal, bool medMoms)> RegisterControlUnit;
+    // The total is nullopt when a line read back holds no amount a till can have: the unit is not
+    // asked and says so.
+    std::function<QString(int bonnr, int udskrivType, std::optional<Money> saleTotal, bool medMoms)> RegisterControlUnit;
 
     // Prints receipt Bonnr from BONTRANS. Errors reach the caller after the job has been ended.
     void SkrivBONDirekte2a();

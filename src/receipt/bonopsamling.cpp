@@ -1,5 +1,4 @@
 #include "bonopsamling.h"
-#include "danish.h"
 
 namespace {
 QString enLinie(QString t) { return t.replace(QStringLiteral("\r\n"), QStringLiteral(" | ")); }
@@ -33,16 +32,16 @@ int AfslutUafsluttedeBonner(ReceiptStore &store, const BonOpsamlingHooks &hooks)
             // Killed in the change dialog: the customer still has the change to come. It is
             // booked as cash paid back, as the change dialog's first choice would have, so that
             // the drawer and the books agree once the clerk hands it out.
-            const double total = dk::roundTo(b.Indhold.SumPris(), 2);
-            const double tilbage = dk::roundTo(b.Indhold.BetaltIalt() - b.Indhold.ReturIalt() - total, 2);
+            const Money total = b.Indhold.SumPris();
+            const Money tilbage = b.Indhold.BetaltIalt() - b.Indhold.ReturIalt() - total;
             QString byttepenge;
-            if (total > 0 && tilbage > 0) {
+            if (total > Money() && tilbage > Money()) {
                 try {
                     store.RegistrerBetaling(KortFlag::Andet, BonArt::Retur, QStringLiteral("Kontant"), tilbage);
                     byttepenge = QStringLiteral("\r\n\r\nKunden skal have %1 kr. tilbage kontant.")
-                                     .arg(dk::formatAmount(tilbage));
+                                     .arg(tilbage.format());
                     ctx.WriteDumpFil(QStringLiteral("Bon %1: byttepenge %2 kontant bogført")
-                                         .arg(nr, dk::formatAmount(tilbage)));
+                                         .arg(nr, tilbage.format()));
                 } catch (const std::exception &e) {
                     ctx.WriteDumpFil(QStringLiteral("Bon %1: byttepenge kunne ikke bogføres: %2")
                                          .arg(nr, QString::fromUtf8(e.what())));

@@ -8,21 +8,21 @@
 #include <QRandomGenerator>
 #include <cmath>
 
-namespace {
 // An amount for a column, in whole øre (a price times a quantity rounded half away from zero).
 // Beyond any till's range it is refused, and nothing is written.
-double kolonneBeloeb(std::optional<Money> m)
+Money BeloebIOmraade(std::optional<Money> m)
 {
     if (!m)
         throw KError(QStringLiteral("Beløbet er uden for det mulige område"));
-    return m->kroner();
+    return *m;
 }
-double kolonneBeloeb(double kroner) { return kolonneBeloeb(Money::fromKroner(kroner)); }
-double kolonneProdukt(double pris, double antal)
-{
-    const std::optional<Money> p = Money::fromKroner(pris);
-    return kolonneBeloeb(p ? p->times(antal) : std::nullopt);
-}
+
+Money BeloebFraKroner(double kroner) { return BeloebIOmraade(Money::fromKroner(kroner)); }
+
+namespace {
+// An amount read from a column: rounded to whole øre (rows written before amounts were kept in
+// whole øre may carry fractions); a value no till can hold is refused rather than misread.
+Money kolonne(const db::Query &q, const char *navn) { return BeloebIOmraade(Money::fromKroner(q.field(navn).asDouble())); }
 
 
 struct TypeInfo {
@@ -73,10 +73,10 @@ BonLinie readLine(const db::Query &q)
     l.ID = q.field("ID").asInteger();
     l.BonNr = q.field("BONNR").asInteger();
     l.Varenummer = q.field("VARENUMMER").asString();
-    l.Kostpris = q.field("KOSTPRIS").asDouble();
-    l.Salgspris = q.field("SALGSPRIS").asDouble();
+    l.Kostpris = kolonne(q, "KOSTPRIS");
+    l.Salgspris = kolonne(q, "SALGSPRIS");
     l.Antal = q.field("ANTAL").asDouble();
-    l.Momslinie = q.field("MOMSLINIE").asDouble();
+    l.Momslinie = kolonne(q, "MOMSLINIE");
     l.Betvej = q.field("BETVEJ").asString();
     l.Art = q.field("ART").asInteger();
     l.Varetekst = q.field("VARETEKST").asString();
@@ -150,27 +150,27 @@ double BonIndhold::SumAntal() const
     return s;
 }
 
-double BonIndhold::SumPris() const
+Money BonIndhold::SumPris() const
 {
-    double s = 0;
+    Money s;
     for (const BonLinie &l : Linier)
         if (l.Art == BonArt::Vare)
             s += l.Salgspris;
     return s;
 }
 
-double BonIndhold::BetaltIalt() const
+Money BonIndhold::BetaltIalt() const
 {
-    double s = 0;
+    Money s;
     for (const BonLinie &l : Linier)
         if (l.Art == BonArt::Betaling)
             s += l.Salgspris;
     return s;
 }
 
-double BonIndhold::ReturIalt() const
+Money BonIndhold::ReturIalt() const
 {
-    double s = 0;
+    Money s;
     for (const BonLinie &l : Linier)
         if (l.Art == BonArt::Retur)
             s += l.Salgspris;
@@ -182,14 +182,14 @@ bool UafsluttetBon::Betalt() const
     const BonIndhold &b = Indhold;
     if (!b.HarVarelinier())
         return false;
-    const double total = dk::roundTo(b.SumPris(), 2);
-    if (total > 0)
-        return dk::roundTo(b.BetaltIalt() - total, 2) >= 0;
+    const Money total = b.SumPris();
+    if (total > Money())
+        return b.BetaltIalt() >= total;
     // A zero total or a return: money was settled, and what went back covers the return.
     bool penge = false;
     for (const BonLinie &l : b.Linier)
         penge = penge || l.Art == BonArt::Betaling || l.Art == BonArt::Retur;
-    return penge && dk::roundTo(b.BetaltIalt() - b.ReturIalt() - total, 2) >= 0;
+    return penge && b.BetaltIalt() - b.ReturIalt() - total >= Money();
 }
 
 QString UafsluttetBon::Beskrivelse() const
@@ -207,16 +207,16 @@ QString UafsluttetBon::Beskrivelse() const
         if (l.Art == BonArt::Vare) {
             ++varer;
             t += QStringLiteral("  %1  %2 stk  %3\r\n")
-                     .arg(l.Varetekst, dk::formatFixed(l.Antal, 2), dk::formatAmount(l.Salgspris));
+                     .arg(l.Varetekst, dk::formatFixed(l.Antal, 2), l.Salgspris.format());
         }
     t += QStringLiteral("Varelinier: %1\r\n").arg(varer);
-    t += QStringLiteral("Total: %1\r\n").arg(dk::formatAmount(Indhold.SumPris()));
+    t += QStringLiteral("Total: %1\r\n").arg(Indhold.SumPris().format());
     for (const BonLinie &l : Indhold.Linier)
         if (l.Art == BonArt::Betaling)
-            t += QStringLiteral("Betalt: %1 %2\r\n").arg(l.Betvej, dk::formatAmount(l.Salgspris));
+            t += QStringLiteral("Betalt: %1 %2\r\n").arg(l.Betvej, l.Salgspris.format());
         else if (l.Art == BonArt::Retur)
-            t += QStringLiteral("Retur: %1 %2\r\n").arg(l.Betvej, dk::formatAmount(l.Salgspris));
-    t += QStringLiteral("Betalt i alt: %1").arg(dk::formatAmount(Indhold.BetaltIalt()));
+            t += QStringLiteral("Retur: %1 %2\r\n").arg(l.Betvej, l.Salgspris.format());
+    t += QStringLiteral("Betalt i alt: %1").arg(Indhold.BetaltIalt().format());
     return t;
 }
 
@@ -307,11 +307,11 @@ void ReceiptStore::NulstilSalg()
     m_usikkertHoved = 0;
 }
 
-double ReceiptStore::LinieMoms(double salgspris, double momssats)
+std::optional<Money> ReceiptStore::LinieMoms(Money salgspris, double momssats)
 {
     if (momssats == 0)
-        return 0;
-    return salgspris * momssats / (100.0 + momssats);
+        return Money();
+    return salgspris.vatContained(momssats);
 }
 
 QString ReceiptStore::HentStdVaretekst(int index) const
@@ -424,8 +424,8 @@ int ReceiptStore::StartBon()
     return state.AktuelBonNr;
 }
 
-void ReceiptStore::IndsaetBonLinie(int bonnr, LinieType type, int art, double antal, double stkpris,
-                                   double kostpris, const QString &tekst, const QString &varenr)
+void ReceiptStore::IndsaetBonLinie(int bonnr, LinieType type, int art, double antal, Money stkpris,
+                                   Money kostpris, const QString &tekst, const QString &varenr)
 {
     QVector<QVariant> p{QString::number(bonnr), varenr};
     if (type == LinieType::Vare) {
@@ -434,19 +434,20 @@ void ReceiptStore::IndsaetBonLinie(int bonnr, LinieType type, int art, double an
         // A bar code scanned into the quantity field: the item number twice.
         if (antal > 9999 && QString::number(std::llround(antal)) == varenr.trimmed())
             antal = 1;
-        const double salgspris = kolonneProdukt(stkpris, antal);
-        p << kolonneProdukt(kostpris, antal) << salgspris << antal << LinieMoms(salgspris, m_ctx.settings.MOMSSATS) << QString()
+        const Money salgspris = BeloebIOmraade(stkpris.times(antal));
+        const Money moms = BeloebIOmraade(LinieMoms(salgspris, m_ctx.settings.MOMSSATS));
+        p << BeloebIOmraade(kostpris.times(antal)).kroner() << salgspris.kroner() << antal << moms.kroner() << QString()
           << BonArt::Vare << tekst;
     } else {
-        p << static_cast<double>(BetalingsKode()) << kolonneBeloeb(stkpris) << 0.0 << 0.0 << tekst << art << QString();
+        p << static_cast<double>(BetalingsKode()) << stkpris.kroner() << 0.0 << 0.0 << tekst << art << QString();
     }
     indsaetDetail(p);
 }
 
-void ReceiptStore::IndsaetKortLinie(int bonnr, int art, double beloeb, const QString &betvej, const QString &kortnr)
+void ReceiptStore::IndsaetKortLinie(int bonnr, int art, Money beloeb, const QString &betvej, const QString &kortnr)
 {
     // Terminal data is cut to the columns rather than losing the payment line.
-    indsaetDetail({QString::number(bonnr), kortnr.left(30), static_cast<double>(BetalingsKode()), kolonneBeloeb(beloeb),
+    indsaetDetail({QString::number(bonnr), kortnr.left(30), static_cast<double>(BetalingsKode()), beloeb.kroner(),
                    0.0, 0.0,
                    betvej.left(100), art, state.KortType.left(70)});
 }
@@ -502,10 +503,11 @@ void ReceiptStore::indsaetDetail(const QVector<QVariant> &params)
         l.ID = id;
         l.BonNr = bonnr;
         l.Varenummer = params.value(1).toString();
-        l.Kostpris = params.value(2).toDouble();
-        l.Salgspris = params.value(3).toDouble();
+        // Whole øre already: exact back from the column's double.
+        l.Kostpris = BeloebIOmraade(Money::fromKroner(params.value(2).toDouble()));
+        l.Salgspris = BeloebIOmraade(Money::fromKroner(params.value(3).toDouble()));
         l.Antal = params.value(4).toDouble();
-        l.Momslinie = params.value(5).toDouble();
+        l.Momslinie = BeloebIOmraade(Money::fromKroner(params.value(5).toDouble()));
         l.Betvej = params.value(6).toString();
         l.Art = params.value(7).toInt();
         l.Varetekst = params.value(8).toString();
@@ -513,17 +515,17 @@ void ReceiptStore::indsaetDetail(const QVector<QVariant> &params)
     }
 }
 
-void ReceiptStore::RegistrerBetaling(int kortflag, int art, const QString &betvej, double beloeb)
+void ReceiptStore::RegistrerBetaling(int kortflag, int art, const QString &betvej, Money beloeb)
 {
     const QString varenr = kortflag == KortFlag::Terminal ? state.KortIdentifikation.left(30) : QString();
-    IndsaetBonLinie(state.AktuelBonNr, LinieType::Betaling, art, 0, beloeb, 0, betvej.left(100), varenr);
+    IndsaetBonLinie(state.AktuelBonNr, LinieType::Betaling, art, 0, beloeb, Money(), betvej.left(100), varenr);
     state.BetalingFindes = true;
 }
 
-void ReceiptStore::RegistrerVIMBetaling(int kortflag, int art, const QString &betvej, double beloeb)
+void ReceiptStore::RegistrerVIMBetaling(int kortflag, int art, const QString &betvej, Money beloeb)
 {
     if (kortflag != KortFlag::Terminal) {
-        IndsaetBonLinie(state.AktuelBonNr, LinieType::Betaling, art, 0, beloeb, 0, betvej.left(100), QString());
+        IndsaetBonLinie(state.AktuelBonNr, LinieType::Betaling, art, 0, beloeb, Money(), betvej.left(100), QString());
     } else {
         IndsaetKortLinie(state.AktuelBonNr, art, beloeb, betvej, state.KortIdentifikation);
     }
@@ -574,7 +576,7 @@ void ReceiptStore::SaetEkstraBontekst(const QString &bonnr, const QString &tekst
 
 void ReceiptStore::IndsaetBonTrans(int art, int bonnr, const QString &ekspedient, const QDateTime &dato,
                                    const QString &debitor, const QString &ekstratekst, const QString &varenr,
-                                   double kostpris, double salgspris, double antal, double moms,
+                                   Money kostpris, Money salgspris, double antal, Money moms,
                                    const QString &betvej, const QString &varetekst, int momsbon)
 {
     auto &q = dm().CmdInsertBontrans;
@@ -585,10 +587,10 @@ void ReceiptStore::IndsaetBonTrans(int art, int bonnr, const QString &ekspedient
     q.setParam("P5", debitor);
     q.setParam("P6", ekstratekst);
     q.setParam("P7", varenr);
-    q.setParam("P8", kostpris);
-    q.setParam("P9", salgspris);
+    q.setParam("P8", kostpris.kroner());
+    q.setParam("P9", salgspris.kroner());
     q.setParam("P10", antal);
-    q.setParam("P11", moms);
+    q.setParam("P11", moms.kroner());
     q.setParam("P12", betvej);
     q.setParam("P13", varetekst);
     q.setParam("P14", momsbon);
@@ -687,7 +689,7 @@ bool ReceiptStore::RegistrerBon(const QString &bonnr)
                 step(QStringLiteral("Fejl i registrering af bon"), [&] { IndsaetBonTrans(args...); });
             };
             raekke(BonArt::Hoved, nr, head->Ekspedient, head->Dato, head->DebitorNr, head->EkstraBontext,
-                  EkspeditionstypeMarkering(state.Type), 0.0, 0.0, 0.0, 0.0, QString(), QString(), momsbon);
+                  EkspeditionstypeMarkering(state.Type), Money(), Money(), 0.0, Money(), QString(), QString(), momsbon);
             for (const BonLinie &l : lines) {
                 const QString ekstra =
                     l.Varenummer == ElektroniskGavekortVarenr() ? state.WebshopKode : QString();
@@ -729,7 +731,7 @@ bool ReceiptStore::AnnullerBon(int bonnr)
         }
         const QDateTime now = Clock::now();
         IndsaetBonTrans(BonArt::Annulleret, bonnr, state.EkspNr, now, QString(), QStringLiteral("Bon Annulleret"),
-                        QString(), 0, 0, 0, 0, QString(), QString(), 0);
+                        QString(), Money(), Money(), 0, Money(), QString(), QString(), 0);
         SletBonDetail(nr);
         SletBonMaster(nr);
         m.CmdInsertPengeSkuffe.setParam("P1", state.EkspNr);
@@ -819,7 +821,7 @@ void ReceiptStore::GenoptagBon(const UafsluttetBon &bon)
         if (l.Art != BonArt::Betaling && l.Art != BonArt::Retur)
             continue;
         s.BetalingFindes = true;
-        const long kode = std::lround(l.Kostpris);
+        const long kode = std::lround(l.Kostpris.kroner());
         if (kode >= 1 && kode <= 4)
             s.Type = kFraKode[kode];
         if (l.Betvej.startsWith(QStringLiteral("Kort")))

@@ -3,6 +3,7 @@
 // and its registration into BONTRANS. Plain class, no widgets: windows share one instance
 // (owned next to the AppContext) and read/write its public sale state.
 #include "appcontext.h"
+#include "money.h"
 
 #include <QDateTime>
 #include <QString>
@@ -77,10 +78,10 @@ struct BonLinie {
     int ID = 0;
     int BonNr = 0;
     QString Varenummer;
-    double Kostpris = 0;
-    double Salgspris = 0;
+    Money Kostpris;              // a payment line's code (0..4) in kroner, see RegistrerBetaling
+    Money Salgspris;
     double Antal = 0;
-    double Momslinie = 0;
+    Money Momslinie;
     QString Betvej;
     int Art = 0;
     QString Varetekst;
@@ -103,9 +104,9 @@ struct BonIndhold {
     QVector<BonLinie> Linier;
 
     double SumAntal() const;    // quantities of the item lines
-    double SumPris() const;     // line totals of the item lines
-    double BetaltIalt() const;  // amounts of the payment lines (ART 16)
-    double ReturIalt() const;   // amounts of the change lines (ART 20)
+    Money SumPris() const;      // line totals of the item lines
+    Money BetaltIalt() const;   // amounts of the payment lines (ART 16)
+    Money ReturIalt() const;    // amounts of the change lines (ART 20)
     bool HarVarelinier() const;
 };
 
@@ -119,6 +120,13 @@ struct UafsluttetBon {
     // What the clerk is told: number, clerk, time, lines, total and what was paid.
     QString Beskrivelse() const;
 };
+
+// An amount from an entry field or a terminal, in whole øre, for the store's calls. Not a number
+// or beyond any till's range: KError "Beløbet er uden for det mulige område", so that nothing
+// is written.
+Money BeloebFraKroner(double kroner);
+// A product of amounts (nullopt: out of range) for the store's calls, refused the same way.
+Money BeloebIOmraade(std::optional<Money> m);
 
 // Thousands point / decimal point clean-up of an amount text read back from a label:
 // "1.234,50" -> "1234,50", "12.50" -> "12,50", "1,234.50" -> "1234,50", "7,25" unchanged.
@@ -157,14 +165,16 @@ public:
     // --- Lines (each committed at once; database errors are thrown) ---
     // For LinieType::Vare: art 0, text = item text, varenr = item number; quantity 0 is
     // booked as 1, and so is a quantity above 9999 that equals the item number (a scan into
-    // the quantity field); KOSTPRIS/SALGSPRIS are per piece × quantity in whole øre, MOMSLINIE LinieMoms. For LinieType::Betaling: art 16/20, stkpris = amount,
-    // tekst = payment method text, varenr = card identification (may be empty).
-    void IndsaetBonLinie(int bonnr, LinieType type, int art, double antal, double stkpris, double kostpris,
+    // the quantity field); KOSTPRIS/SALGSPRIS are per piece × quantity in whole øre, MOMSLINIE
+    // LinieMoms. For LinieType::Betaling: art 16/20, stkpris = amount, tekst = payment method
+    // text, varenr = card identification (may be empty). A product beyond any till's range
+    // is refused with a message (KError) and writes no row.
+    void IndsaetBonLinie(int bonnr, LinieType type, int art, double antal, Money stkpris, Money kostpris,
                         const QString &tekst, const QString &varenr);
-    void IndsaetKortLinie(int bonnr, int art, double beloeb, const QString &betvej, const QString &kortnr);
+    void IndsaetKortLinie(int bonnr, int art, Money beloeb, const QString &betvej, const QString &kortnr);
     // A payment (16) or change (20) line for AktuelBonNr; sets BetalingFindes.
-    void RegistrerBetaling(int kortflag, int art, const QString &betvej, double beloeb);
-    void RegistrerVIMBetaling(int kortflag, int art, const QString &betvej, double beloeb);
+    void RegistrerBetaling(int kortflag, int art, const QString &betvej, Money beloeb);
+    void RegistrerVIMBetaling(int kortflag, int art, const QString &betvej, Money beloeb);
     // Deletes one line in its own transaction. Shows "Fejl under sletning af Bonlinie" and
     // returns false on failure.
     bool SletBonLinie(const QString &bonnr, const QString &id);
@@ -185,8 +195,8 @@ public:
 
     // Building blocks of registration, inside the caller's transaction (no commit).
     void IndsaetBonTrans(int art, int bonnr, const QString &ekspedient, const QDateTime &dato,
-                         const QString &debitor, const QString &ekstratekst, const QString &varenr, double kostpris,
-                         double salgspris, double antal, double moms, const QString &betvej, const QString &varetekst,
+                         const QString &debitor, const QString &ekstratekst, const QString &varenr, Money kostpris,
+                         Money salgspris, double antal, Money moms, const QString &betvej, const QString &varetekst,
                          int momsbon);
     void SletBonDetail(const QString &bonnr);
     void SletBonMaster(const QString &bonnr);
@@ -218,9 +228,10 @@ public:
     // --- Utilities ---
     // VARETEXT1..10 of the settings for 1..10, else empty.
     QString HentStdVaretekst(int index) const;
-    // VAT contained in a VAT-inclusive line total at `momssats` percent: A × r / (100 + r);
-    // 0 for r = 0. This is what IndsaetBonLinie stores in MOMSLINIE.
-    static double LinieMoms(double salgspris, double momssats);
+    // VAT contained in a VAT-inclusive line total at `momssats` percent: A × r / (100 + r) in
+    // whole øre; 0 for r = 0. This is what IndsaetBonLinie stores in MOMSLINIE. nullopt for a
+    // rate of -100 or beyond any till's range.
+    static std::optional<Money> LinieMoms(Money salgspris, double momssats);
     // Payment-line code of the current sale type.
     int BetalingsKode() const { return EkspeditionstypeBetalingsKode(state.Type); }
 

@@ -1,13 +1,6 @@
 #include "saleengine.h"
 #include "antalinput.h"
-#include "danish.h"
 #include "salgformat.h"
-
-namespace {
-// A sum of stored line totals. They are double products (2,5 x 19,99 is 49,97499999...), so the
-// nudge of roundTo takes them as the decimal they stand for. Beyond any till's reach: nothing.
-Money kroner(double v) { return Money::fromKroner(dk::roundTo(v, 2)).value_or(Money()); }
-}
 
 SaleEngine::SaleEngine(AppContext &ctx, ReceiptStore &store, const SaleHooks &hooks)
     : m_ctx(ctx), m_store(store), m_hooks(hooks)
@@ -178,7 +171,8 @@ SaleEngine::LinieUdfald SaleEngine::TilfoejLinie(const LinieIndtastning &in)
     // The first line draws the receipt number.
     if (!s.BonStartet)
         m_store.StartBon();
-    m_store.IndsaetBonLinie(s.AktuelBonNr, LinieType::Vare, BonArt::Vare, a.antal, pris, in.kostpris, in.varetekst,
+    m_store.IndsaetBonLinie(s.AktuelBonNr, LinieType::Vare, BonArt::Vare, a.antal, BeloebFraKroner(pris),
+                            BeloebFraKroner(in.kostpris), in.varetekst,
                             in.varenr);
     u.tilfoejet = true;
     u.gavekort = gavekort;
@@ -200,17 +194,15 @@ SaleEngine::Billede SaleEngine::Beregn(bool nyLinie, int visteRaekker)
     const BonIndhold *kendt = m_store.KendtBon(s.AktuelBonNr);
     const BonIndhold laest = kendt ? BonIndhold() : m_store.LaesBon(s.AktuelBonNr);
     const BonIndhold &bon = kendt ? *kendt : laest;
-    // Line totals are doubles (3 x 49,95 sums to 149,85000000000002, 2,5 x 19,99 is 49,975):
-    // what is owed is the total as shown, in whole øre.
     SumAntal = bon.SumAntal();
-    SumPris = kroner(bon.SumPris());
-    BetaltIalt = kroner(bon.BetaltIalt());
+    SumPris = bon.SumPris();
+    BetaltIalt = bon.BetaltIalt();
     s.HarVarelinier = bon.HarVarelinier();
 
     Billede b;
     b.ekstraTekst = bon.Hoved ? bon.Hoved->EkstraBontext : QString();
     const auto vareRaekke = [](const BonLinie &l) {
-        return SaleRaekke{l.Varetekst, salgformat::Grid(l.Antal), salgformat::Grid(l.Salgspris),
+        return SaleRaekke{l.Varetekst, salgformat::Grid(l.Antal), salgformat::Grid(l.Salgspris.kroner()),
                           QString::number(l.ID), QStringLiteral("1")};
     };
     int varer = 0;
@@ -234,7 +226,7 @@ SaleEngine::Billede SaleEngine::Beregn(bool nyLinie, int visteRaekker)
         b.raekker.append(SaleRaekke{QStringLiteral("Modtaget"), {}, {}, {}, QStringLiteral("0")});
         for (const BonLinie &l : bon.Linier)
             if (l.Art == BonArt::Betaling)
-                b.raekker.append(SaleRaekke{l.Betvej, {}, salgformat::Grid(l.Salgspris), QString::number(l.ID), QStringLiteral("0")});
+                b.raekker.append(SaleRaekke{l.Betvej, {}, salgformat::Grid(l.Salgspris.kroner()), QString::number(l.ID), QStringLiteral("0")});
     }
     b.raekker.append(SaleRaekke{});
     b.raekker.append(TotalRaekke(SumAntal, SumPris));
@@ -446,7 +438,7 @@ SaleEngine::KortUdfald SaleEngine::KortBetaling(Money modtaget)
         const QString tekst = QStringLiteral("Kort : ") + v.DDB_CardnameUsed;
         const bool retur = v.trAmount <= 0;
         m_store.RegistrerVIMBetaling(KortFlag::Terminal, retur ? BonArt::Retur : BonArt::Betaling, tekst,
-                                     retur ? -v.trAmount : v.trAmount);
+                                     BeloebFraKroner(retur ? -v.trAmount : v.trAmount));
         if (m_hooks.VimBooked)
             m_hooks.VimBooked(s.AktuelBonNr);
         if (!retur)
@@ -474,7 +466,7 @@ SaleEngine::KortUdfald SaleEngine::KortBetaling(Money modtaget)
         s.KortIdentifikation = p.OpdBetVej.left(11);
         const bool retur = p.OvfBelob <= 0;
         m_store.RegistrerBetaling(KortFlag::Terminal, retur ? BonArt::Retur : BonArt::Betaling, tekst,
-                                  retur ? -p.OvfBelob : p.OvfBelob);
+                                  BeloebFraKroner(retur ? -p.OvfBelob : p.OvfBelob));
         if (m_hooks.PointBetalingBogfoert)
             m_hooks.PointBetalingBogfoert();
         if (!retur)

@@ -94,11 +94,11 @@ bool TfrmEditBonlinie::LoadLine()
         edtVarenr->setText(line->Varenummer);
         edVaretekst->setText(line->Varetekst);
         if (line->Antal != 0) {
-            edtKostPris->setValue(line->Kostpris / line->Antal);
-            edtStkPris->setValue(line->Salgspris / line->Antal);
+            edtKostPris->setValue(line->Kostpris.kroner() / line->Antal);
+            edtStkPris->setValue(line->Salgspris.kroner() / line->Antal);
         } else {
-            edtKostPris->setValue(line->Kostpris);
-            edtStkPris->setValue(line->Salgspris);
+            edtKostPris->setValue(line->Kostpris.kroner());
+            edtStkPris->setValue(line->Salgspris.kroner());
         }
         edtAntal->setText(dk::formatAmount(line->Antal));
     });
@@ -180,19 +180,21 @@ void TfrmEditBonlinie::btnGodkendClick()
         salesui::VisBesked(this, besked);
         return;
     }
-    const double kost = edtKostPris->value();
-    const double moms = ReceiptStore::LinieMoms(antal * stkPris, m_store.context().settings.MOMSSATS);
     const bool ok = salesui::VisFejl(this, [&] {
+        // Whole øre, as the store books a new line; out of range: refused with its message.
+        const Money kost = BeloebIOmraade(BeloebFraKroner(edtKostPris->value()).times(antal));
+        const Money pris = BeloebIOmraade(BeloebFraKroner(stkPris).times(antal));
+        const Money moms = BeloebIOmraade(ReceiptStore::LinieMoms(pris, m_store.context().settings.MOMSSATS));
         TDMOffline &dm = m_store.dm();
         m_store.GlemBon();
         dm.trDefault.startIfInactive();
         try {
             db::Query &q = dm.CmdUpdateBonlinie;
             q.setParam(QStringLiteral("P1"), edtVarenr->text());
-            q.setParam(QStringLiteral("P2"), antal * kost);
-            q.setParam(QStringLiteral("P3"), antal * stkPris);
+            q.setParam(QStringLiteral("P2"), kost.kroner());
+            q.setParam(QStringLiteral("P3"), pris.kroner());
             q.setParam(QStringLiteral("P4"), antal);
-            q.setParam(QStringLiteral("P5"), moms);
+            q.setParam(QStringLiteral("P5"), moms.kroner());
             q.setParam(QStringLiteral("P6"), edVaretekst->text());
             q.setParam(QStringLiteral("P7"), LinieNr.toInt());
             q.exec();

@@ -771,7 +771,7 @@ void TsfrmSalg::udskriv(int udskrivType)
     bon.UdskrivType = udskrivType;
     bon.SaleMode = lbleksptyp2->text();
     bon.MedMoms = m_store.state.MedMoms;
-    bon.Belob = SumPris.kroner();
+    bon.Belob = SumPris;
     // A printer fault must not lose the sale: it is shown, and the sale goes on.
     salesui::VisFejl(this, [&] { bon.SkrivBONDirekte2(); });
     if (udskrivType == 0 || !bon.WebshopKode.isEmpty())

@@ -164,7 +164,7 @@ bool VimSession::alreadyBooked(const VimPending &p, const QVector<BonLinie> &lin
 {
     for (const BonLinie &l : lines)
         if ((l.Art == 16 || l.Art == 20) && l.Betvej.startsWith(QStringLiteral("Kort : "))
-            && Money::fromKroner(qAbs(l.Salgspris)) == magnitude(p.trAmount) && l.Varenummer == p.cardNumber.left(30))
+            && magnitude(l.Salgspris) == magnitude(p.trAmount) && l.Varenummer == p.cardNumber.left(30))
             return true;
     return false;
 }

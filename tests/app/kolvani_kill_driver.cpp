@@ -203,7 +203,7 @@ int main(int argc, char **argv)
     // The receipt's registration with the control unit, stopped before or after it.
     if (TfrmBonDirekte *bon = program.receiptPrintout(); bon && bon->RegisterControlUnit) {
         auto inner = bon->RegisterControlUnit;
-        bon->RegisterControlUnit = [inner](int bonnr, int kind, double total) {
+        bon->RegisterControlUnit = [inner](int bonnr, int kind, Money total) {
             if (g_point == "foer-cleancash" || g_point == "under-cleancash")
                 at(qPrintable(g_point));
             if (g_point == "foer-cleancash")

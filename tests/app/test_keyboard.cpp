@@ -1,6 +1,7 @@
 // Both Enter keys across the dialogs: the main one (Key_Return) and the keypad's (Key_Enter with
 // KeypadModifier), which bar-code scanners and keypads send.
 #include "appcontext.h"
+#include "kroner.h"
 #include "clerks.h"
 #include "dialogs.h"
 #include "printerstate.h"
@@ -134,7 +135,7 @@ void TestKeyboard::enterMovesToTheNextField()
         ctx.clerk = {QStringLiteral("7"), QStringLiteral("Hanne"), 1, true};
         ReceiptStore store(ctx);
         const int bonnr = store.StartBon();
-        store.IndsaetBonLinie(bonnr, LinieType::Vare, BonArt::Vare, 3, 49.95, 0, "Krus", "4711");
+        store.IndsaetBonLinie(bonnr, LinieType::Vare, BonArt::Vare, 3, kr(49.95), Money(), "Krus", "4711");
         TfrmEditBonlinie dlg(store);
         dlg.Bonnr = bonnr;
         dlg.LinieNr = QString::number(store.LaesBon(bonnr).Linier.value(0).ID);
@@ -192,7 +193,7 @@ void TestKeyboard::enterOnTheCancelButtonCancels()
     });
     if (dialog == "line editor") {
         const int bonnr = store.StartBon();
-        store.IndsaetBonLinie(bonnr, LinieType::Vare, BonArt::Vare, 3, 49.95, 0, "Krus", "4711");
+        store.IndsaetBonLinie(bonnr, LinieType::Vare, BonArt::Vare, 3, kr(49.95), Money(), "Krus", "4711");
         TfrmEditBonlinie dlg(store);
         dlg.Bonnr = bonnr;
         dlg.LinieNr = QString::number(store.LaesBon(bonnr).Linier.value(0).ID);

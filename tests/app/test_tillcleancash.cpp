@@ -2,6 +2,7 @@
 // loaded as in a real run, opened when the main window is shown, tried from the settings'
 // "Test " button on the same unit, closed when the window closes.
 #include "apptest.h"
+#include "kroner.h"
 #include "dialogs.h"
 #include "program.h"
 #include "ufrmMain.h"
@@ -115,7 +116,7 @@ void TestTillCleanCash::aResumedReceiptIsCheckedBeforeItsRegistration()
         ctx.clerk = {"1", "Ole", 1, true};
         ReceiptStore store(ctx);
         bonnr = store.StartBon();
-        store.IndsaetBonLinie(bonnr, LinieType::Vare, BonArt::Vare, 1, 40, 0, "Vare en", "100");
+        store.IndsaetBonLinie(bonnr, LinieType::Vare, BonArt::Vare, 1, kr(40), Money(), "Vare en", "100");
     }
 
     ModalHandler h;

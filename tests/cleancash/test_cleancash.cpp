@@ -399,13 +399,13 @@ void TestCleanCash::aTotalNoTillCanHaveIsNotSent()
     f.reg.Open();
     for (double total : {std::nan(""), 1e300}) {
         f.messages.clear();
-        QCOMPARE(f.reg.RegisterPrintout(7, 0, total, true), QString("ERROR!!!"));
+        QCOMPARE(f.reg.RegisterPrintout(7, 0, Money::fromKroner(total), true), QString("ERROR!!!"));
         QCOMPARE(f.messages, QStringList{"FEJL (2)!   Bon 7 har et ugyldigt beløb og sendes ikke"});
     }
     QVERIFY(f.journal().filter("StartReceipt").isEmpty());
     QCOMPARE(f.ccRows().filter("255 ").size(), 2);
     // The next receipt goes as ever.
-    QVERIFY(f.reg.RegisterPrintout(8, 0, 100, true) != "ERROR!!!");
+    QVERIFY(f.reg.RegisterPrintout(8, 0, Money::fromOere(10000), true) != "ERROR!!!");
     QCOMPARE(f.journal().filter("SendReceipt").size(), 1);
 }
 
@@ -424,7 +424,7 @@ void TestCleanCash::lookupReprintIsARegisteredCopy()
     TfrmBonDirekte2 rep(f.ctx);
     rep.Bonnr = bonnr;
     rep.UdskrivType = 1;
-    rep.RegisterControlUnit = [&f](int nr, int kind, double total, bool medMoms) {
+    rep.RegisterControlUnit = [&f](int nr, int kind, std::optional<Money> total, bool medMoms) {
         return f.reg.RegisterPrintout(nr, kind, total, medMoms);
     };
     rep.SkrivBONDirekte2a();

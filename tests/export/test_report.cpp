@@ -1,4 +1,5 @@
 #include "appcontext.h"
+#include "kroner.h"
 #include "dialogs.h"
 #include "exportfixture.h"
 #include "printerstate.h"
@@ -20,7 +21,6 @@
 #include <QTest>
 
 namespace {
-Money kr(double v) { return *Money::fromKroner(v); }
 const QDateTime kT1(QDate(2026, 12, 18), QTime(10, 11, 12));
 const QDateTime kT2(QDate(2026, 12, 18), QTime(11, 0, 0));
 

@@ -1,4 +1,5 @@
 #include "../sales/receiptstore_fixture.h"
+#include "kroner.h"
 #include "danish.h"
 #include "dialogs.h"
 #include "numberedit.h"
@@ -28,7 +29,7 @@ struct Till {
         store = std::make_unique<ReceiptStore>(*ctx);
         store->NulstilSalg();
         store->StartBon();
-        store->IndsaetBonLinie(store->state.AktuelBonNr, LinieType::Vare, 0, 1, 150, 0, "Bog", "4711");
+        store->IndsaetBonLinie(store->state.AktuelBonNr, LinieType::Vare, 0, 1, kr(150), Money(), "Bog", "4711");
         dlg = std::make_unique<TfrmBetvej>(*ctx, *store);
         dlg->hooks.Modtaget = [this] { return modtaget; };
         dlg->hooks.RestModtaget = [this] { return rest; };
@@ -39,7 +40,7 @@ struct Till {
         QStringList out;
         for (const BonLinie &l : store->LaesBon(store->state.AktuelBonNr).Linier)
             if (l.Art != BonArt::Vare)
-                out << QString("%1|%2|%3").arg(l.Art).arg(l.Betvej).arg(l.Salgspris, 0, 'f', 2);
+                out << QString("%1|%2|%3").arg(l.Art).arg(l.Betvej).arg(l.Salgspris.kroner(), 0, 'f', 2);
         return out;
     }
     void open()
@@ -357,7 +358,7 @@ void TestBetvej::foreignCurrencyPayment()
     QCOMPARE(shown, QString("245,96"));
     const BonLinie last = till.store->LaesBon(till.store->state.AktuelBonNr).Linier.last();
     QCOMPARE(last.Betvej, QString("Euro  :  33,00"));
-    QVERIFY2(last.Salgspris == 245.96, qPrintable(QString::number(last.Salgspris, 'g', 17)));
+    QCOMPARE(last.Salgspris, Money::fromOere(24596));
 }
 
 void TestBetvej::changeInAlternativeCurrency()

@@ -1,6 +1,7 @@
 // The payment dialog's rules, without its window: what each method books in each role, the
 // change panel with its quarter rounding and currency, and the sub-questions' answers.
 #include "../sales/receiptstore_fixture.h"
+#include "kroner.h"
 #include "paymentengine.h"
 
 #include <QTest>
@@ -31,7 +32,6 @@ struct Clerk : PaymentQuestions {
     }
 };
 
-Money kr(double v) { return *Money::fromKroner(v); }
 
 struct Till {
     explicit Till(std::function<void(const QString &)> beforeConnect = {})
@@ -54,7 +54,7 @@ struct Till {
     {
         store->NulstilSalg();
         store->StartBon();
-        store->IndsaetBonLinie(store->state.AktuelBonNr, LinieType::Vare, 0, 1, 150, 0, "Bog", "4711");
+        store->IndsaetBonLinie(store->state.AktuelBonNr, LinieType::Vare, 0, 1, kr(150), Money(), "Bog", "4711");
         engine = std::make_unique<PaymentEngine>(*ctx, *store);
         engine->hooks.Modtaget = [this] { return modtaget; };
         engine->hooks.RestModtaget = [this] { return rest; };
@@ -66,7 +66,7 @@ struct Till {
         QStringList out;
         for (const BonLinie &l : store->LaesBon(store->state.AktuelBonNr).Linier)
             if (l.Art != BonArt::Vare)
-                out << QString("%1|%2|%3").arg(l.Art).arg(l.Betvej).arg(l.Salgspris, 0, 'f', 2);
+                out << QString("%1|%2|%3").arg(l.Art).arg(l.Betvej).arg(l.Salgspris.kroner(), 0, 'f', 2);
         return out;
     }
     TestDb t;

@@ -2,6 +2,7 @@
 // separate process: the request byte for byte, the answer loop, receipts, signature, offline
 // codes, the terminal's questions and menus, cancelling and the forced abort.
 #include "../sales/salescreen_helpers.h"
+#include "kroner.h"
 #include "UPointBet.h"
 #include "UPointHandler.h"
 #include "UPointMenu.h"
@@ -23,7 +24,6 @@
 #include <QtTest>
 
 namespace {
-Money kr(double kroner) { return *Money::fromKroner(kroner); }
 
 const QByteArray kCard = "4571 1234 5678 9012,1";
 

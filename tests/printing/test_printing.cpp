@@ -1,6 +1,7 @@
 #include "clock.h"
 #include "dialogs.h"
 #include "errors.h"
+#include "kroner.h"
 #include "printfixture.h"
 #include "ufrmBonDirekte.h"
 #include "ufrmBonDirekte2.h"
@@ -222,7 +223,7 @@ QByteArray printReceipt(PrintFixture &f, int kind, std::function<void(TfrmBonDir
     TfrmBonDirekte bon(f.ctx);
     bon.Bonnr = 1;
     bon.UdskrivType = kind;
-    bon.Belob = 69.90;
+    bon.Belob = kr(69.90);
     if (setup)
         setup(bon);
     const int before = int(f.mem->jobs.size());
@@ -315,7 +316,7 @@ void TestPrinting::vatFreeSignatureAndPayments()
     const QByteArray got = printReceipt(f, 0, [](TfrmBonDirekte &b) {
         b.MedMoms = false;
         b.SaleMode = SaleModes::Momsfri;
-        b.Belob = -50.00;
+        b.Belob = kr(-50.00);
     });
     // VAT-free: 0,00 in parentheses, right-aligned in 14 characters.
     QVERIFY(got.contains("\r\nHeraf moms" + sp(8) + "(0,00)\r\n"));
@@ -343,7 +344,7 @@ void TestPrinting::vatFreeSignatureAndPayments()
     L(sp(15) + "Underskrift");
     QVERIFY(got.endsWith("   \r\n   \r\n   \r\n" + sig + CUT));
     // A positive sale prints none.
-    const QByteArray positive = printReceipt(f, 0, [](TfrmBonDirekte &b) { b.Belob = 0.01; });
+    const QByteArray positive = printReceipt(f, 0, [](TfrmBonDirekte &b) { b.Belob = kr(0.01); });
     QVERIFY(!positive.contains("Underskrift"));
 }
 
@@ -354,8 +355,8 @@ void TestPrinting::controlCodeBlock()
     QList<QList<QVariant>> calls;
     auto withUnit = [&](const QString &code) {
         return [&, code](TfrmBonDirekte &b) {
-            b.RegisterControlUnit = [&, code](int bonnr, int kind, double total) {
-                calls.append({bonnr, kind, total});
+            b.RegisterControlUnit = [&, code](int bonnr, int kind, Money total) {
+                calls.append({bonnr, kind, total.kroner()});
                 return code;
             };
         };
@@ -413,8 +414,8 @@ void TestPrinting::starProfileUsesWidth41()
     f.ctx.CC_Ready = true;
     f.ctx.CC_UnitID = "UNIT123";
     const QByteArray copy = printReceipt(f, 1, [](TfrmBonDirekte &b) {
-        b.Belob = -1;
-        b.RegisterControlUnit = [](int, int, double) { return QString(40, 'A') + "BCDEF"; };
+        b.Belob = kr(-1);
+        b.RegisterControlUnit = [](int, int, Money) { return QString(40, 'A') + "BCDEF"; };
     });
     QByteArray e;
     auto L = [&](const QByteArray &l) { e += l + "\r\n"; };
@@ -479,7 +480,7 @@ void TestPrinting::giftCardModes()
     TfrmBonDirekte bon(f.ctx);
     bon.Bonnr = 1;
     bon.SaleMode = SaleModes::UdstedElektroniskGavekort;
-    bon.Belob = 300;
+    bon.Belob = kr(300);
     bon.RandomText = [&](int n) { return QString("Pw%1").arg(++draws).leftJustified(n, 'x'); };
     bon.SkrivBONDirekte2();
     QByteArray got = f.mem->jobs.last().bytes;
@@ -510,7 +511,7 @@ void TestPrinting::giftCardModes()
     TfrmBonDirekte over(g.ctx);
     over.Bonnr = 1;
     over.SaleMode = SaleModes::OverfoerTilGavekort;
-    over.Belob = -150;
+    over.Belob = kr(-150);
     over.SkrivBONDirekte2();
     got = g.mem->jobs.last().bytes;
     QVERIFY(got.contains(WIDE_ON + "Udbetaling" + WIDE_OFF + "\r\n\r\nINDSAT P\x8F GAVEKORT\r\nUdbetalt" + sp(9) + sp(7)

@@ -30,11 +30,11 @@ int main(int argc, char **argv)
             const int lines = 3 + nr % 5;
             double total = 0;
             for (int i = 0; i < lines; ++i) {
-                store.IndsaetBonLinie(nr, LinieType::Vare, 0, i + 1, 10.5, 2, QStringLiteral("Vare %1").arg(i),
+                store.IndsaetBonLinie(nr, LinieType::Vare, 0, i + 1, BeloebFraKroner(10.5), BeloebFraKroner(2), QStringLiteral("Vare %1").arg(i),
                                       QString::number(1000 + i));
                 total += (i + 1) * 10.5;
             }
-            store.RegistrerBetaling(KortFlag::Andet, BonArt::Betaling, QStringLiteral("Kontant"), total);
+            store.RegistrerBetaling(KortFlag::Andet, BonArt::Betaling, QStringLiteral("Kontant"), BeloebFraKroner(total));
             std::printf("open %d\n", nr);
             std::fflush(stdout);
             if (!store.RegistrerBon(QString::number(nr)))

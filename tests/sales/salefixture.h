@@ -2,6 +2,7 @@
 // A till for the sale screen tests: fresh database, store row, clerk, memory printer and a
 // receipt store, plus small helpers to drive the windows.
 #include "appcontext.h"
+#include "kroner.h"
 #include "clock.h"
 #include "dialogs.h"
 #include "printerstate.h"
@@ -60,7 +61,7 @@ struct SaleFixture {
         store.NulstilSalg();
         const int bonnr = store.StartBon();
         for (const auto &[antal, pris, tekst] : lines)
-            store.IndsaetBonLinie(bonnr, LinieType::Vare, BonArt::Vare, antal, pris, 0, tekst, QStringLiteral("4711"));
+            store.IndsaetBonLinie(bonnr, LinieType::Vare, BonArt::Vare, antal, kr(pris), Money(), tekst, QStringLiteral("4711"));
         return bonnr;
     }
 

@@ -1,6 +1,7 @@
 // The gift card sale types of the "Gavekort" menu, driven through the sale screen with the
 // hooks the program sets, ending with the exact BONTRANS rows.
 #include "gavekort.h"
+#include "kroner.h"
 #include "salescreen_helpers.h"
 #include "ufrmBetvej.h"
 #include "ufrmBonDirekte.h"
@@ -222,7 +223,7 @@ void TestGiftCards::kolvaniCardNumberIsChecked()
     SaleFixture f;
     // An earlier receipt of this till issued one card.
     f.store.IndsaetBonTrans(0, 7, "7", QDateTime(QDate(2026, 2, 1), QTime(9, 15, 42)), "0", "", "Elektronisk gavekortsbetaling",
-                            0, 100, 1, 0, "", "6300999999999999", 0);
+                            Money(), kr(100), 1, Money(), "", "6300999999999999", 0);
     f.dm->trDefault.commit();
     GiftTill t(f);
     TsfrmSalg &w = t.s.w;
@@ -259,7 +260,7 @@ void TestGiftCards::kolvaniCardNumberIsChecked()
     QCOMPARE(t.s.focus(), static_cast<QWidget *>(w.edtStkPris));
     QVERIFY(!QApplication::activeModalWidget());
     f.store.IndsaetBonTrans(0, 8, "7", QDateTime(QDate(2026, 3, 14), QTime(10, 29)), "0", "", "Elektronisk gavekortsbetaling",
-                            0, 50, 1, 0, "", kCard, 0);
+                            Money(), kr(50), 1, Money(), "", kCard, 0);
     f.dm->trDefault.commit();
     seen.clear();
     ModalHandler h2;

@@ -1,4 +1,5 @@
 #include "receiptstore_fixture.h"
+#include "kroner.h"
 #include "clock.h"
 #include "errors.h"
 
@@ -33,7 +34,7 @@ struct Fixture {
     void item(double antal, double pris, double kost, const QString &tekst, const QString &varenr)
     {
         store->StartBon();
-        store->IndsaetBonLinie(store->state.AktuelBonNr, LinieType::Vare, 0, antal, pris, kost, tekst, varenr);
+        store->IndsaetBonLinie(store->state.AktuelBonNr, LinieType::Vare, 0, antal, kr(pris), kr(kost), tekst, varenr);
     }
     QList<QVariantMap> trans() { return readRows(*dm, "Select * From BonTrans Order By ID"); }
     QList<QVariantMap> detail(int bonnr) { return readRows(*dm, "Select * From BonDetail Where Bonnr=:P1 Order By ID", bonnr); }
@@ -97,6 +98,8 @@ private slots:
     void itemLineRules();
     void paymentLinesCarryTheSaleTypeCodeAndCardData();
     void amountsAreStoredInWholeOere();
+    void registeredRowsInWholeOere_data();
+    void registeredRowsInWholeOere();
     void deletingLinesAndReadingTheReceipt();
     void registrationWritesHeadThenLinesInEntryOrder();
     void vatFreeGiftCardRegistration();
@@ -164,20 +167,24 @@ void TestReceiptStore::lineVat_data()
 {
     QTest::addColumn<double>("amount");
     QTest::addColumn<double>("rate");
-    QTest::addColumn<double>("vat");
-    QTest::newRow("125 at 25") << 125.0 << 25.0 << 25.0;
-    QTest::newRow("100 at 25") << 100.0 << 25.0 << 20.0;
-    QTest::newRow("rate 0") << 100.0 << 0.0 << 0.0;
-    QTest::newRow("return") << -62.5 << 25.0 << -12.5;
-    QTest::newRow("12 at 20") << 12.0 << 20.0 << 2.0;
+    QTest::addColumn<qint64>("vat");
+    QTest::newRow("125 at 25") << 125.0 << 25.0 << qint64(2500);
+    QTest::newRow("100 at 25") << 100.0 << 25.0 << qint64(2000);
+    QTest::newRow("19,99 at 25 rounds") << 19.99 << 25.0 << qint64(400);
+    QTest::newRow("half an øre away from zero") << 0.01 << 100.0 << qint64(1);
+    QTest::newRow("half an øre of a return") << -0.01 << 100.0 << qint64(-1);
+    QTest::newRow("rate 0") << 100.0 << 0.0 << qint64(0);
+    QTest::newRow("return") << -62.5 << 25.0 << qint64(-1250);
+    QTest::newRow("return rounds the same way") << -19.99 << 25.0 << qint64(-400);
+    QTest::newRow("12 at 20") << 12.0 << 20.0 << qint64(200);
 }
 
 void TestReceiptStore::lineVat()
 {
     QFETCH(double, amount);
     QFETCH(double, rate);
-    QFETCH(double, vat);
-    QVERIFY(qAbs(ReceiptStore::LinieMoms(amount, rate) - vat) < 1e-9);
+    QFETCH(qint64, vat);
+    QCOMPARE(ReceiptStore::LinieMoms(kr(amount), rate), std::optional<Money>(Money::fromOere(vat)));
 }
 
 void TestReceiptStore::randomTextAndStandardTexts()
@@ -272,9 +279,9 @@ void TestReceiptStore::amountsAreStoredInWholeOere()
     auto &s = *f.store;
     f.item(2.5, 19.99, 7.333, "Krus", "1");   // 49,975 and 18,3325
     f.item(-1.5, 9.99, 0, "Retur", "2");       // -14,985
-    s.RegistrerBetaling(KortFlag::Andet, BonArt::Betaling, "Euro  :  33,00", 33 * 745.33 / 100);
+    s.RegistrerBetaling(KortFlag::Andet, BonArt::Betaling, "Euro  :  33,00", kr(33 * 745.33 / 100));
     s.state.KortIdentifikation = "5413XXXX";
-    s.RegistrerVIMBetaling(KortFlag::Terminal, BonArt::Betaling, "Kort : MasterCard", 10.005);
+    s.RegistrerVIMBetaling(KortFlag::Terminal, BonArt::Betaling, "Kort : MasterCard", kr(10.005));
     // Beyond any till's range: refused with a message, no row.
     QVERIFY_THROWS_EXCEPTION(KError, f.item(99, 1e14, 0, "For dyr", "3"));
     const auto rows = f.detail(s.state.AktuelBonNr);
@@ -283,7 +290,54 @@ void TestReceiptStore::amountsAreStoredInWholeOere()
     for (int i = 0; i < salgspris.size(); ++i)
         QVERIFY2(rows[i]["SALGSPRIS"].toDouble() == salgspris[i], qPrintable(rows[i]["SALGSPRIS"].toString()));
     QCOMPARE(rows[0]["KOSTPRIS"].toDouble(), 18.33);
-    QVERIFY(qAbs(rows[0]["MOMSLINIE"].toDouble() - 49.98 * 25 / 125) < 1e-9);
+    QCOMPARE(rows[0]["MOMSLINIE"].toDouble(), 10.0); // 9,996
+}
+
+void TestReceiptStore::registeredRowsInWholeOere_data()
+{
+    QTest::addColumn<bool>("betaling");
+    QTest::addColumn<double>("antal");
+    QTest::addColumn<qint64>("oere");
+    QTest::addColumn<bool>("medMoms");
+    QTest::addColumn<qint64>("salgspris");
+    QTest::addColumn<qint64>("moms");
+    QTest::newRow("quantity with decimals") << false << 2.5 << qint64(1999) << true << qint64(4998) << qint64(1000);
+    QTest::newRow("10 % off 49,95, twice") << false << 2.0 << (kr(49.95) - *kr(49.95).percent(10)).oere() << true
+                                           << qint64(8990) << qint64(1798);
+    QTest::newRow("125,00") << false << 1.0 << qint64(12500) << true << qint64(12500) << qint64(2500);
+    QTest::newRow("19,99") << false << 1.0 << qint64(1999) << true << qint64(1999) << qint64(400);
+    QTest::newRow("return") << false << -1.0 << qint64(6250) << true << qint64(-6250) << qint64(-1250);
+    QTest::newRow("VAT-free sale") << false << 1.0 << qint64(12500) << false << qint64(12500) << qint64(0);
+    QTest::newRow("payment in a currency") << true << 0.0 << kr(33 * 745.33 / 100).oere() << true << qint64(24596)
+                                           << qint64(0);
+}
+
+// What reaches BONTRANS: the line as written, read back and registered.
+void TestReceiptStore::registeredRowsInWholeOere()
+{
+    QFETCH(bool, betaling);
+    QFETCH(double, antal);
+    QFETCH(qint64, oere);
+    const Money pris = Money::fromOere(oere);
+    QFETCH(bool, medMoms);
+    QFETCH(qint64, salgspris);
+    QFETCH(qint64, moms);
+    Fixture f;
+    auto &s = *f.store;
+    s.StartBon();
+    s.state.MedMoms = medMoms;
+    if (betaling)
+        s.RegistrerBetaling(KortFlag::Andet, BonArt::Betaling, "Euro  :  33,00", pris);
+    else
+        s.IndsaetBonLinie(s.state.AktuelBonNr, LinieType::Vare, 0, antal, pris, kr(1.11), "Vare", "1");
+    QVERIFY(s.RegistrerBon(QString::number(s.state.AktuelBonNr)));
+    const auto rows = f.trans();
+    QCOMPARE(rows.size(), 2);
+    const QVariantMap &r = rows[1];
+    QCOMPARE(r["SALGSPRIS"].toDouble(), Money::fromOere(salgspris).kroner());
+    QCOMPARE(r["MOMS"].toDouble(), Money::fromOere(moms).kroner());
+    QCOMPARE(r["KOSTPRIS"].toDouble(), betaling ? 0.0 : kr(1.11).times(antal)->kroner());
+    QCOMPARE(r["ANTAL"].toDouble(), antal);
 }
 
 void TestReceiptStore::paymentLinesCarryTheSaleTypeCodeAndCardData()
@@ -293,14 +347,14 @@ void TestReceiptStore::paymentLinesCarryTheSaleTypeCodeAndCardData()
     f.item(1, 150, 0, "Bog", "1");
     s.state.Type = Ekspeditionstype::UdstedKolvaniElektronisk;
     QVERIFY(!s.state.BetalingFindes);
-    s.RegistrerBetaling(KortFlag::Andet, BonArt::Betaling, "Kontant", 100);
+    s.RegistrerBetaling(KortFlag::Andet, BonArt::Betaling, "Kontant", kr(100));
     QVERIFY(s.state.BetalingFindes);
     s.state.KortIdentifikation = "4571XXXXXXXXXXX";
-    s.RegistrerBetaling(KortFlag::Terminal, BonArt::Betaling, "Kort : 4571XXXX,Visa", 60);
+    s.RegistrerBetaling(KortFlag::Terminal, BonArt::Betaling, "Kort : 4571XXXX,Visa", kr(60));
     s.state.KortIdentifikation = "5413XXXX";
     s.state.KortType = "MasterCard";
-    s.RegistrerVIMBetaling(KortFlag::Terminal, BonArt::Retur, "Kort : MasterCard", 10);
-    s.RegistrerVIMBetaling(KortFlag::Andet, BonArt::Betaling, "Check", 5);
+    s.RegistrerVIMBetaling(KortFlag::Terminal, BonArt::Retur, "Kort : MasterCard", kr(10));
+    s.RegistrerVIMBetaling(KortFlag::Andet, BonArt::Betaling, "Check", kr(5));
 
     const auto rows = f.detail(s.state.AktuelBonNr);
     QCOMPARE(rows.size(), 5);
@@ -329,17 +383,17 @@ void TestReceiptStore::deletingLinesAndReadingTheReceipt()
     f.item(2, 10, 1, "A", "1");
     f.item(1, 5, 1, "B", "2");
     f.item(-1, 3, 1, "C", "3");
-    s.RegistrerBetaling(1, 16, "Kontant", 50);
-    s.RegistrerBetaling(1, 20, "Kontant", 28);
+    s.RegistrerBetaling(1, 16, "Kontant", kr(50));
+    s.RegistrerBetaling(1, 20, "Kontant", kr(28));
     const int nr = s.state.AktuelBonNr;
     BonIndhold b = s.LaesBon(nr);
     QVERIFY(b.Hoved);
     QCOMPARE(b.Hoved->EkspedientNavn, QString("Søren Ærø"));
     QCOMPARE(b.Linier.size(), 5);
     QCOMPARE(b.SumAntal(), 2.0);
-    QCOMPARE(b.SumPris(), 22.0);
-    QCOMPARE(b.BetaltIalt(), 50.0);
-    QCOMPARE(b.ReturIalt(), 28.0);
+    QCOMPARE(b.SumPris(), kr(22));
+    QCOMPARE(b.BetaltIalt(), kr(50));
+    QCOMPARE(b.ReturIalt(), kr(28));
     QVERIFY(b.HarVarelinier());
 
     const int idB = b.Linier[1].ID;
@@ -348,7 +402,7 @@ void TestReceiptStore::deletingLinesAndReadingTheReceipt()
     QVERIFY(!s.LaesBonLinie(nr, idB));
     b = s.LaesBon(nr);
     QCOMPARE(b.Linier.size(), 4);
-    QCOMPARE(b.SumPris(), 17.0);
+    QCOMPARE(b.SumPris(), kr(17));
 
     QVERIFY(!s.SletBonLinie(QString::number(nr), "x"));
     QCOMPARE(f.messages, QStringList{"Fejl under sletning af Bonlinie"});
@@ -370,13 +424,13 @@ void TestReceiptStore::registrationWritesHeadThenLinesInEntryOrder()
     auto &s = *f.store;
     f.item(2, 49.95, 20, "Bog", "4711");
     f.item(-1, 100, 0, "Retur", "815");
-    s.RegistrerBetaling(1, 16, "Kontant", 200);
-    s.RegistrerBetaling(1, 20, "Kontant", 200.1);
+    s.RegistrerBetaling(1, 16, "Kontant", kr(200));
+    s.RegistrerBetaling(1, 20, "Kontant", kr(200.1));
     const QString nr = QString::number(s.state.AktuelBonNr);
     s.SaetDebitor(nr, "4455");
     s.SaetEkstraBontekst(nr, "Tak");
     // Another open receipt's rows must not be touched.
-    s.IndsaetBonLinie(77, LinieType::Vare, 0, 1, 5, 0, "Anden", "9");
+    s.IndsaetBonLinie(77, LinieType::Vare, 0, 1, kr(5), Money(), "Anden", "9");
 
     QVERIFY(s.RegistrerBon(nr));
     QVERIFY(f.messages.isEmpty());
@@ -408,8 +462,8 @@ void TestReceiptStore::vatFreeGiftCardRegistration()
     s.state.Type = Ekspeditionstype::OverfoerElektroniskGavekort;
     s.state.MedMoms = false;
     s.state.WebshopKode = "Ab3De5Gh7J";
-    s.RegistrerBetaling(1, 16, "Kontant", 800);
-    s.RegistrerBetaling(1, 20, "Kontant", 50);
+    s.RegistrerBetaling(1, 16, "Kontant", kr(800));
+    s.RegistrerBetaling(1, 20, "Kontant", kr(50));
     QVERIFY(s.RegistrerBon(QString::number(s.state.AktuelBonNr)));
     const auto rows = f.trans();
     QCOMPARE(rows.size(), 5);
@@ -432,8 +486,8 @@ void TestReceiptStore::linesWithoutHeadAreStillRecorded()
     auto &s = *f.store;
     s.state.AktuelBonNr = 40;
     s.state.DebitorNr = "55";
-    s.IndsaetBonLinie(40, LinieType::Vare, 0, 1, 30, 0, "Kop", "1");
-    s.RegistrerBetaling(1, 16, "Kontant", 30);
+    s.IndsaetBonLinie(40, LinieType::Vare, 0, 1, kr(30), Money(), "Kop", "1");
+    s.RegistrerBetaling(1, 16, "Kontant", kr(30));
     QVERIFY(s.RegistrerBon("40"));
     const auto rows = f.trans();
     QCOMPARE(rows.size(), 3);
@@ -451,7 +505,7 @@ void TestReceiptStore::cancellationWritesOneMarkerAndOneDrawerRow()
     Fixture f;
     auto &s = *f.store;
     f.item(1, 10, 0, "A", "1");
-    s.RegistrerBetaling(1, 16, "Kontant", 10);
+    s.RegistrerBetaling(1, 16, "Kontant", kr(10));
     const int nr = s.state.AktuelBonNr;
     QVERIFY(s.AnnullerBon(nr));
     const auto rows = f.trans();
@@ -476,7 +530,7 @@ void TestReceiptStore::failedRegistrationRollsBackWhollyAndCanBeRetried()
     f.item(1, 10, 0, "A", "1");
     f.item(2, 20, 0, "B", "2");
     f.item(3, 30, 0, "C", "3");
-    s.RegistrerBetaling(1, 16, "Kontant", 140);
+    s.RegistrerBetaling(1, 16, "Kontant", kr(140));
     s.state.MedMoms = false;
     const int nr = s.state.AktuelBonNr;
     const auto before = f.detail(nr);
@@ -489,7 +543,7 @@ void TestReceiptStore::failedRegistrationRollsBackWhollyAndCanBeRetried()
     QCOMPARE(readRows(*f.dm, "Select BONMOMS From BonMaster Where BonNr=:P1", nr)[0]["BONMOMS"].toInt(), 0);
 
     // The open transaction was ended: the next operations work on a clean slate.
-    s.RegistrerBetaling(1, 20, "Kontant", 0.5);
+    s.RegistrerBetaling(1, 20, "Kontant", kr(0.5));
     QVERIFY(s.RegistrerBon(QString::number(nr)));
     QCOMPARE(countRows(*f.dm, "BONTRANS", nr), 6);
     QCOMPARE(countRows(*f.dm, "BONDETAIL", nr), 0);
@@ -517,7 +571,7 @@ void TestReceiptStore::failedRegistrationStepShowsItsMessage()
     auto &s = *f.store;
     f.item(1, 10, 0, "A", "1");
     f.item(2, 20, 0, "B", "2");
-    s.RegistrerBetaling(1, 16, "Kontant", 50);
+    s.RegistrerBetaling(1, 16, "Kontant", kr(50));
     s.state.MedMoms = false;
     const int nr = s.state.AktuelBonNr;
     const auto before = f.detail(nr);
@@ -559,14 +613,14 @@ void TestReceiptStore::fullDiskKeepsTheReceiptOpenAndSaysWhy()
         }
         QVERIFY(failed);
         QCOMPARE(f.detail(nr).size(), lines); // the failed line is not half there
-        QVERIFY_THROWS_EXCEPTION(db::DbError, s.RegistrerBetaling(1, 16, "Kontant", 10.0 * lines));
+        QVERIFY_THROWS_EXCEPTION(db::DbError, s.RegistrerBetaling(1, 16, "Kontant", kr(10.0 * lines)));
         QVERIFY(!s.RegistrerBon(QString::number(nr)));
         QCOMPARE(f.messages, QStringList{"Fejl i registrering af bon\r\n" + db::DbError::writeFailedText()});
         QVERIFY(s.state.BonStartet);
         QCOMPARE(countRows(*f.dm, "BONTRANS", nr), 0);
     }
     // Space again: the receipt is paid and registered once, whole.
-    s.RegistrerBetaling(1, 16, "Kontant", 10.0 * lines);
+    s.RegistrerBetaling(1, 16, "Kontant", kr(10.0 * lines));
     QVERIFY(s.RegistrerBon(QString::number(nr)));
     QCOMPARE(countRows(*f.dm, "BONTRANS", nr), lines + 2);
     QCOMPARE(countRows(*f.dm, "BONDETAIL", nr), 0);
@@ -613,7 +667,7 @@ void TestReceiptStore::leftReceiptsComeBackWithTheirState()
     s.state.Type = Ekspeditionstype::OverfoerElektroniskGavekort;
     s.state.MedMoms = false;
     s.GemMomsfri();
-    s.RegistrerBetaling(1, 16, "Kontant", 200);
+    s.RegistrerBetaling(1, 16, "Kontant", kr(200));
     s.NulstilSalg();
     f.item(2, 10, 0, "Kop", "1");
     const int second = s.state.AktuelBonNr;
@@ -633,7 +687,7 @@ void TestReceiptStore::leftReceiptsComeBackWithTheirState()
     QVERIFY(fresh.state.BonStartet && fresh.state.BetalingFindes && !fresh.state.MedMoms);
     QCOMPARE(fresh.state.Type, Ekspeditionstype::OverfoerElektroniskGavekort);
     QCOMPARE(fresh.state.EkspNavn, QString("Søren Ærø"));
-    fresh.RegistrerBetaling(1, 16, "Kontant", 300);
+    fresh.RegistrerBetaling(1, 16, "Kontant", kr(300));
     QVERIFY(fresh.RegistrerBon(QString::number(first)));
     for (const auto &r : f.trans()) {
         QCOMPARE(r["MOMSBON"].toInt(), 1);
@@ -672,7 +726,7 @@ void TestReceiptStore::whatCountsAsPaid()
     for (const auto &[art, amount] : lines) {
         BonLinie l;
         l.Art = art;
-        l.Salgspris = amount;
+        l.Salgspris = kr(amount);
         b.Indhold.Linier << l;
     }
     QCOMPARE(b.Betalt(), paid);

@@ -1,6 +1,7 @@
 // The sale's rules without its window: the entry grammar of a line, the totals in whole øre,
 // the card payments' booking and the choice of the current line. A scripted clerk answers.
 #include "saleengine.h"
+#include "kroner.h"
 #include "salefixture.h"
 
 #include <QTest>
@@ -186,7 +187,7 @@ void TestSaleEngine::totalsInWholeOere()
         QVERIFY(t.line("4711", c.pris, c.antal).tilfoejet);
         QCOMPARE(t.e.SumPris.oere(), c.oere);
         // A payment of exactly the total leaves nothing over and nothing owed.
-        t.f.store.RegistrerBetaling(KortFlag::Andet, BonArt::Betaling, "Kontant", t.e.SumPris.kroner());
+        t.f.store.RegistrerBetaling(KortFlag::Andet, BonArt::Betaling, "Kontant", t.e.SumPris);
         t.e.Beregn(false, int(t.e.Raekker().size()));
         QCOMPARE(t.e.Forskel(), Money());
         QCOMPARE(t.e.Rest(), Money());
@@ -311,7 +312,7 @@ void TestSaleEngine::currentLine()
     Till t;
     QVERIFY(t.line("4711", 10).tilfoejet);
     QVERIFY(t.line("EGV Betaling", 100).tilfoejet);
-    t.f.store.RegistrerBetaling(KortFlag::Andet, BonArt::Betaling, "Kontant", 50);
+    t.f.store.RegistrerBetaling(KortFlag::Andet, BonArt::Betaling, "Kontant", kr(50));
     t.e.Beregn(false, 0);
     // Rows: two lines, empty, "Modtaget", the payment, empty, total.
     const QVector<SaleRaekke> &r = t.e.Raekker();
@@ -355,10 +356,10 @@ void TestSaleEngine::payingToTheEnd()
         sk.betvej = [&](std::optional<Money> retur) {
             if (retur) {
                 events << "retur " + retur->format();
-                t.f.store.RegistrerBetaling(KortFlag::Andet, BonArt::Retur, "Kontant", retur->kroner());
+                t.f.store.RegistrerBetaling(KortFlag::Andet, BonArt::Retur, "Kontant", *retur);
             } else {
                 events << "betal";
-                t.f.store.RegistrerBetaling(KortFlag::Andet, BonArt::Betaling, "Kontant", c.betal);
+                t.f.store.RegistrerBetaling(KortFlag::Andet, BonArt::Betaling, "Kontant", kr(c.betal));
             }
             return BetvejUdfald{1, false, false};
         };

@@ -1,5 +1,6 @@
 // Whole sales through the windows: lines, payment dialog, change, printout, drawer and
 // registration, ending with the exact BONTRANS rows and the exact bytes sent to the printer.
+#include "kroner.h"
 #include "numberedit.h"
 #include "receiptstore_fixture.h"
 #include "receiptlayout.h"
@@ -86,7 +87,7 @@ QByteArray receiptBytes(SaleFixture &f, int bonnr, int type, const QList<Receipt
     in.store = {true, "Butik Nord", "Storegade 1", "", "", "8000 Aarhus C", "86121212", "DK12345678", "12", "3"};
     in.SaleMode = mode;
     in.MedMoms = medMoms;
-    in.Belob = belob;
+    in.Belob = kr(belob);
     in.UnitReady = true; // no control unit configured
     in.StdBonText = f.ctx.settings.StdBonText;
     auto mem = std::make_shared<MemoryPrintBackend>();

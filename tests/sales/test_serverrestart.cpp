@@ -1,6 +1,7 @@
 // A database server that goes away and comes back: a server of the test's own, killed with
 // SIGKILL and started again under a till that keeps running.
 #include "ownfirebird.h"
+#include "kroner.h"
 #include "receiptstore.h"
 #include "salescreen_helpers.h"
 
@@ -83,14 +84,14 @@ void TestServerRestart::saleGoesOnOnceTheServerIsBack()
     QVERIFY(m_fb.start());
     store.NulstilSalg();
     const int nr = store.StartBon();
-    store.IndsaetBonLinie(nr, LinieType::Vare, 0, 1, 50, 0, "Vare en", "100");
-    store.IndsaetBonLinie(nr, LinieType::Vare, 0, 2, 25, 0, "Vare to", "200");
+    store.IndsaetBonLinie(nr, LinieType::Vare, 0, 1, kr(50), Money(), "Vare en", "100");
+    store.IndsaetBonLinie(nr, LinieType::Vare, 0, 2, kr(25), Money(), "Vare to", "200");
 
     // The server dies under the open receipt: every action says so in Danish, and nothing is
     // half-written.
     m_fb.kill();
     try {
-        store.IndsaetBonLinie(nr, LinieType::Vare, 0, 1, 10, 0, "Vare tre", "300");
+        store.IndsaetBonLinie(nr, LinieType::Vare, 0, 1, kr(10), Money(), "Vare tre", "300");
         QFAIL("a line was written without a server");
     } catch (const db::DbError &e) {
         QVERIFY(e.connectionLost());
@@ -104,8 +105,8 @@ void TestServerRestart::saleGoesOnOnceTheServerIsBack()
 
     // Back again: the failed line is entered once more, paid, and the registration retried.
     QVERIFY(m_fb.start());
-    store.IndsaetBonLinie(nr, LinieType::Vare, 0, 1, 10, 0, "Vare tre", "300");
-    store.RegistrerBetaling(KortFlag::Andet, BonArt::Betaling, "Kontant", 110);
+    store.IndsaetBonLinie(nr, LinieType::Vare, 0, 1, kr(10), Money(), "Vare tre", "300");
+    store.RegistrerBetaling(KortFlag::Andet, BonArt::Betaling, "Kontant", kr(110));
     QVERIFY(store.RegistrerBon(QString::number(nr)));
     QVERIFY(messages.isEmpty());
     QCOMPARE(scalar(dm, "Select Count(*) From BonTrans Where Bonnr=:P1", nr), 1 + 3 + 1);
@@ -145,21 +146,21 @@ void TestServerRestart::committedLineWhoseAnswerWasLostIsNotWrittenTwice()
     QCOMPARE(dm.RunNextBonNr(0), nr);
     dm.trDefault.commit();
     QCOMPARE(scalar(dm, "Select Count(*) From BonMaster Where Bonnr=:P1", nr), 1);
-    store.IndsaetBonLinie(nr, LinieType::Vare, 0, 1, 50, 0, "Vare en", "100");
+    store.IndsaetBonLinie(nr, LinieType::Vare, 0, 1, kr(50), Money(), "Vare en", "100");
 
     // The second line reaches the server, its answer does not, and the server stays out of reach.
     relay.cutNextCommitAnswer();
-    QVERIFY_THROWS_EXCEPTION(db::DbError, store.IndsaetBonLinie(nr, LinieType::Vare, 0, 1, 25, 0, "Vare to", "200"));
+    QVERIFY_THROWS_EXCEPTION(db::DbError, store.IndsaetBonLinie(nr, LinieType::Vare, 0, 1, kr(25), Money(), "Vare to", "200"));
     QVERIFY(relay.cut());
     // The clerk tries again once the server answers: the line stands once.
     relay.setAccepting(true);
-    store.IndsaetBonLinie(nr, LinieType::Vare, 0, 1, 25, 0, "Vare to", "200");
+    store.IndsaetBonLinie(nr, LinieType::Vare, 0, 1, kr(25), Money(), "Vare to", "200");
     QCOMPARE(scalar(dm, "Select Count(*) From BonDetail Where Bonnr=:P1", nr), 2);
     // A different line after such a loss is written.
     relay.cutNextCommitAnswer();
-    QVERIFY_THROWS_EXCEPTION(db::DbError, store.IndsaetBonLinie(nr, LinieType::Vare, 0, 3, 5, 0, "Vare tre", "300"));
+    QVERIFY_THROWS_EXCEPTION(db::DbError, store.IndsaetBonLinie(nr, LinieType::Vare, 0, 3, kr(5), Money(), "Vare tre", "300"));
     relay.setAccepting(true);
-    store.IndsaetBonLinie(nr, LinieType::Vare, 0, 1, 7, 0, "Vare fire", "400");
+    store.IndsaetBonLinie(nr, LinieType::Vare, 0, 1, kr(7), Money(), "Vare fire", "400");
     QCOMPARE(scalar(dm, "Select Count(*) From BonDetail Where Bonnr=:P1", nr), 4);
 
     // The registration's answer lost: the retry reads first and finds it done.
@@ -174,7 +175,7 @@ void TestServerRestart::committedLineWhoseAnswerWasLostIsNotWrittenTwice()
     // So is a cancellation: one marker row and one drawer row, however often it is tried.
     store.NulstilSalg();
     const int annulleret = store.StartBon();
-    store.IndsaetBonLinie(annulleret, LinieType::Vare, 0, 1, 50, 0, "Vare en", "100");
+    store.IndsaetBonLinie(annulleret, LinieType::Vare, 0, 1, kr(50), Money(), "Vare en", "100");
     relay.cutNextCommitAnswer();
     QVERIFY(!store.AnnullerBon(annulleret));
     relay.setAccepting(true);
@@ -202,8 +203,8 @@ struct Till {
     {
         store.NulstilSalg();
         const int nr = store.StartBon();
-        store.IndsaetBonLinie(nr, LinieType::Vare, 0, 1, amount, 0, "Vare", "100");
-        store.RegistrerBetaling(KortFlag::Andet, BonArt::Betaling, "Kontant", amount);
+        store.IndsaetBonLinie(nr, LinieType::Vare, 0, 1, kr(amount), Money(), "Vare", "100");
+        store.RegistrerBetaling(KortFlag::Andet, BonArt::Betaling, "Kontant", kr(amount));
         return store.RegistrerBon(QString::number(nr)) ? nr : 0;
     }
 };
@@ -266,7 +267,7 @@ void TestServerRestart::startSettlesOnlyThisTillsReceiptsAndAClosedReceiptIsNoSu
     QVERIFY(gammel.dm.KraevDatabase(kKasseA, false).Ok);
     gammel.store.NulstilSalg();
     const int hans = gammel.store.StartBon();
-    gammel.store.IndsaetBonLinie(hans, LinieType::Vare, 0, 3, 100, 0, "Vare", "100");
+    gammel.store.IndsaetBonLinie(hans, LinieType::Vare, 0, 3, kr(100), Money(), "Vare", "100");
 
     // The database moved to this till: the receipt the other till has open is not offered.
     Till ny(file, m_fb.offlinePassword());
@@ -274,7 +275,7 @@ void TestServerRestart::startSettlesOnlyThisTillsReceiptsAndAClosedReceiptIsNoSu
     QVERIFY(ny.store.FindUafsluttedeBonner().isEmpty());
     ny.store.NulstilSalg();
     const int egen = ny.store.StartBon();
-    ny.store.IndsaetBonLinie(egen, LinieType::Vare, 0, 1, 10, 0, "Vare", "100");
+    ny.store.IndsaetBonLinie(egen, LinieType::Vare, 0, 1, kr(10), Money(), "Vare", "100");
     const auto left = ny.store.FindUafsluttedeBonner();
     QCOMPARE(left.size(), 1);
     QCOMPARE(left[0].BonNr, egen);
@@ -282,7 +283,7 @@ void TestServerRestart::startSettlesOnlyThisTillsReceiptsAndAClosedReceiptIsNoSu
     // The receipt is cancelled behind the other till's back; its payment and registration
     // after that do not report success, and the payment line is kept.
     QVERIFY(ny.store.AnnullerBon(hans));
-    gammel.store.RegistrerBetaling(KortFlag::Andet, BonArt::Betaling, "Kontant", 300);
+    gammel.store.RegistrerBetaling(KortFlag::Andet, BonArt::Betaling, "Kontant", kr(300));
     QVERIFY(!gammel.store.RegistrerBon(QString::number(hans)));
     QVERIFY(gammel.messages.value(0).startsWith("Fejl i registrering af bon\r\nBon nr. " + QString::number(hans) +
                                                 " er allerede annulleret"));
@@ -298,7 +299,7 @@ void TestServerRestart::aHungServerCostsABoundedWaitAndLosesNothing()
     const QString lost = db::DbError::connectionLostText();
     t.store.NulstilSalg();
     const int nr = t.store.StartBon();
-    t.store.IndsaetBonLinie(nr, LinieType::Vare, 0, 1, 50, 0, "Vare en", "100");
+    t.store.IndsaetBonLinie(nr, LinieType::Vare, 0, 1, kr(50), Money(), "Vare en", "100");
 
     // The bound is a second; ten is a hang.
     const auto bounded = [](auto &&fn) {
@@ -311,7 +312,7 @@ void TestServerRestart::aHungServerCostsABoundedWaitAndLosesNothing()
     // A line on a hung server: cut off, told as a lost connection.
     QVERIFY(bounded([&] {
         try {
-            t.store.IndsaetBonLinie(nr, LinieType::Vare, 0, 1, 10, 0, "Vare to", "200");
+            t.store.IndsaetBonLinie(nr, LinieType::Vare, 0, 1, kr(10), Money(), "Vare to", "200");
             QFAIL("a line was written on a hung server");
         } catch (const db::DbError &e) {
             QVERIFY2(e.connectionLost(), qPrintable(e.detail()));
@@ -331,8 +332,8 @@ void TestServerRestart::aHungServerCostsABoundedWaitAndLosesNothing()
 
     m_fb.resume();
     // Back: the line is entered again and the receipt registers whole, once.
-    t.store.IndsaetBonLinie(nr, LinieType::Vare, 0, 1, 10, 0, "Vare to", "200");
-    t.store.RegistrerBetaling(KortFlag::Andet, BonArt::Betaling, "Kontant", 60);
+    t.store.IndsaetBonLinie(nr, LinieType::Vare, 0, 1, kr(10), Money(), "Vare to", "200");
+    t.store.RegistrerBetaling(KortFlag::Andet, BonArt::Betaling, "Kontant", kr(60));
     QVERIFY(t.store.RegistrerBon(QString::number(nr)));
     QCOMPARE(scalar(t.dm, "Select Count(*) From BonTrans Where Bonnr=:P1", nr), 1 + 2 + 1);
     QCOMPARE(scalar(t.dm, "Select Count(*) From BonDetail Where Bonnr=:P1", nr), 0);

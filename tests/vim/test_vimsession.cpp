@@ -344,7 +344,7 @@ void TestVimSession::approvalAlreadyBookedOnItsReceipt()
     BonLinie l;
     l.Art = art;
     l.Betvej = betvej;
-    l.Salgspris = salgspris;
+    l.Salgspris = *Money::fromKroner(salgspris); // as the store reads the column
     l.Varenummer = varenummer;
     QCOMPARE(VimSession::alreadyBooked(p, {l}), booked);
     QVERIFY(!VimSession::alreadyBooked(p, {}));
