@@ -8,6 +8,7 @@
 
 #include <QString>
 #include <QVector>
+#include <qnamespace.h>
 #include <functional>
 #include <optional>
 
@@ -102,8 +103,38 @@ struct LinieIndtastning {
     double stkpris = 0;
 };
 
-// The field the screen gives the focus to after a step.
-enum class SaleFelt { Ingen, Varenr, StkPris, Antal, Modtaget };
+// The entry fields, and the one the screen gives the focus to after a step.
+enum class SaleFelt { Ingen, Varenr, StkPris, Antal, Modtaget, Varetekst, KostPris };
+
+// What a key in an entry field does; the screen carries it out.
+enum class SaleTast {
+    Videre,        // not the screen's: the field or the dialog has it
+    Afbryd,        // Escape: the entry is broken off, and the dialog's Escape cancels the sale
+    ForrigeLinie,  // the arrows between lines choose the line Ctrl+P and Shift+Ctrl+S act on
+    NaesteLinie,
+    VarenrEnter,   // see SaleEngine::VarenrEnter
+    TekstEnter,    // a standard text's shortcut, or else the next field
+    NaesteFelt,
+    TilfoejLinie,
+    ModtagetEnter,
+    Tilbage,       // Up released: back to SaleEngine::FeltFoer
+};
+
+// What leaving an entry field sets off.
+enum class SaleForlad {
+    Intet,
+    GenudfyldModtaget, // the received field shows the rest to receive again
+    TjekTekst,         // an item text is required
+    TjekPris,          // the price left must pass GodkendPris
+};
+
+// Which entries of the menus the clerk may use now.
+struct SaleMenuer {
+    bool diverse = false;     // "&Diverse" and all of its actions
+    bool gavekort = false;    // the gift card sale entries
+    bool egv = false;         // the electronic gift card entries are offered
+    bool kolvaniEgv = false;
+};
 
 // One row of the receipt grid: text, quantity, price, line ID, kind ("1" item, "0" payment).
 struct SaleRaekke {
@@ -153,6 +184,21 @@ public:
     std::optional<QString> TekstGenvej(const QString &tekst) const;
     // A price field left with `v`: false when it must go back to 0 (told or asked already).
     bool GodkendPris(bool kostpris, double v);
+
+    // --- keys and focus ---
+    // A key pressed (or, with `slip`, released) in `felt`; `varenr` is the item number field.
+    static SaleTast Tast(SaleFelt felt, int key, Qt::KeyboardModifiers mod, bool slip, const QString &varenr);
+    // The field Up goes back to, or Ingen.
+    static SaleFelt FeltFoer(SaleFelt felt);
+    // Whether a focus change is the clerk's: a dialog or menu taking the focus leaves no field.
+    static bool AfEkspedient(Qt::FocusReason grund);
+    // `felt` lost the focus for `grund`. `skaermFlytter`: the screen itself puts the focus back
+    // after a refusal; `tilbage`: the clerk goes back from the text by Up.
+    SaleForlad Forladt(SaleFelt felt, Qt::FocusReason grund, bool skaermFlytter, bool tilbage) const;
+    // Where the entry goes on after a refused cancel: the lines, or the payment once begun.
+    SaleFelt FortsaetFelt() const;
+    bool IndtastningAaben() const { return !state().BetalingFindes; }
+    SaleMenuer Menuer() const;
 
     struct LinieUdfald {
         bool tilfoejet = false;

@@ -18,38 +18,17 @@
 #include "ufrmInfoOK.h"
 
 #include <QCloseEvent>
-#include <QGridLayout>
-#include <QHBoxLayout>
-#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTimer>
-#include <QVBoxLayout>
 
 namespace {
 const QString kIkkeStartet = QStringLiteral("Ekspedition ikke startet");
-
-bool isEnter(QKeyEvent *ke) { return ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter; }
-
-// Focus changes the clerk makes; a dialog or menu taking the focus is not leaving the field.
-bool userLeaves(QFocusEvent *fe)
-{
-    switch (fe->reason()) {
-    case Qt::TabFocusReason:
-    case Qt::BacktabFocusReason:
-    case Qt::MouseFocusReason:
-    case Qt::OtherFocusReason:
-        return true;
-    default:
-        return false;
-    }
-}
 
 Money felt(const NumberEdit *e) { return Money::fromKroner(e->value()).value_or(Money()); }
 }
@@ -74,176 +53,35 @@ TsfrmSalg::TsfrmSalg(AppContext &ctx, ReceiptStore &store, QWidget *parent)
       IndtastningAfbrudt(m_engine->IndtastningAfbrudt), LinieGodkendt(m_engine->LinieGodkendt),
       d(std::make_unique<Impl>()), m_ctx(ctx), m_store(store)
 {
-    setObjectName(QStringLiteral("sfrmSalg"));
-    setWindowTitle(QStringLiteral("Salg"));
-    resize(1000, 600);
+    setupUi(this);
+    lblbonnr->setText(kIkkeStartet);
+    lbleksptyp2->setText(EkspeditionstypeTekst(Ekspeditionstype::Normal));
+    FocusHighlighter::install(this);
+    for (SaleFelt f : {SaleFelt::Varenr, SaleFelt::Varetekst, SaleFelt::KostPris, SaleFelt::StkPris,
+                       SaleFelt::Antal, SaleFelt::Modtaget})
+        feltEdit(f)->installEventFilter(this);
 
-    const auto named = [](auto *w, const char *name) {
-        w->setObjectName(QString::fromLatin1(name));
-        return w;
-    };
-    const auto mkLabel = [&](const char *name, const QString &text = {}) { return named(new QLabel(text, this), name); };
-    const auto mkEdit = [&](const char *name, int len, const QString &text = {}) {
-        auto *e = named(new QLineEdit(text, this), name);
-        e->setMaxLength(len);
-        return e;
-    };
-    const auto mkNum = [&](const char *name, bool visning = false) {
-        auto *e = named(new NumberEdit(this, 2), name);
-        e->setMaxLength(14);
-        if (visning) {
-            e->setReadOnly(true);
-            e->setFocusPolicy(Qt::NoFocus);
-        }
-        return e;
-    };
-    const auto mkMemo = [&](const char *name, int hoejde) {
-        auto *m = named(new QPlainTextEdit(this), name);
-        m->setReadOnly(true);
-        m->setFocusPolicy(Qt::NoFocus);
-        m->setMaximumHeight(hoejde);
-        return m;
-    };
-
-    // Receipt panel.
-    lblbonnr = mkLabel("lblbonnr", kIkkeStartet);
-    lbleksptyp2 = mkLabel("lbleksptyp2", EkspeditionstypeTekst(Ekspeditionstype::Normal));
-    GrBonDetail = named(new QTableWidget(0, 5, this), "GrBonDetail");
-    GrBonDetail->setHorizontalHeaderLabels({QStringLiteral("Varetekst"), QStringLiteral("Antal"),
-                                            QStringLiteral("Pris"), QStringLiteral("ID"), QStringLiteral("Type")});
-    GrBonDetail->setColumnHidden(3, true);
-    GrBonDetail->setColumnHidden(4, true);
-    GrBonDetail->setSelectionBehavior(QAbstractItemView::SelectRows);
-    GrBonDetail->setSelectionMode(QAbstractItemView::SingleSelection);
-    GrBonDetail->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    GrBonDetail->verticalHeader()->setVisible(false);
-    GrBonDetail->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
-    GrBonDetail->setFocusPolicy(Qt::ClickFocus);
-    Memo1 = mkMemo("Memo1", 80);
-    lbltotal = mkLabel("lbltotal", QStringLiteral("0,00"));
-    lbltotal->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-
-    // Entry panel.
-    edtVarenr = mkEdit("edtVarenr", 25);
-    edVaretekst = mkEdit("edVaretekst", 40);
-    edtKostPris = mkNum("edtKostPris");
-    edtStkPris = mkNum("edtStkPris");
-    edtAntal = mkEdit("edtAntal", 14, QStringLiteral("0"));
-    edtAntal->setAlignment(Qt::AlignRight);
-
-    // Totals panel.
-    debcap = mkLabel("debcap");
-    eksplabel = mkLabel("eksplabel");
-    edtBelob = mkNum("edtBelob", true);
-    edtModtaget = mkNum("edtModtaget");
-    edtTilbage = mkNum("edtTilbage", true);
-    lblValuta = mkLabel("lblValuta");
-    lblValBelob = mkLabel("lblValBelob");
-    lblValModtaget = mkLabel("lblValModtaget");
-    lblValuta2 = mkLabel("lblValuta2");
-    lblValTilbage = mkLabel("lblValTilbage");
-    mmoPointInfo = mkMemo("mmoPointInfo", 70);
-    mmoPointInfo->setPlainText(QStringLiteral("Der kan kun betales med \nkreditkort på hele \nrestbeløbet."));
-    mmoPointInfo->hide();
-    btnAnnulerEksp = named(new QPushButton(QStringLiteral("&Annuller Ekspedition"), this), "btnAnnulerEksp");
-    btnAnnulerEksp->setAutoDefault(false);
-    btnAnnulerEksp->setFocusPolicy(Qt::NoFocus);
-    CloseTimer = named(new QTimer(this), "CloseTimer");
-    CloseTimer->setInterval(1000);
-    CloseTimer->setSingleShot(true);
-
-    // Menu. A failing action is shown and the sale goes on.
-    auto *bar = new QMenuBar(this);
-    const auto mkAct = [this](QMenu *m, const char *name, const QString &text, const QKeySequence &ks,
-                              std::function<void()> fn) {
-        QAction *a = m->addAction(text);
-        a->setObjectName(QString::fromLatin1(name));
-        if (!ks.isEmpty())
-            a->setShortcut(ks);
-        a->setShortcutContext(Qt::WindowShortcut);
-        addAction(a);
+    // A failing action is shown and the sale goes on.
+    const auto paa = [this](QAction *a, std::function<void()> fn) {
         connect(a, &QAction::triggered, this, [this, fn] { salesui::VisFejl(this, fn); });
-        return a;
     };
-    mnuDiverse = named(bar->addMenu(QStringLiteral("&Diverse")), "mnuDiverse");
-    actSletLinie = mkAct(mnuDiverse, "actSletLinie", QStringLiteral("&Slet Aktuel Linie"),
-                         QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_S), [this] { SletLinie(); });
-    actRetLinie = mkAct(mnuDiverse, "actRetLinie", QStringLiteral("&Ret Antal/Priser"), QKeySequence(Qt::CTRL | Qt::Key_P),
-                        [this] { RetLinie(); });
-    actEkstraBontext = mkAct(mnuDiverse, "actEkstraBontext", QStringLiteral("Ekstra Bontext"),
-                             QKeySequence(Qt::CTRL | Qt::Key_T), [this] { EkstraBontekst(); });
-    actMomsfri = mkAct(mnuDiverse, "actMomsfri", QStringLiteral("&Momsfri Ekspedition"),
-                       QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_M), [this] { MomsfriSkift(); });
-    actMomsfri->setCheckable(true);
-    actDebitor = mkAct(mnuDiverse, "actDebitor", QStringLiteral("&Angiv Debitor"), QKeySequence(Qt::CTRL | Qt::Key_D),
-                       [this] { AngivDebitor(); });
-    actPengeskuffe = mkAct(mnuDiverse, "actPengeskuffe", QStringLiteral("&Åben Pengeskuffe"), QKeySequence(Qt::CTRL | Qt::Key_A),
-                           [this] { OpenCashDrawer(m_ctx, m_store.state.EkspNr, m_store.state.EkspNavn, this); });
-    actAfslut = mkAct(mnuDiverse, "actAfslut", QStringLiteral("&Afslut"), QKeySequence(Qt::CTRL | Qt::Key_X), [this] { reject(); });
-    mnuGavekort = named(bar->addMenu(QStringLiteral("Gavekort")), "mnuGavekort");
-    const auto gavekort = [&](const char *name, const QString &text, Ekspeditionstype t) {
-        return mkAct(mnuGavekort, name, text, {}, [this, t] {
+    paa(actSletLinie, [this] { SletLinie(); });
+    paa(actRetLinie, [this] { RetLinie(); });
+    paa(actEkstraBontext, [this] { EkstraBontekst(); });
+    paa(actMomsfri, [this] { MomsfriSkift(); });
+    paa(actDebitor, [this] { AngivDebitor(); });
+    paa(actPengeskuffe, [this] { OpenCashDrawer(m_ctx, m_store.state.EkspNr, m_store.state.EkspNavn, this); });
+    paa(actAfslut, [this] { reject(); });
+    const auto gavekort = [&](QAction *a, Ekspeditionstype t) {
+        paa(a, [this, t] {
             if (hooks.StartGavekortSalg)
                 hooks.StartGavekortSalg(*this, static_cast<int>(t));
         });
     };
-    actUdstedEGV = gavekort("actUdstedEGV", QStringLiteral("Udsted elektronisk gavekort"),
-                            Ekspeditionstype::UdstedElektroniskGavekort);
-    actOverfoerEGV = gavekort("actOverfoerEGV", QStringLiteral("Overfør beløb til elektronisk gavekort"),
-                              Ekspeditionstype::OverfoerElektroniskGavekort);
-    actUdstedKolvaniEGV = gavekort("actUdstedKolvaniEGV", QStringLiteral("Udsted Kolvani Elektronisk gavekort"),
-                                   Ekspeditionstype::UdstedKolvaniElektronisk);
-    actUdstedAlmGavekort = gavekort("actUdstedAlmGavekort", QStringLiteral("Udsted almindeligt gavekort"),
-                                    Ekspeditionstype::UdstedKolvaniAlmindeligt);
-    actUdstedAlmGavekort->setVisible(false); // never offered to the clerk
-
-    // Layout: receipt panel, entry panel, totals panel.
-    auto *root = new QHBoxLayout(this);
-    root->setMenuBar(bar);
-    auto *left = new QVBoxLayout;
-    auto *top = new QHBoxLayout;
-    top->addWidget(lblbonnr);
-    top->addStretch();
-    top->addWidget(lbleksptyp2);
-    left->addLayout(top);
-    left->addWidget(GrBonDetail, 1);
-    left->addWidget(Memo1);
-    left->addWidget(lbltotal);
-    root->addLayout(left, 3);
-    const auto felter = [&](const QList<std::pair<QString, QWidget *>> &raekker) {
-        auto *g = new QGridLayout;
-        for (int r = 0; r < raekker.size(); ++r) {
-            auto *l = new QLabel(raekker[r].first, this);
-            l->setBuddy(raekker[r].second);
-            g->addWidget(l, r, 0);
-            g->addWidget(raekker[r].second, r, 1);
-        }
-        return g;
-    };
-    auto *mid = felter({{QStringLiteral("Varenr"), edtVarenr}, {QStringLiteral("Varetekst"), edVaretekst},
-                        {QStringLiteral("Kode"), edtKostPris}, {QStringLiteral("Stkpris"), edtStkPris},
-                        {QStringLiteral("Antal"), edtAntal}});
-    mid->setRowStretch(5, 1);
-    root->addLayout(mid, 2);
-    auto *right = felter({{QStringLiteral("Ekspedient"), eksplabel}, {QStringLiteral("Debitor"), debcap},
-                          {QStringLiteral("Beløb"), edtBelob}, {QStringLiteral("Modtaget"), edtModtaget},
-                          {QStringLiteral("Tilbage"), edtTilbage}});
-    right->addWidget(lblValuta, 5, 0);
-    right->addWidget(lblValBelob, 5, 1);
-    right->addWidget(lblValModtaget, 6, 1);
-    right->addWidget(lblValuta2, 7, 0);
-    right->addWidget(lblValTilbage, 7, 1);
-    right->addWidget(mmoPointInfo, 8, 0, 1, 2);
-    right->setRowStretch(9, 1);
-    right->addWidget(btnAnnulerEksp, 10, 0, 1, 2);
-    root->addLayout(right, 2);
-
-    const QList<QWidget *> raekkefoelge = {edtVarenr, edVaretekst, edtKostPris, edtStkPris, edtAntal, edtModtaget};
-    for (int i = 1; i < raekkefoelge.size(); ++i)
-        setTabOrder(raekkefoelge[i - 1], raekkefoelge[i]);
-    FocusHighlighter::install(this);
-    for (QWidget *w : raekkefoelge)
-        w->installEventFilter(this);
+    gavekort(actUdstedEGV, Ekspeditionstype::UdstedElektroniskGavekort);
+    gavekort(actOverfoerEGV, Ekspeditionstype::OverfoerElektroniskGavekort);
+    gavekort(actUdstedKolvaniEGV, Ekspeditionstype::UdstedKolvaniElektronisk);
+    gavekort(actUdstedAlmGavekort, Ekspeditionstype::UdstedKolvaniAlmindeligt);
 
     connect(btnAnnulerEksp, &QPushButton::clicked, this, [this] { reject(); });
     connect(CloseTimer, &QTimer::timeout, this, [this] {
@@ -455,18 +293,16 @@ void TsfrmSalg::VisEkspeditionstype()
 
 void TsfrmSalg::VisMenuer()
 {
-    const SaleState &s = m_store.state;
-    const bool diverse = s.BonStartet && !s.BetalingFindes;
-    mnuDiverse->menuAction()->setEnabled(diverse);
+    const SaleMenuer m = m_engine->Menuer();
+    mnuDiverse->menuAction()->setEnabled(m.diverse);
     for (QAction *a : mnuDiverse->actions())
-        a->setEnabled(diverse);
-    const bool gk = !diverse && static_cast<bool>(hooks.StartGavekortSalg);
-    actUdstedEGV->setVisible(m_ctx.options.ElektroniskGavekort2 == 1);
-    actOverfoerEGV->setVisible(m_ctx.options.ElektroniskGavekort2 == 1);
-    actUdstedKolvaniEGV->setVisible(m_ctx.options.KolvaniElektroniskGavekort == 1);
+        a->setEnabled(m.diverse);
+    actUdstedEGV->setVisible(m.egv);
+    actOverfoerEGV->setVisible(m.egv);
+    actUdstedKolvaniEGV->setVisible(m.kolvaniEgv);
     for (QAction *a : {actUdstedEGV, actOverfoerEGV, actUdstedKolvaniEGV, actUdstedAlmGavekort})
-        a->setEnabled(gk);
-    mnuGavekort->menuAction()->setVisible(actUdstedEGV->isVisible() || actUdstedKolvaniEGV->isVisible());
+        a->setEnabled(m.gavekort);
+    mnuGavekort->menuAction()->setVisible(m.egv || m.kolvaniEgv);
 }
 
 // ---------------------------------------------------------------- entry
@@ -493,11 +329,11 @@ bool TsfrmSalg::eventFilter(QObject *o, QEvent *e)
 
 bool TsfrmSalg::feltHaendelse(QObject *o, QEvent *e)
 {
+    const SaleFelt f = feltAf(o);
     switch (e->type()) {
     case QEvent::ShortcutOverride: {
         // The menu's shortcuts win over the fields' own Ctrl+A, Ctrl+X and so on.
-        auto *ke = static_cast<QKeyEvent *>(e);
-        const QKeySequence ks(ke->keyCombination());
+        const QKeySequence ks(static_cast<QKeyEvent *>(e)->keyCombination());
         for (QAction *a : actions())
             if (a->isEnabled() && !a->shortcut().isEmpty() && a->shortcut() == ks) {
                 e->ignore();
@@ -505,68 +341,53 @@ bool TsfrmSalg::feltHaendelse(QObject *o, QEvent *e)
             }
         return false;
     }
-    case QEvent::KeyPress: {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease: {
         auto *ke = static_cast<QKeyEvent *>(e);
-        if (ke->key() == Qt::Key_Escape) {
+        switch (SaleEngine::Tast(f, ke->key(), ke->modifiers(), e->type() == QEvent::KeyRelease, edtVarenr->text())) {
+        case SaleTast::Videre: return false;
+        case SaleTast::Afbryd:
             IndtastningAfbrudt = true;
             return false; // the dialog's Escape cancels the sale
-        }
-        // Between lines, the arrows choose the line that Ctrl+P and Shift+Ctrl+S act on.
-        if (o == edtVarenr && (ke->key() == Qt::Key_Up || ke->key() == Qt::Key_Down)
-            && !(ke->modifiers() & ~Qt::KeypadModifier)) {
-            const int r = m_engine->NaesteVarelinie(GrBonDetail->currentRow(), ke->key() == Qt::Key_Up ? -1 : 1);
+        case SaleTast::ForrigeLinie:
+        case SaleTast::NaesteLinie: {
+            const int r = m_engine->NaesteVarelinie(GrBonDetail->currentRow(),
+                                                    ke->key() == Qt::Key_Up ? -1 : 1);
             if (r >= 0)
                 GrBonDetail->setCurrentCell(r, 0);
             return true;
         }
-        if (!isEnter(ke) || ke->modifiers() & ~Qt::KeypadModifier)
-            return false;
-        if (o == edtVarenr) edtVarenrEnter();
-        else if (o == edVaretekst) edVaretekstEnter();
-        else if (o == edtKostPris) naesteFelt(edtKostPris);
-        else if (o == edtStkPris) edtStkPrisEnter();
-        else if (o == edtAntal) TilfoejLinie();
-        else if (o == edtModtaget) edtModtagetEnter();
-        else return false;
-        return true;
-    }
-    case QEvent::KeyRelease: {
-        auto *ke = static_cast<QKeyEvent *>(e);
-        if (ke->key() != Qt::Key_Up)
-            return false;
-        QWidget *back = nullptr;
-        if (o == edtAntal) back = edtStkPris;
-        else if (o == edtStkPris) back = edtKostPris;
-        else if (o == edtKostPris) back = edVaretekst;
-        else if (o == edVaretekst) back = edtVarenr;
-        if (!back)
-            return false;
-        if (o == edVaretekst)
-            d->springTekstTjek = true;
-        back->setFocus(Qt::BacktabFocusReason);
-        d->springTekstTjek = false;
-        return true;
+        case SaleTast::VarenrEnter: edtVarenrEnter(); return true;
+        case SaleTast::TekstEnter: edVaretekstEnter(); return true;
+        case SaleTast::NaesteFelt: naesteFelt(static_cast<QWidget *>(o)); return true;
+        case SaleTast::TilfoejLinie: TilfoejLinie(); return true;
+        case SaleTast::ModtagetEnter: edtModtagetEnter(); return true;
+        case SaleTast::Tilbage:
+            d->springTekstTjek = f == SaleFelt::Varetekst;
+            feltEdit(SaleEngine::FeltFoer(f))->setFocus(Qt::BacktabFocusReason);
+            d->springTekstTjek = false;
+            return true;
+        }
+        return false;
     }
     case QEvent::FocusIn:
         if (auto *n = qobject_cast<NumberEdit *>(o))
             QTimer::singleShot(0, n, [n] { n->selectAll(); });
         return false;
-    case QEvent::FocusOut: {
-        auto *fe = static_cast<QFocusEvent *>(e);
-        if (!userLeaves(fe) || d->lukker)
-            return false;
-        if (o == edtModtaget)
-            edtModtaget->setValue(RestModtaget.kroner());
-        else if (d->tilbageFlyt)
-            return false;
-        else if (o == edVaretekst && !d->springTekstTjek && !IndtastningAfbrudt)
+    case QEvent::FocusOut:
+        switch (m_engine->Forladt(f, static_cast<QFocusEvent *>(e)->reason(), d->tilbageFlyt, d->springTekstTjek)) {
+        case SaleForlad::Intet: break;
+        case SaleForlad::GenudfyldModtaget: edtModtaget->setValue(RestModtaget.kroner()); break;
+        case SaleForlad::TjekTekst:
             QTimer::singleShot(0, this, [this] { salesui::VisFejl(this, [this] { edVaretekstExit(); }); });
-        else if (o == edtKostPris || o == edtStkPris) {
-            auto *felt = static_cast<NumberEdit *>(o);
-            QTimer::singleShot(0, this, [this, felt] { salesui::VisFejl(this, [&] { prisExit(felt); }); });
+            break;
+        case SaleForlad::TjekPris: {
+            auto *pris = static_cast<NumberEdit *>(o);
+            QTimer::singleShot(0, this, [this, pris] { salesui::VisFejl(this, [&] { prisExit(pris); }); });
+            break;
+        }
         }
         return false;
-    }
     default:
         return false;
     }
@@ -581,18 +402,36 @@ void TsfrmSalg::naesteFelt(QWidget *fra)
         }
 }
 
+QLineEdit *TsfrmSalg::feltEdit(SaleFelt f) const
+{
+    switch (f) {
+    case SaleFelt::Varenr: return edtVarenr;
+    case SaleFelt::Varetekst: return edVaretekst;
+    case SaleFelt::KostPris: return edtKostPris;
+    case SaleFelt::StkPris: return edtStkPris;
+    case SaleFelt::Antal: return edtAntal;
+    case SaleFelt::Modtaget: return edtModtaget;
+    case SaleFelt::Ingen: break;
+    }
+    return nullptr;
+}
+
+SaleFelt TsfrmSalg::feltAf(QObject *o) const
+{
+    for (SaleFelt f : {SaleFelt::Varenr, SaleFelt::Varetekst, SaleFelt::KostPris, SaleFelt::StkPris,
+                       SaleFelt::Antal, SaleFelt::Modtaget})
+        if (feltEdit(f) == o)
+            return f;
+    return SaleFelt::Ingen;
+}
+
 void TsfrmSalg::visFelt(SaleFelt f, bool marker)
 {
-    QLineEdit *e = f == SaleFelt::Varenr ? edtVarenr
-        : f == SaleFelt::StkPris         ? static_cast<QLineEdit *>(edtStkPris)
-        : f == SaleFelt::Antal           ? edtAntal
-        : f == SaleFelt::Modtaget        ? static_cast<QLineEdit *>(edtModtaget)
-                                         : nullptr;
-    if (!e)
-        return;
-    e->setFocus();
-    if (marker)
-        e->selectAll();
+    if (QLineEdit *e = feltEdit(f)) {
+        e->setFocus();
+        if (marker)
+            e->selectAll();
+    }
 }
 
 void TsfrmSalg::tilModtaget(Qt::FocusReason grund)
@@ -884,12 +723,10 @@ bool TsfrmSalg::FormCloseQuery()
         edtKostPris->setEnabled(false);
         edtStkPris->setValue(0);
         edtAntal->clear();
-        const bool aaben = !s.BetalingFindes;
-        for (QWidget *w : {static_cast<QWidget *>(edtVarenr), static_cast<QWidget *>(edVaretekst),
-                           static_cast<QWidget *>(edtStkPris), static_cast<QWidget *>(edtAntal)})
-            w->setEnabled(aaben);
+        for (SaleFelt f : {SaleFelt::Varenr, SaleFelt::Varetekst, SaleFelt::StkPris, SaleFelt::Antal})
+            feltEdit(f)->setEnabled(m_engine->IndtastningAaben());
         IndtastningAfbrudt = false;
-        flytTilbage(aaben ? static_cast<QWidget *>(edtVarenr) : edtModtaget);
+        flytTilbage(feltEdit(m_engine->FortsaetFelt()));
     }
     return luk;
 }

@@ -2,6 +2,7 @@
 // The sale window: one opening records exactly one sale, registered or cancelled.
 // The main window sets ctx.clerk (EkspNr, EkspNavn, SalgAktiv) and runs exec().
 #include "saleengine.h"
+#include "ufrmSalgForm.h"
 
 #include <QDialog>
 #include <functional>
@@ -10,22 +11,14 @@
 struct AppContext;
 class ReceiptStore;
 class TsfrmSalg;
-class NumberEdit;
-class QAction;
-class QLabel;
-class QLineEdit;
-class QMenu;
-class QPlainTextEdit;
-class QPushButton;
-class QTableWidget;
-class QTimer;
 class TfrmBetvej;
 class TfrmBonDirekte;
 class TfrmGetVariants;
 class TfrmExtraBontext;
 struct UafsluttetBon;
 
-class TsfrmSalg : public QDialog {
+// The controls (member name = objectName) are the form's, built by SalgForm::setupUi.
+class TsfrmSalg : public QDialog, public SalgForm {
     Q_OBJECT
     std::unique_ptr<SaleEngine> m_engine; // first: the fields below refer into it
 
@@ -41,33 +34,6 @@ public:
     TfrmBonDirekte *BonDirekte = nullptr;
     TfrmGetVariants *GetVariants = nullptr;
     TfrmExtraBontext *ExtraBontext = nullptr;
-
-    // Controls (member name = objectName).
-    QLabel *lblbonnr;
-    QLabel *lbleksptyp2;
-    QTableWidget *GrBonDetail;     // columns: Varetekst, Antal, Pris, (ID), (kind "1" item / "0" payment)
-    QPlainTextEdit *Memo1;
-    QLabel *lbltotal;
-    QLineEdit *edtVarenr;
-    QLineEdit *edVaretekst;
-    NumberEdit *edtKostPris;
-    NumberEdit *edtStkPris;
-    QLineEdit *edtAntal;
-    QLabel *debcap;
-    QLabel *eksplabel;
-    NumberEdit *edtBelob;
-    NumberEdit *edtModtaget;
-    NumberEdit *edtTilbage;
-    QLabel *lblValuta, *lblValBelob, *lblValModtaget, *lblValuta2, *lblValTilbage;
-    QPlainTextEdit *mmoPointInfo;
-    QPushButton *btnAnnulerEksp;
-    QTimer *CloseTimer;
-
-    QMenu *mnuDiverse;             // "&Diverse"
-    QAction *actSletLinie, *actRetLinie, *actEkstraBontext, *actMomsfri, *actDebitor,
-        *actPengeskuffe, *actAfslut;
-    QMenu *mnuGavekort;            // "Gavekort"
-    QAction *actUdstedEGV, *actOverfoerEGV, *actUdstedKolvaniEGV, *actUdstedAlmGavekort;
 
     // Form fields shared with the payment dialog: the engine's.
     bool &ReturFraReturVej;
@@ -133,6 +99,8 @@ private:
     void edtStkPrisEnter();
     void edtModtagetEnter();
     void visTilbageUnderIndtastning();
+    QLineEdit *feltEdit(SaleFelt f) const;
+    SaleFelt feltAf(QObject *o) const;
     void visFelt(SaleFelt f, bool marker);
     void tilModtaget(Qt::FocusReason grund);
     void udskriv(int udskrivType);
