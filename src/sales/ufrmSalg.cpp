@@ -7,15 +7,12 @@
 #include "receiptstore.h"
 #include "saleengine.h"
 #include "salesui.h"
+#include "salgdialoger.h"
 #include "salgformat.h"
-#include "ufrmBekreft2.h"
 #include "ufrmBetvej.h"
 #include "ufrmBonDirekte.h"
 #include "ufrmEditBonlinie.h"
 #include "ufrmExtraBontext.h"
-#include "ufrmGetVariants.h"
-#include "ufrmInfo.h"
-#include "ufrmInfoOK.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -34,11 +31,6 @@ Money felt(const NumberEdit *e) { return Money::fromKroner(e->value()).value_or(
 }
 
 struct TsfrmSalg::Impl {
-    std::unique_ptr<TfrmBetvej> ownBetvej;
-    std::unique_ptr<TfrmBonDirekte> ownBonDirekte;
-    std::unique_ptr<TfrmGetVariants> ownGetVariants;
-    std::unique_ptr<TfrmExtraBontext> ownExtraBontext;
-    std::unique_ptr<TfrmBekreft2> ownBekreft2;
     bool lukker = false;               // the close has been decided
     bool springTekstTjek = false;      // leaving the text field backwards
     bool prisTjekIgang = false;
@@ -48,6 +40,8 @@ struct TsfrmSalg::Impl {
 
 TsfrmSalg::TsfrmSalg(AppContext &ctx, ReceiptStore &store, QWidget *parent)
     : QDialog(parent), m_engine(std::make_unique<SaleEngine>(ctx, store, hooks)),
+      m_dialoger(std::make_unique<SalgDialoger>(ctx, store, this)), Betvej(m_dialoger->Betvej),
+      BonDirekte(m_dialoger->BonDirekte), GetVariants(m_dialoger->GetVariants), ExtraBontext(m_dialoger->ExtraBontext),
       ReturFraReturVej(m_engine->ReturFraReturVej), RestModtaget(m_engine->RestModtaget),
       SumAntal(m_engine->SumAntal), SumPris(m_engine->SumPris), BetaltIalt(m_engine->BetaltIalt),
       IndtastningAfbrudt(m_engine->IndtastningAfbrudt), LinieGodkendt(m_engine->LinieGodkendt),
@@ -129,8 +123,8 @@ TsfrmSalg::TsfrmSalg(AppContext &ctx, ReceiptStore &store, QWidget *parent)
     sk.tilVarenr = [this] { edtVarenr->setFocus(); };
     SalePrompts &p = m_engine->prompts;
     p.besked = [this](const QString &t) { salesui::VisBesked(this, t); };
-    p.info = [this](const QString &a, const QString &b) { infoOK(a, b); };
-    p.spoerg = [this](const QString &t) { return spoerg(t); };
+    p.info = [this](const QString &a, const QString &b) { m_dialoger->infoOK(a, b); };
+    p.spoerg = [this](const QString &t) { return m_dialoger->spoerg(t); };
     p.bekraeft = [this](const QString &a, const QString &b) { return m_ctx.ConfirmDialog(a, b, this); };
     m_engine->kolvaniKortTjek = [this] { return !hooks.KolvaniGavekortTjek || hooks.KolvaniGavekortTjek(*this); };
 }
@@ -145,11 +139,8 @@ void TsfrmSalg::VisDebitor(const QString &debitorNr) { debcap->setText(debitorNr
 
 TfrmBetvej &TsfrmSalg::betvej()
 {
-    if (!Betvej) {
-        d->ownBetvej = std::make_unique<TfrmBetvej>(m_ctx, m_store, this);
-        Betvej = d->ownBetvej.get();
-    }
-    BetvejHooks &h = Betvej->hooks;
+    TfrmBetvej &bv = m_dialoger->betvej();
+    BetvejHooks &h = bv.hooks;
     h.Modtaget = [this] { return edtModtaget->value(); };
     // What is owed now: RestModtaget is only set when the clerk goes to payment by Enter, and
     // is stale when lines came after it or the field was reached by Tab.
@@ -158,55 +149,8 @@ TfrmBetvej &TsfrmSalg::betvej()
     h.EkspeditionstypeSkiftet = [this] { VisEkspeditionstype(); };
     h.VisDebitor = [this](const QString &nr) { VisDebitor(nr); };
     h.TerminalTilgaengelig = [this] { return m_engine->PointAaben() || m_engine->VimForbundet(); };
-    h.HentVariant = [this](int type, const QString &prefill) -> std::optional<QString> {
-        TfrmGetVariants &v = getVariants();
-        if (v.Ask(type, prefill))
-            return v.Text();
-        return std::nullopt;
-    };
-    return *Betvej;
-}
-
-TfrmBonDirekte &TsfrmSalg::bonDirekte()
-{
-    if (!BonDirekte) {
-        d->ownBonDirekte = std::make_unique<TfrmBonDirekte>(m_ctx, this);
-        BonDirekte = d->ownBonDirekte.get();
-    }
-    return *BonDirekte;
-}
-
-TfrmGetVariants &TsfrmSalg::getVariants()
-{
-    if (!GetVariants) {
-        d->ownGetVariants = std::make_unique<TfrmGetVariants>(this);
-        GetVariants = d->ownGetVariants.get();
-    }
-    return *GetVariants;
-}
-
-bool TsfrmSalg::spoerg(const QString &tekst)
-{
-    TfrmBekreft2 *b = m_ctx.frmBekreft2;
-    if (!b) {
-        if (!d->ownBekreft2)
-            d->ownBekreft2 = std::make_unique<TfrmBekreft2>(this);
-        b = d->ownBekreft2.get();
-    }
-    b->setWindowTitle(QStringLiteral("Spørgsmål"));
-    b->pnlBekreft->setText(tekst);
-    b->setQuestionColour(Qt::red);
-    b->BtnJaNej = true;
-    b->TimeOut = 0;
-    return b->exec() == 1;
-}
-
-void TsfrmSalg::infoOK(const QString &linie1, const QString &linie2)
-{
-    TfrmInfoOK box(this);
-    box.lLinie1->setText(linie1);
-    box.lLinie2->setText(linie2);
-    box.exec();
+    h.HentVariant = [this](int type, const QString &prefill) { return m_dialoger->variant(type, prefill); };
+    return bv;
 }
 
 // ---------------------------------------------------------------- opening
@@ -472,14 +416,7 @@ void TsfrmSalg::edVaretekstExit()
         return;
     // Spaces describe nothing to the import either.
     if (edVaretekst->text().trimmed().isEmpty()) {
-        TfrmInfo info(this);
-        info.setWindowTitle(QStringLiteral("INFORMATION"));
-        info.pnlOverskrift->setText(QStringLiteral("Information vedr. varebeskrivelse"));
-        info.Memo1->setPlainText(
-            QStringLiteral("Det er vigtigt, at der indtastes en beskrivelse af varen.  \n"
-                           "Hvis varen ikke kan findes under import, er denne beskrivelse det eneste, som kan "
-                           "hjælpe med at finde den rigtige vare. "));
-        info.exec();
+        m_dialoger->varebeskrivelseInfo();
         edVaretekst->clear();
         flytTilbage(edVaretekst);
         return;
@@ -605,7 +542,7 @@ void TsfrmSalg::OpdaterBon(int mode)
 
 void TsfrmSalg::udskriv(int udskrivType)
 {
-    TfrmBonDirekte &bon = bonDirekte();
+    TfrmBonDirekte &bon = m_dialoger->bonDirekte();
     bon.Bonnr = m_store.state.AktuelBonNr;
     bon.UdskrivType = udskrivType;
     bon.SaleMode = lbleksptyp2->text();
@@ -667,11 +604,7 @@ void TsfrmSalg::RetLinie()
 
 void TsfrmSalg::EkstraBontekst()
 {
-    if (!ExtraBontext) {
-        d->ownExtraBontext = std::make_unique<TfrmExtraBontext>(m_store, this);
-        ExtraBontext = d->ownExtraBontext.get();
-    }
-    ExtraBontext->exec();
+    m_dialoger->extraBontext().exec();
     OpdaterBon(1);
 }
 
@@ -684,11 +617,10 @@ void TsfrmSalg::MomsfriSkift()
 
 void TsfrmSalg::AngivDebitor()
 {
-    TfrmGetVariants &v = getVariants();
-    if (!v.Ask(4, m_store.state.DebitorNr))
-        return;
-    m_engine->SaetDebitor(v.Text());
-    VisDebitor(v.Text());
+    if (const std::optional<QString> nr = m_dialoger->variant(4, m_store.state.DebitorNr)) {
+        m_engine->SaetDebitor(*nr);
+        VisDebitor(*nr);
+    }
 }
 
 // ---------------------------------------------------------------- closing

@@ -11,6 +11,7 @@
 struct AppContext;
 class ReceiptStore;
 class TsfrmSalg;
+class SalgDialoger;
 class TfrmBetvej;
 class TfrmBonDirekte;
 class TfrmGetVariants;
@@ -20,7 +21,8 @@ struct UafsluttetBon;
 // The controls (member name = objectName) are the form's, built by SalgForm::setupUi.
 class TsfrmSalg : public QDialog, public SalgForm {
     Q_OBJECT
-    std::unique_ptr<SaleEngine> m_engine; // first: the fields below refer into it
+    std::unique_ptr<SaleEngine> m_engine; // first: the fields below refer into them
+    std::unique_ptr<SalgDialoger> m_dialoger;
 
 public:
     TsfrmSalg(AppContext &ctx, ReceiptStore &store, QWidget *parent = nullptr);
@@ -30,10 +32,10 @@ public:
     SaleEngine &engine() const { return *m_engine; }
 
     // The long-lived dialogs of the run; the screen makes its own where none is given.
-    TfrmBetvej *Betvej = nullptr;
-    TfrmBonDirekte *BonDirekte = nullptr;
-    TfrmGetVariants *GetVariants = nullptr;
-    TfrmExtraBontext *ExtraBontext = nullptr;
+    TfrmBetvej *&Betvej;
+    TfrmBonDirekte *&BonDirekte;
+    TfrmGetVariants *&GetVariants;
+    TfrmExtraBontext *&ExtraBontext;
 
     // Form fields shared with the payment dialog: the engine's.
     bool &ReturFraReturVej;
@@ -82,10 +84,6 @@ protected:
 
 private:
     TfrmBetvej &betvej();
-    TfrmBonDirekte &bonDirekte();
-    TfrmGetVariants &getVariants();
-    bool spoerg(const QString &tekst);
-    void infoOK(const QString &linie1, const QString &linie2);
     void FormShow();
     QList<QWidget *> entryFields() const;
     void VisMenuer();

@@ -1,0 +1,50 @@
+#pragma once
+// The dialogs a sale opens again and again. Each is made on first use, owned here, unless one
+// was given (the main window shares some, a test puts its own).
+#include <QString>
+#include <memory>
+#include <optional>
+
+struct AppContext;
+class ReceiptStore;
+class QWidget;
+class TfrmBekreft2;
+class TfrmBetvej;
+class TfrmBonDirekte;
+class TfrmExtraBontext;
+class TfrmGetVariants;
+
+class SalgDialoger {
+public:
+    SalgDialoger(AppContext &ctx, ReceiptStore &store, QWidget *ejer);
+    ~SalgDialoger();
+
+    TfrmBetvej *Betvej = nullptr;
+    TfrmBonDirekte *BonDirekte = nullptr;
+    TfrmGetVariants *GetVariants = nullptr;
+    TfrmExtraBontext *ExtraBontext = nullptr;
+
+    TfrmBetvej &betvej();
+    TfrmBonDirekte &bonDirekte();
+    TfrmGetVariants &getVariants();
+    TfrmExtraBontext &extraBontext();
+
+    // The entered text of a TfrmGetVariants of `type`, or nullopt for "&Fortryd".
+    std::optional<QString> variant(int type, const QString &prefill);
+    // The red yes/no question.
+    bool spoerg(const QString &tekst);
+    // The two-line box with OK.
+    void infoOK(const QString &linie1, const QString &linie2);
+    // Why an item needs a description.
+    void varebeskrivelseInfo();
+
+private:
+    AppContext &m_ctx;
+    ReceiptStore &m_store;
+    QWidget *m_ejer;
+    std::unique_ptr<TfrmBetvej> m_betvej;
+    std::unique_ptr<TfrmBonDirekte> m_bonDirekte;
+    std::unique_ptr<TfrmGetVariants> m_getVariants;
+    std::unique_ptr<TfrmExtraBontext> m_extraBontext;
+    std::unique_ptr<TfrmBekreft2> m_bekreft2;
+};
