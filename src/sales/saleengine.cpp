@@ -620,3 +620,9 @@ SaleMenuer SaleEngine::Menuer() const
     m.kolvaniEgv = m_ctx.options.KolvaniElektroniskGavekort == 1;
     return m;
 }
+
+void SaleEngine::Udskrevet(int udskrivType, const QString &webshopKode)
+{
+    if (udskrivType == 0 || !webshopKode.isEmpty())
+        m_store.state.WebshopKode = webshopKode;
+}

@@ -271,6 +271,10 @@ public:
     // The card terminal's payment of `modtaget`, booked when approved.
     KortUdfald KortBetaling(Money modtaget);
 
+    // A receipt was printed (udskrivType 0 the receipt, 1 a copy, 2 the cancelled one) and its
+    // printout reported `webshopKode`: the receipt's code, unless a copy reported none.
+    void Udskrevet(int udskrivType, const QString &webshopKode);
+
     // --- menu and closing ---
     // Deleting or editing the line of this row: the refusal, or empty to go on.
     QString SletLinie(int raekke);

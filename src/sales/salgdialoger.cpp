@@ -1,8 +1,11 @@
 #include "salgdialoger.h"
 #include "appcontext.h"
+#include "receiptstore.h"
+#include "salesui.h"
 #include "ufrmBekreft2.h"
 #include "ufrmBetvej.h"
 #include "ufrmBonDirekte.h"
+#include "ufrmEditBonlinie.h"
 #include "ufrmExtraBontext.h"
 #include "ufrmGetVariants.h"
 #include "ufrmInfo.h"
@@ -81,6 +84,27 @@ void SalgDialoger::infoOK(const QString &linie1, const QString &linie2)
     box.lLinie1->setText(linie1);
     box.lLinie2->setText(linie2);
     box.exec();
+}
+
+QString SalgDialoger::udskriv(int type, const SaleState &s, const QString &saleMode, Money belob)
+{
+    TfrmBonDirekte &bon = bonDirekte();
+    bon.Bonnr = s.AktuelBonNr;
+    bon.UdskrivType = type;
+    bon.SaleMode = saleMode;
+    bon.MedMoms = s.MedMoms;
+    bon.Belob = belob.kroner();
+    salesui::VisFejl(m_ejer, [&] { bon.SkrivBONDirekte2(); });
+    return bon.WebshopKode;
+}
+
+void SalgDialoger::retLinie(int bonnr, const QString &linieNr)
+{
+    TfrmEditBonlinie dlg(m_store, m_ejer);
+    dlg.Bonnr = bonnr;
+    dlg.LinieNr = linieNr;
+    if (dlg.LoadLine())
+        dlg.exec();
 }
 
 void SalgDialoger::varebeskrivelseInfo()

@@ -1,12 +1,15 @@
 #pragma once
 // The dialogs a sale opens again and again. Each is made on first use, owned here, unless one
 // was given (the main window shares some, a test puts its own).
+#include "money.h"
+
 #include <QString>
 #include <memory>
 #include <optional>
 
 struct AppContext;
 class ReceiptStore;
+struct SaleState;
 class QWidget;
 class TfrmBekreft2;
 class TfrmBetvej;
@@ -35,6 +38,11 @@ public:
     bool spoerg(const QString &tekst);
     // The two-line box with OK.
     void infoOK(const QString &linie1, const QString &linie2);
+    // Prints the receipt (`type` 0), its copy (1) or the cancelled one (2); a printer fault is
+    // shown and the sale goes on. The webshop code the printout reported.
+    QString udskriv(int type, const SaleState &s, const QString &saleMode, Money belob);
+    // The quantity and prices of line `linieNr`.
+    void retLinie(int bonnr, const QString &linieNr);
     // Why an item needs a description.
     void varebeskrivelseInfo();
 

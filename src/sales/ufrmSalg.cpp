@@ -10,8 +10,6 @@
 #include "salgdialoger.h"
 #include "salgformat.h"
 #include "ufrmBetvej.h"
-#include "ufrmBonDirekte.h"
-#include "ufrmEditBonlinie.h"
 #include "ufrmExtraBontext.h"
 
 #include <QCloseEvent>
@@ -21,6 +19,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QTableWidget>
 #include <QTimer>
 
@@ -170,12 +169,8 @@ void TsfrmSalg::FormShow()
     const bool aktiv = m_engine->Aabn(&genoptaget);
     SaleState &s = m_store.state;
     eksplabel->setText(s.EkspNavn);
-    edtVarenr->clear();
+    rydLinie();
     edtVarenr->setMaxLength(25); // a gift card sale held its longer fixed item number there
-    edVaretekst->clear();
-    edtKostPris->setValue(0);
-    edtStkPris->setValue(0);
-    edtAntal->setText(QStringLiteral("0"));
     Memo1->clear();
     GrBonDetail->setRowCount(0);
     edtBelob->setValue(0);
@@ -254,13 +249,18 @@ void TsfrmSalg::VisMenuer()
 void TsfrmSalg::RydIndtastning()
 {
     const bool gavekort = ErGavekortVarenr(edtVarenr->text());
+    rydLinie();
+    if (!gavekort)
+        edtVarenr->setFocus();
+}
+
+void TsfrmSalg::rydLinie()
+{
     edtVarenr->clear();
     edVaretekst->clear();
     edtKostPris->setValue(0);
     edtStkPris->setValue(0);
     edtAntal->setText(QStringLiteral("0"));
-    if (!gavekort)
-        edtVarenr->setFocus();
 }
 
 bool TsfrmSalg::eventFilter(QObject *o, QEvent *e)
@@ -429,11 +429,7 @@ void TsfrmSalg::prisExit(NumberEdit *felt)
 {
     if (d->prisTjekIgang || d->lukker || !isVisible())
         return;
-    d->prisTjekIgang = true;
-    struct Reset {
-        bool &b;
-        ~Reset() { b = false; }
-    } reset{d->prisTjekIgang};
+    const QScopedValueRollback<bool> igang(d->prisTjekIgang, true);
     if (!m_engine->GodkendPris(felt == edtKostPris, felt->value())) {
         felt->setValue(0);
         flytTilbage(felt);
@@ -448,14 +444,6 @@ void TsfrmSalg::flytTilbage(QWidget *felt)
     d->tilbageFlyt = true;
     felt->setFocus();
     d->tilbageFlyt = false;
-}
-
-void TsfrmSalg::edtStkPrisEnter()
-{
-    if (ErGavekortVarenr(edtVarenr->text().trimmed()))
-        TilfoejLinie();
-    else
-        naesteFelt(edtStkPris);
 }
 
 void TsfrmSalg::TilfoejLinie()
@@ -542,16 +530,7 @@ void TsfrmSalg::OpdaterBon(int mode)
 
 void TsfrmSalg::udskriv(int udskrivType)
 {
-    TfrmBonDirekte &bon = m_dialoger->bonDirekte();
-    bon.Bonnr = m_store.state.AktuelBonNr;
-    bon.UdskrivType = udskrivType;
-    bon.SaleMode = lbleksptyp2->text();
-    bon.MedMoms = m_store.state.MedMoms;
-    bon.Belob = SumPris.kroner();
-    // A printer fault must not lose the sale: it is shown, and the sale goes on.
-    salesui::VisFejl(this, [&] { bon.SkrivBONDirekte2(); });
-    if (udskrivType == 0 || !bon.WebshopKode.isEmpty())
-        m_store.state.WebshopKode = bon.WebshopKode;
+    m_engine->Udskrevet(udskrivType, m_dialoger->udskriv(udskrivType, m_store.state, lbleksptyp2->text(), SumPris));
 }
 
 void TsfrmSalg::visTilbageUnderIndtastning()
@@ -592,11 +571,7 @@ void TsfrmSalg::RetLinie()
     if (!nej.isEmpty()) {
         salesui::VisBesked(this, nej);
     } else {
-        TfrmEditBonlinie dlg(m_store, this);
-        dlg.Bonnr = m_store.state.AktuelBonNr;
-        dlg.LinieNr = m_engine->VarelinieId(GrBonDetail->currentRow());
-        if (dlg.LoadLine())
-            dlg.exec();
+        m_dialoger->retLinie(m_store.state.AktuelBonNr, m_engine->VarelinieId(GrBonDetail->currentRow()));
     }
     OpdaterBon(1);
     edtVarenr->setFocus();

@@ -94,7 +94,6 @@ private:
     void edVaretekstExit();
     void prisExit(NumberEdit *felt);
     void flytTilbage(QWidget *felt);
-    void edtStkPrisEnter();
     void edtModtagetEnter();
     void visTilbageUnderIndtastning();
     QLineEdit *feltEdit(SaleFelt f) const;
@@ -102,6 +101,7 @@ private:
     void visFelt(SaleFelt f, bool marker);
     void tilModtaget(Qt::FocusReason grund);
     void udskriv(int udskrivType);
+    void rydLinie();
 
     struct Impl;
     std::unique_ptr<Impl> d;
