@@ -626,3 +626,27 @@ void SaleEngine::Udskrevet(int udskrivType, const QString &webshopKode)
     if (udskrivType == 0 || !webshopKode.isEmpty())
         m_store.state.WebshopKode = webshopKode;
 }
+
+SaleAabning SaleEngine::Aabningsvisning() const
+{
+    SaleAabning a;
+    a.stopIKode = m_ctx.options.StopIKode == 1;
+    a.pointInfo = PointAaben() && m_ctx.settings.BenytDKKOffline;
+    if (m_ctx.settings.BenytAltValuta[0])
+        a.valuta = m_ctx.settings.AltValutaNavn[0];
+    return a;
+}
+
+SaleEngine::TekstTrin SaleEngine::TekstForladt(const QString &tekst) const
+{
+    if (tekst.trimmed().isEmpty())
+        return TekstTrin::Mangler;
+    return m_store.state.Type == Ekspeditionstype::UdstedKolvaniElektronisk ? TekstTrin::KortTjek : TekstTrin::Ok;
+}
+
+bool SaleEngine::AnnullerMedBon()
+{
+    if (m_ctx.settings.UdskrivAnnuleretBon && skaerm.udskriv)
+        skaerm.udskriv(2);
+    return Annuller();
+}

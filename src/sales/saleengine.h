@@ -128,6 +128,13 @@ enum class SaleForlad {
     TjekPris,          // the price left must pass GodkendPris
 };
 
+// How a new opening shows the screen.
+struct SaleAabning {
+    bool stopIKode = false;        // the code field is stopped in by Tab and Enter
+    bool pointInfo = false;        // the note that the Point terminal takes the whole rest only
+    std::optional<QString> valuta; // the alternative currency's name, when it is in use
+};
+
 // Which entries of the menus the clerk may use now.
 struct SaleMenuer {
     bool diverse = false;     // "&Diverse" and all of its actions
@@ -199,6 +206,13 @@ public:
     SaleFelt FortsaetFelt() const;
     bool IndtastningAaben() const { return !state().BetalingFindes; }
     SaleMenuer Menuer() const;
+    SaleAabning Aabningsvisning() const;
+    // The item text left: a description is required (spaces describe nothing to the import
+    // either); a Kolvani electronic gift card sale then checks its card number.
+    enum class TekstTrin { Ok, Mangler, KortTjek };
+    TekstTrin TekstForladt(const QString &tekst) const;
+    // Going to payment: the whole total is to receive.
+    Money TilBetaling() { return RestModtaget = SumPris; }
 
     struct LinieUdfald {
         bool tilfoejet = false;
@@ -283,6 +297,8 @@ public:
     void SaetDebitor(const QString &nr);
     // Cancelling a started receipt, after the clerk confirmed: the cancelled row is written.
     bool Annuller();
+    // The same, with the cancelled receipt printed first where the till's settings want it.
+    bool AnnullerMedBon();
 
 private:
     AppContext &m_ctx;

@@ -22,6 +22,8 @@
 #include <QScopedValueRollback>
 #include <QTableWidget>
 #include <QTimer>
+#include <algorithm>
+#include <array>
 
 namespace {
 const QString kIkkeStartet = QStringLiteral("Ekspedition ikke startet");
@@ -35,6 +37,7 @@ struct TsfrmSalg::Impl {
     bool prisTjekIgang = false;
     bool tilbageFlyt = false;          // the screen itself puts the focus back after a refusal
     bool nyLinie = false;              // a line was just added: it becomes the current row
+    std::array<QLineEdit *, 7> felter{}; // the entry fields by SaleFelt
 };
 
 TsfrmSalg::TsfrmSalg(AppContext &ctx, ReceiptStore &store, QWidget *parent)
@@ -50,9 +53,11 @@ TsfrmSalg::TsfrmSalg(AppContext &ctx, ReceiptStore &store, QWidget *parent)
     lblbonnr->setText(kIkkeStartet);
     lbleksptyp2->setText(EkspeditionstypeTekst(Ekspeditionstype::Normal));
     FocusHighlighter::install(this);
-    for (SaleFelt f : {SaleFelt::Varenr, SaleFelt::Varetekst, SaleFelt::KostPris, SaleFelt::StkPris,
-                       SaleFelt::Antal, SaleFelt::Modtaget})
-        feltEdit(f)->installEventFilter(this);
+    // In the order of SaleFelt.
+    d->felter = {nullptr, edtVarenr, edtStkPris, edtAntal, edtModtaget, edVaretekst, edtKostPris};
+    for (QLineEdit *e : d->felter)
+        if (e)
+            e->installEventFilter(this);
 
     // A failing action is shown and the sale goes on.
     const auto paa = [this](QAction *a, std::function<void()> fn) {
@@ -181,8 +186,9 @@ void TsfrmSalg::FormShow()
         w->setEnabled(true);
     lblbonnr->setText(kIkkeStartet);
     actMomsfri->setChecked(false);
-    edtKostPris->setFocusPolicy(m_ctx.options.StopIKode == 1 ? Qt::StrongFocus : Qt::ClickFocus);
-    mmoPointInfo->setVisible(m_engine->PointAaben() && m_ctx.settings.BenytDKKOffline);
+    const SaleAabning visning = m_engine->Aabningsvisning();
+    edtKostPris->setFocusPolicy(visning.stopIKode ? Qt::StrongFocus : Qt::ClickFocus);
+    mmoPointInfo->setVisible(visning.pointInfo);
     VisMenuer();
     if (!aktiv) {
         QTimer::singleShot(0, this, [this] {
@@ -196,12 +202,11 @@ void TsfrmSalg::FormShow()
         VisDebitor(s.DebitorNr);
     }
     VisEkspeditionstype();
-    const bool valuta = m_ctx.settings.BenytAltValuta[0];
     for (QLabel *l : {lblValuta, lblValBelob, lblValModtaget, lblValuta2, lblValTilbage})
-        l->setVisible(valuta);
-    if (valuta) {
-        lblValuta->setText(m_ctx.settings.AltValutaNavn[0]);
-        lblValuta2->setText(m_ctx.settings.AltValutaNavn[0]);
+        l->setVisible(visning.valuta.has_value());
+    if (visning.valuta) {
+        lblValuta->setText(*visning.valuta);
+        lblValuta2->setText(*visning.valuta);
         for (QLabel *l : {lblValBelob, lblValModtaget, lblValTilbage})
             l->setText(QStringLiteral("0.00"));
     }
@@ -346,27 +351,12 @@ void TsfrmSalg::naesteFelt(QWidget *fra)
         }
 }
 
-QLineEdit *TsfrmSalg::feltEdit(SaleFelt f) const
-{
-    switch (f) {
-    case SaleFelt::Varenr: return edtVarenr;
-    case SaleFelt::Varetekst: return edVaretekst;
-    case SaleFelt::KostPris: return edtKostPris;
-    case SaleFelt::StkPris: return edtStkPris;
-    case SaleFelt::Antal: return edtAntal;
-    case SaleFelt::Modtaget: return edtModtaget;
-    case SaleFelt::Ingen: break;
-    }
-    return nullptr;
-}
+QLineEdit *TsfrmSalg::feltEdit(SaleFelt f) const { return d->felter[static_cast<size_t>(f)]; }
 
 SaleFelt TsfrmSalg::feltAf(QObject *o) const
 {
-    for (SaleFelt f : {SaleFelt::Varenr, SaleFelt::Varetekst, SaleFelt::KostPris, SaleFelt::StkPris,
-                       SaleFelt::Antal, SaleFelt::Modtaget})
-        if (feltEdit(f) == o)
-            return f;
-    return SaleFelt::Ingen;
+    const auto it = std::find(d->felter.begin() + 1, d->felter.end(), o);
+    return it == d->felter.end() ? SaleFelt::Ingen : static_cast<SaleFelt>(it - d->felter.begin());
 }
 
 void TsfrmSalg::visFelt(SaleFelt f, bool marker)
@@ -380,8 +370,7 @@ void TsfrmSalg::visFelt(SaleFelt f, bool marker)
 
 void TsfrmSalg::tilModtaget(Qt::FocusReason grund)
 {
-    RestModtaget = SumPris;
-    edtModtaget->setValue(RestModtaget.kroner());
+    edtModtaget->setValue(m_engine->TilBetaling().kroner());
     edtModtaget->setFocus(grund);
     edtModtaget->selectAll();
 }
@@ -414,15 +403,15 @@ void TsfrmSalg::edVaretekstExit()
 {
     if (IndtastningAfbrudt || d->lukker || !isVisible())
         return;
-    // Spaces describe nothing to the import either.
-    if (edVaretekst->text().trimmed().isEmpty()) {
+    switch (m_engine->TekstForladt(edVaretekst->text())) {
+    case SaleEngine::TekstTrin::Mangler:
         m_dialoger->varebeskrivelseInfo();
         edVaretekst->clear();
         flytTilbage(edVaretekst);
-        return;
+        break;
+    case SaleEngine::TekstTrin::KortTjek: m_engine->kolvaniKortTjek(); break;
+    case SaleEngine::TekstTrin::Ok: break;
     }
-    if (hooks.KolvaniGavekortTjek && m_store.state.Type == Ekspeditionstype::UdstedKolvaniElektronisk)
-        hooks.KolvaniGavekortTjek(*this);
 }
 
 void TsfrmSalg::prisExit(NumberEdit *felt)
@@ -612,24 +601,15 @@ bool TsfrmSalg::BekraeftAnnullering()
 
 bool TsfrmSalg::FormCloseQuery()
 {
-    SaleState &s = m_store.state;
-    if (!s.BonStartet)
+    if (!m_store.state.BonStartet)
         return true;
-    bool luk = false;
-    if (BekraeftAnnullering()) {
-        if (m_ctx.settings.UdskrivAnnuleretBon)
-            udskriv(2);
-        luk = m_engine->Annuller();
-    }
+    const bool luk = BekraeftAnnullering() && m_engine->AnnullerMedBon();
     if (!luk) {
         // The sale goes on: fresh entry fields, unless the receipt is already being paid.
         VisEkspeditionstype();
-        edtVarenr->clear();
-        edVaretekst->clear();
-        edtKostPris->setValue(0);
-        edtKostPris->setEnabled(false);
-        edtStkPris->setValue(0);
+        rydLinie();
         edtAntal->clear();
+        edtKostPris->setEnabled(false);
         for (SaleFelt f : {SaleFelt::Varenr, SaleFelt::Varetekst, SaleFelt::StkPris, SaleFelt::Antal})
             feltEdit(f)->setEnabled(m_engine->IndtastningAaben());
         IndtastningAfbrudt = false;
