@@ -66,6 +66,7 @@ private slots:
     void entryKeys();
     void leavingFields();
     void menusAndContinuing();
+    void openingAndText();
 };
 
 void TestSaleEngine::priceChecks()
@@ -503,6 +504,31 @@ void TestSaleEngine::menusAndContinuing()
     QCOMPARE(t.f.store.state.WebshopKode, QString("W1")); // a copy without a code keeps it
     t.e.Udskrevet(0, "");
     QCOMPARE(t.f.store.state.WebshopKode, QString());
+}
+
+void TestSaleEngine::openingAndText()
+{
+    Till t;
+    SaleAabning a = t.e.Aabningsvisning();
+    QVERIFY(!a.stopIKode && !a.pointInfo && !a.valuta);
+    t.f.ctx.options.StopIKode = 1;
+    t.f.ctx.settings.BenytDKKOffline = true;
+    t.f.ctx.settings.BenytAltValuta[0] = true;
+    t.f.ctx.settings.AltValutaNavn[0] = "Euro";
+    a = t.e.Aabningsvisning();
+    QVERIFY(a.stopIKode);
+    QVERIFY(!a.pointInfo); // the note needs an open Point terminal
+    QCOMPARE(a.valuta, std::optional<QString>("Euro"));
+    t.hooks.PointAaben = [] { return true; };
+    QVERIFY(t.e.Aabningsvisning().pointInfo);
+
+    using T = SaleEngine::TekstTrin;
+    QCOMPARE(t.e.TekstForladt(""), T::Mangler);
+    QCOMPARE(t.e.TekstForladt(" \t "), T::Mangler); // spaces describe nothing
+    QCOMPARE(t.e.TekstForladt("Krus"), T::Ok);
+    t.f.store.state.Type = Ekspeditionstype::UdstedKolvaniElektronisk;
+    QCOMPARE(t.e.TekstForladt("Krus"), T::KortTjek);
+    QCOMPARE(t.e.TekstForladt(" "), T::Mangler);
 }
 
 QTEST_MAIN(TestSaleEngine)
