@@ -293,15 +293,15 @@ bool TsfrmSalg::feltHaendelse(QObject *o, QEvent *e)
     case QEvent::KeyPress:
     case QEvent::KeyRelease: {
         auto *ke = static_cast<QKeyEvent *>(e);
-        switch (SaleEngine::Tast(f, ke->key(), ke->modifiers(), e->type() == QEvent::KeyRelease, edtVarenr->text())) {
+        const SaleTast t = SaleEngine::Tast(f, ke->key(), ke->modifiers(), e->type() == QEvent::KeyRelease, edtVarenr->text());
+        switch (t) {
         case SaleTast::Videre: return false;
         case SaleTast::Afbryd:
             IndtastningAfbrudt = true;
             return false; // the dialog's Escape cancels the sale
         case SaleTast::ForrigeLinie:
         case SaleTast::NaesteLinie: {
-            const int r = m_engine->NaesteVarelinie(GrBonDetail->currentRow(),
-                                                    ke->key() == Qt::Key_Up ? -1 : 1);
+            const int r = m_engine->NaesteVarelinie(GrBonDetail->currentRow(), t == SaleTast::ForrigeLinie ? -1 : 1);
             if (r >= 0)
                 GrBonDetail->setCurrentCell(r, 0);
             return true;
