@@ -531,3 +531,114 @@ bool SaleEngine::Annuller()
     m_ctx.clerk.SalgAktiv = false;
     return true;
 }
+
+// ---------------------------------------------------------------- keys and focus
+
+SaleTast SaleEngine::Tast(SaleFelt felt, int key, Qt::KeyboardModifiers mod, bool slip, const QString &varenr)
+{
+    if (felt == SaleFelt::Ingen)
+        return SaleTast::Videre;
+    if (slip)
+        return key == Qt::Key_Up && FeltFoer(felt) != SaleFelt::Ingen ? SaleTast::Tilbage : SaleTast::Videre;
+    if (key == Qt::Key_Escape)
+        return SaleTast::Afbryd;
+    // The number pad's keys count as the plain ones; any other modifier is not the entry's.
+    const bool ren = !(mod & ~Qt::KeypadModifier);
+    if (felt == SaleFelt::Varenr && ren && (key == Qt::Key_Up || key == Qt::Key_Down))
+        return key == Qt::Key_Up ? SaleTast::ForrigeLinie : SaleTast::NaesteLinie;
+    if (!ren || (key != Qt::Key_Return && key != Qt::Key_Enter))
+        return SaleTast::Videre;
+    switch (felt) {
+    case SaleFelt::Varenr: return SaleTast::VarenrEnter;
+    case SaleFelt::Varetekst: return SaleTast::TekstEnter;
+    case SaleFelt::KostPris: return SaleTast::NaesteFelt;
+    // A gift card line has no quantity: its amount books it.
+    case SaleFelt::StkPris: return ErGavekortVarenr(varenr.trimmed()) ? SaleTast::TilfoejLinie : SaleTast::NaesteFelt;
+    case SaleFelt::Antal: return SaleTast::TilfoejLinie;
+    case SaleFelt::Modtaget: return SaleTast::ModtagetEnter;
+    case SaleFelt::Ingen: break;
+    }
+    return SaleTast::Videre;
+}
+
+SaleFelt SaleEngine::FeltFoer(SaleFelt felt)
+{
+    switch (felt) {
+    case SaleFelt::Antal: return SaleFelt::StkPris;
+    case SaleFelt::StkPris: return SaleFelt::KostPris;
+    case SaleFelt::KostPris: return SaleFelt::Varetekst;
+    case SaleFelt::Varetekst: return SaleFelt::Varenr;
+    default: return SaleFelt::Ingen;
+    }
+}
+
+bool SaleEngine::AfEkspedient(Qt::FocusReason grund)
+{
+    switch (grund) {
+    case Qt::TabFocusReason:
+    case Qt::BacktabFocusReason:
+    case Qt::MouseFocusReason:
+    case Qt::OtherFocusReason:
+        return true;
+    default:
+        return false;
+    }
+}
+
+SaleForlad SaleEngine::Forladt(SaleFelt felt, Qt::FocusReason grund, bool skaermFlytter, bool tilbage) const
+{
+    if (!AfEkspedient(grund) || (skaerm.lukker && skaerm.lukker()))
+        return SaleForlad::Intet;
+    if (felt == SaleFelt::Modtaget)
+        return SaleForlad::GenudfyldModtaget;
+    if (skaermFlytter)
+        return SaleForlad::Intet;
+    if (felt == SaleFelt::Varetekst)
+        return tilbage || IndtastningAfbrudt ? SaleForlad::Intet : SaleForlad::TjekTekst;
+    if (felt == SaleFelt::KostPris || felt == SaleFelt::StkPris)
+        return SaleForlad::TjekPris;
+    return SaleForlad::Intet;
+}
+
+SaleFelt SaleEngine::FortsaetFelt() const { return IndtastningAaben() ? SaleFelt::Varenr : SaleFelt::Modtaget; }
+
+SaleMenuer SaleEngine::Menuer() const
+{
+    const SaleState &s = m_store.state;
+    SaleMenuer m;
+    m.diverse = s.BonStartet && !s.BetalingFindes;
+    m.gavekort = !m.diverse && static_cast<bool>(m_hooks.StartGavekortSalg);
+    m.egv = m_ctx.options.ElektroniskGavekort2 == 1;
+    m.kolvaniEgv = m_ctx.options.KolvaniElektroniskGavekort == 1;
+    return m;
+}
+
+void SaleEngine::Udskrevet(int udskrivType, const QString &webshopKode)
+{
+    if (udskrivType == 0 || !webshopKode.isEmpty())
+        m_store.state.WebshopKode = webshopKode;
+}
+
+SaleAabning SaleEngine::Aabningsvisning() const
+{
+    SaleAabning a;
+    a.stopIKode = m_ctx.options.StopIKode == 1;
+    a.pointInfo = PointAaben() && m_ctx.settings.BenytDKKOffline;
+    if (m_ctx.settings.BenytAltValuta[0])
+        a.valuta = m_ctx.settings.AltValutaNavn[0];
+    return a;
+}
+
+SaleEngine::TekstTrin SaleEngine::TekstForladt(const QString &tekst) const
+{
+    if (tekst.trimmed().isEmpty())
+        return TekstTrin::Mangler;
+    return m_store.state.Type == Ekspeditionstype::UdstedKolvaniElektronisk ? TekstTrin::KortTjek : TekstTrin::Ok;
+}
+
+bool SaleEngine::AnnullerMedBon()
+{
+    if (m_ctx.settings.UdskrivAnnuleretBon && skaerm.udskriv)
+        skaerm.udskriv(2);
+    return Annuller();
+}

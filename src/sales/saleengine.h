@@ -8,6 +8,7 @@
 
 #include <QString>
 #include <QVector>
+#include <qnamespace.h>
 #include <functional>
 #include <optional>
 
@@ -102,8 +103,45 @@ struct LinieIndtastning {
     double stkpris = 0;
 };
 
-// The field the screen gives the focus to after a step.
-enum class SaleFelt { Ingen, Varenr, StkPris, Antal, Modtaget };
+// The entry fields, and the one the screen gives the focus to after a step.
+enum class SaleFelt { Ingen, Varenr, StkPris, Antal, Modtaget, Varetekst, KostPris };
+
+// What a key in an entry field does; the screen carries it out.
+enum class SaleTast {
+    Videre,        // not the screen's: the field or the dialog has it
+    Afbryd,        // Escape: the entry is broken off, and the dialog's Escape cancels the sale
+    ForrigeLinie,  // the arrows between lines choose the line Ctrl+P and Shift+Ctrl+S act on
+    NaesteLinie,
+    VarenrEnter,   // see SaleEngine::VarenrEnter
+    TekstEnter,    // a standard text's shortcut, or else the next field
+    NaesteFelt,
+    TilfoejLinie,
+    ModtagetEnter,
+    Tilbage,       // Up released: back to SaleEngine::FeltFoer
+};
+
+// What leaving an entry field sets off.
+enum class SaleForlad {
+    Intet,
+    GenudfyldModtaget, // the received field shows the rest to receive again
+    TjekTekst,         // an item text is required
+    TjekPris,          // the price left must pass GodkendPris
+};
+
+// How a new opening shows the screen.
+struct SaleAabning {
+    bool stopIKode = false;        // the code field is stopped in by Tab and Enter
+    bool pointInfo = false;        // the note that the Point terminal takes the whole rest only
+    std::optional<QString> valuta; // the alternative currency's name, when it is in use
+};
+
+// Which entries of the menus the clerk may use now.
+struct SaleMenuer {
+    bool diverse = false;     // "&Diverse" and all of its actions
+    bool gavekort = false;    // the gift card sale entries
+    bool egv = false;         // the electronic gift card entries are offered
+    bool kolvaniEgv = false;
+};
 
 // One row of the receipt grid: text, quantity, price, line ID, kind ("1" item, "0" payment).
 struct SaleRaekke {
@@ -153,6 +191,28 @@ public:
     std::optional<QString> TekstGenvej(const QString &tekst) const;
     // A price field left with `v`: false when it must go back to 0 (told or asked already).
     bool GodkendPris(bool kostpris, double v);
+
+    // --- keys and focus ---
+    // A key pressed (or, with `slip`, released) in `felt`; `varenr` is the item number field.
+    static SaleTast Tast(SaleFelt felt, int key, Qt::KeyboardModifiers mod, bool slip, const QString &varenr);
+    // The field Up goes back to, or Ingen.
+    static SaleFelt FeltFoer(SaleFelt felt);
+    // Whether a focus change is the clerk's: a dialog or menu taking the focus leaves no field.
+    static bool AfEkspedient(Qt::FocusReason grund);
+    // `felt` lost the focus for `grund`. `skaermFlytter`: the screen itself puts the focus back
+    // after a refusal; `tilbage`: the clerk goes back from the text by Up.
+    SaleForlad Forladt(SaleFelt felt, Qt::FocusReason grund, bool skaermFlytter, bool tilbage) const;
+    // Where the entry goes on after a refused cancel: the lines, or the payment once begun.
+    SaleFelt FortsaetFelt() const;
+    bool IndtastningAaben() const { return !state().BetalingFindes; }
+    SaleMenuer Menuer() const;
+    SaleAabning Aabningsvisning() const;
+    // The item text left: a description is required (spaces describe nothing to the import
+    // either); a Kolvani electronic gift card sale then checks its card number.
+    enum class TekstTrin { Ok, Mangler, KortTjek };
+    TekstTrin TekstForladt(const QString &tekst) const;
+    // Going to payment: the whole total is to receive.
+    Money TilBetaling() { return RestModtaget = SumPris; }
 
     struct LinieUdfald {
         bool tilfoejet = false;
@@ -225,6 +285,10 @@ public:
     // The card terminal's payment of `modtaget`, booked when approved.
     KortUdfald KortBetaling(Money modtaget);
 
+    // A receipt was printed (udskrivType 0 the receipt, 1 a copy, 2 the cancelled one) and its
+    // printout reported `webshopKode`: the receipt's code, unless a copy reported none.
+    void Udskrevet(int udskrivType, const QString &webshopKode);
+
     // --- menu and closing ---
     // Deleting or editing the line of this row: the refusal, or empty to go on.
     QString SletLinie(int raekke);
@@ -233,6 +297,8 @@ public:
     void SaetDebitor(const QString &nr);
     // Cancelling a started receipt, after the clerk confirmed: the cancelled row is written.
     bool Annuller();
+    // The same, with the cancelled receipt printed first where the till's settings want it.
+    bool AnnullerMedBon();
 
 private:
     AppContext &m_ctx;

@@ -7,243 +7,79 @@
 #include "receiptstore.h"
 #include "saleengine.h"
 #include "salesui.h"
+#include "salgdialoger.h"
 #include "salgformat.h"
-#include "ufrmBekreft2.h"
 #include "ufrmBetvej.h"
-#include "ufrmBonDirekte.h"
-#include "ufrmEditBonlinie.h"
 #include "ufrmExtraBontext.h"
-#include "ufrmGetVariants.h"
-#include "ufrmInfo.h"
-#include "ufrmInfoOK.h"
 
 #include <QCloseEvent>
-#include <QGridLayout>
-#include <QHBoxLayout>
-#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QTableWidget>
 #include <QTimer>
-#include <QVBoxLayout>
+#include <algorithm>
+#include <array>
 
 namespace {
 const QString kIkkeStartet = QStringLiteral("Ekspedition ikke startet");
-
-bool isEnter(QKeyEvent *ke) { return ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter; }
-
-// Focus changes the clerk makes; a dialog or menu taking the focus is not leaving the field.
-bool userLeaves(QFocusEvent *fe)
-{
-    switch (fe->reason()) {
-    case Qt::TabFocusReason:
-    case Qt::BacktabFocusReason:
-    case Qt::MouseFocusReason:
-    case Qt::OtherFocusReason:
-        return true;
-    default:
-        return false;
-    }
-}
 
 Money felt(const NumberEdit *e) { return Money::fromKroner(e->value()).value_or(Money()); }
 }
 
 struct TsfrmSalg::Impl {
-    std::unique_ptr<TfrmBetvej> ownBetvej;
-    std::unique_ptr<TfrmBonDirekte> ownBonDirekte;
-    std::unique_ptr<TfrmGetVariants> ownGetVariants;
-    std::unique_ptr<TfrmExtraBontext> ownExtraBontext;
-    std::unique_ptr<TfrmBekreft2> ownBekreft2;
     bool lukker = false;               // the close has been decided
     bool springTekstTjek = false;      // leaving the text field backwards
     bool prisTjekIgang = false;
     bool tilbageFlyt = false;          // the screen itself puts the focus back after a refusal
     bool nyLinie = false;              // a line was just added: it becomes the current row
+    std::array<QLineEdit *, 7> felter{}; // the entry fields by SaleFelt
 };
 
 TsfrmSalg::TsfrmSalg(AppContext &ctx, ReceiptStore &store, QWidget *parent)
     : QDialog(parent), m_engine(std::make_unique<SaleEngine>(ctx, store, hooks)),
+      m_dialoger(std::make_unique<SalgDialoger>(ctx, store, this)), Betvej(m_dialoger->Betvej),
+      BonDirekte(m_dialoger->BonDirekte), GetVariants(m_dialoger->GetVariants), ExtraBontext(m_dialoger->ExtraBontext),
       ReturFraReturVej(m_engine->ReturFraReturVej), RestModtaget(m_engine->RestModtaget),
       SumAntal(m_engine->SumAntal), SumPris(m_engine->SumPris), BetaltIalt(m_engine->BetaltIalt),
       IndtastningAfbrudt(m_engine->IndtastningAfbrudt), LinieGodkendt(m_engine->LinieGodkendt),
       d(std::make_unique<Impl>()), m_ctx(ctx), m_store(store)
 {
-    setObjectName(QStringLiteral("sfrmSalg"));
-    setWindowTitle(QStringLiteral("Salg"));
-    resize(1000, 600);
+    setupUi(this);
+    lblbonnr->setText(kIkkeStartet);
+    lbleksptyp2->setText(EkspeditionstypeTekst(Ekspeditionstype::Normal));
+    FocusHighlighter::install(this);
+    // In the order of SaleFelt.
+    d->felter = {nullptr, edtVarenr, edtStkPris, edtAntal, edtModtaget, edVaretekst, edtKostPris};
+    for (QLineEdit *e : d->felter)
+        if (e)
+            e->installEventFilter(this);
 
-    const auto named = [](auto *w, const char *name) {
-        w->setObjectName(QString::fromLatin1(name));
-        return w;
-    };
-    const auto mkLabel = [&](const char *name, const QString &text = {}) { return named(new QLabel(text, this), name); };
-    const auto mkEdit = [&](const char *name, int len, const QString &text = {}) {
-        auto *e = named(new QLineEdit(text, this), name);
-        e->setMaxLength(len);
-        return e;
-    };
-    const auto mkNum = [&](const char *name, bool visning = false) {
-        auto *e = named(new NumberEdit(this, 2), name);
-        e->setMaxLength(14);
-        if (visning) {
-            e->setReadOnly(true);
-            e->setFocusPolicy(Qt::NoFocus);
-        }
-        return e;
-    };
-    const auto mkMemo = [&](const char *name, int hoejde) {
-        auto *m = named(new QPlainTextEdit(this), name);
-        m->setReadOnly(true);
-        m->setFocusPolicy(Qt::NoFocus);
-        m->setMaximumHeight(hoejde);
-        return m;
-    };
-
-    // Receipt panel.
-    lblbonnr = mkLabel("lblbonnr", kIkkeStartet);
-    lbleksptyp2 = mkLabel("lbleksptyp2", EkspeditionstypeTekst(Ekspeditionstype::Normal));
-    GrBonDetail = named(new QTableWidget(0, 5, this), "GrBonDetail");
-    GrBonDetail->setHorizontalHeaderLabels({QStringLiteral("Varetekst"), QStringLiteral("Antal"),
-                                            QStringLiteral("Pris"), QStringLiteral("ID"), QStringLiteral("Type")});
-    GrBonDetail->setColumnHidden(3, true);
-    GrBonDetail->setColumnHidden(4, true);
-    GrBonDetail->setSelectionBehavior(QAbstractItemView::SelectRows);
-    GrBonDetail->setSelectionMode(QAbstractItemView::SingleSelection);
-    GrBonDetail->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    GrBonDetail->verticalHeader()->setVisible(false);
-    GrBonDetail->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
-    GrBonDetail->setFocusPolicy(Qt::ClickFocus);
-    Memo1 = mkMemo("Memo1", 80);
-    lbltotal = mkLabel("lbltotal", QStringLiteral("0,00"));
-    lbltotal->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-
-    // Entry panel.
-    edtVarenr = mkEdit("edtVarenr", 25);
-    edVaretekst = mkEdit("edVaretekst", 40);
-    edtKostPris = mkNum("edtKostPris");
-    edtStkPris = mkNum("edtStkPris");
-    edtAntal = mkEdit("edtAntal", 14, QStringLiteral("0"));
-    edtAntal->setAlignment(Qt::AlignRight);
-
-    // Totals panel.
-    debcap = mkLabel("debcap");
-    eksplabel = mkLabel("eksplabel");
-    edtBelob = mkNum("edtBelob", true);
-    edtModtaget = mkNum("edtModtaget");
-    edtTilbage = mkNum("edtTilbage", true);
-    lblValuta = mkLabel("lblValuta");
-    lblValBelob = mkLabel("lblValBelob");
-    lblValModtaget = mkLabel("lblValModtaget");
-    lblValuta2 = mkLabel("lblValuta2");
-    lblValTilbage = mkLabel("lblValTilbage");
-    mmoPointInfo = mkMemo("mmoPointInfo", 70);
-    mmoPointInfo->setPlainText(QStringLiteral("Der kan kun betales med \nkreditkort på hele \nrestbeløbet."));
-    mmoPointInfo->hide();
-    btnAnnulerEksp = named(new QPushButton(QStringLiteral("&Annuller Ekspedition"), this), "btnAnnulerEksp");
-    btnAnnulerEksp->setAutoDefault(false);
-    btnAnnulerEksp->setFocusPolicy(Qt::NoFocus);
-    CloseTimer = named(new QTimer(this), "CloseTimer");
-    CloseTimer->setInterval(1000);
-    CloseTimer->setSingleShot(true);
-
-    // Menu. A failing action is shown and the sale goes on.
-    auto *bar = new QMenuBar(this);
-    const auto mkAct = [this](QMenu *m, const char *name, const QString &text, const QKeySequence &ks,
-                              std::function<void()> fn) {
-        QAction *a = m->addAction(text);
-        a->setObjectName(QString::fromLatin1(name));
-        if (!ks.isEmpty())
-            a->setShortcut(ks);
-        a->setShortcutContext(Qt::WindowShortcut);
-        addAction(a);
+    // A failing action is shown and the sale goes on.
+    const auto paa = [this](QAction *a, std::function<void()> fn) {
         connect(a, &QAction::triggered, this, [this, fn] { salesui::VisFejl(this, fn); });
-        return a;
     };
-    mnuDiverse = named(bar->addMenu(QStringLiteral("&Diverse")), "mnuDiverse");
-    actSletLinie = mkAct(mnuDiverse, "actSletLinie", QStringLiteral("&Slet Aktuel Linie"),
-                         QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_S), [this] { SletLinie(); });
-    actRetLinie = mkAct(mnuDiverse, "actRetLinie", QStringLiteral("&Ret Antal/Priser"), QKeySequence(Qt::CTRL | Qt::Key_P),
-                        [this] { RetLinie(); });
-    actEkstraBontext = mkAct(mnuDiverse, "actEkstraBontext", QStringLiteral("Ekstra Bontext"),
-                             QKeySequence(Qt::CTRL | Qt::Key_T), [this] { EkstraBontekst(); });
-    actMomsfri = mkAct(mnuDiverse, "actMomsfri", QStringLiteral("&Momsfri Ekspedition"),
-                       QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_M), [this] { MomsfriSkift(); });
-    actMomsfri->setCheckable(true);
-    actDebitor = mkAct(mnuDiverse, "actDebitor", QStringLiteral("&Angiv Debitor"), QKeySequence(Qt::CTRL | Qt::Key_D),
-                       [this] { AngivDebitor(); });
-    actPengeskuffe = mkAct(mnuDiverse, "actPengeskuffe", QStringLiteral("&Åben Pengeskuffe"), QKeySequence(Qt::CTRL | Qt::Key_A),
-                           [this] { OpenCashDrawer(m_ctx, m_store.state.EkspNr, m_store.state.EkspNavn, this); });
-    actAfslut = mkAct(mnuDiverse, "actAfslut", QStringLiteral("&Afslut"), QKeySequence(Qt::CTRL | Qt::Key_X), [this] { reject(); });
-    mnuGavekort = named(bar->addMenu(QStringLiteral("Gavekort")), "mnuGavekort");
-    const auto gavekort = [&](const char *name, const QString &text, Ekspeditionstype t) {
-        return mkAct(mnuGavekort, name, text, {}, [this, t] {
+    paa(actSletLinie, [this] { SletLinie(); });
+    paa(actRetLinie, [this] { RetLinie(); });
+    paa(actEkstraBontext, [this] { EkstraBontekst(); });
+    paa(actMomsfri, [this] { MomsfriSkift(); });
+    paa(actDebitor, [this] { AngivDebitor(); });
+    paa(actPengeskuffe, [this] { OpenCashDrawer(m_ctx, m_store.state.EkspNr, m_store.state.EkspNavn, this); });
+    paa(actAfslut, [this] { reject(); });
+    const auto gavekort = [&](QAction *a, Ekspeditionstype t) {
+        paa(a, [this, t] {
             if (hooks.StartGavekortSalg)
                 hooks.StartGavekortSalg(*this, static_cast<int>(t));
         });
     };
-    actUdstedEGV = gavekort("actUdstedEGV", QStringLiteral("Udsted elektronisk gavekort"),
-                            Ekspeditionstype::UdstedElektroniskGavekort);
-    actOverfoerEGV = gavekort("actOverfoerEGV", QStringLiteral("Overfør beløb til elektronisk gavekort"),
-                              Ekspeditionstype::OverfoerElektroniskGavekort);
-    actUdstedKolvaniEGV = gavekort("actUdstedKolvaniEGV", QStringLiteral("Udsted Kolvani Elektronisk gavekort"),
-                                   Ekspeditionstype::UdstedKolvaniElektronisk);
-    actUdstedAlmGavekort = gavekort("actUdstedAlmGavekort", QStringLiteral("Udsted almindeligt gavekort"),
-                                    Ekspeditionstype::UdstedKolvaniAlmindeligt);
-    actUdstedAlmGavekort->setVisible(false); // never offered to the clerk
-
-    // Layout: receipt panel, entry panel, totals panel.
-    auto *root = new QHBoxLayout(this);
-    root->setMenuBar(bar);
-    auto *left = new QVBoxLayout;
-    auto *top = new QHBoxLayout;
-    top->addWidget(lblbonnr);
-    top->addStretch();
-    top->addWidget(lbleksptyp2);
-    left->addLayout(top);
-    left->addWidget(GrBonDetail, 1);
-    left->addWidget(Memo1);
-    left->addWidget(lbltotal);
-    root->addLayout(left, 3);
-    const auto felter = [&](const QList<std::pair<QString, QWidget *>> &raekker) {
-        auto *g = new QGridLayout;
-        for (int r = 0; r < raekker.size(); ++r) {
-            auto *l = new QLabel(raekker[r].first, this);
-            l->setBuddy(raekker[r].second);
-            g->addWidget(l, r, 0);
-            g->addWidget(raekker[r].second, r, 1);
-        }
-        return g;
-    };
-    auto *mid = felter({{QStringLiteral("Varenr"), edtVarenr}, {QStringLiteral("Varetekst"), edVaretekst},
-                        {QStringLiteral("Kode"), edtKostPris}, {QStringLiteral("Stkpris"), edtStkPris},
-                        {QStringLiteral("Antal"), edtAntal}});
-    mid->setRowStretch(5, 1);
-    root->addLayout(mid, 2);
-    auto *right = felter({{QStringLiteral("Ekspedient"), eksplabel}, {QStringLiteral("Debitor"), debcap},
-                          {QStringLiteral("Beløb"), edtBelob}, {QStringLiteral("Modtaget"), edtModtaget},
-                          {QStringLiteral("Tilbage"), edtTilbage}});
-    right->addWidget(lblValuta, 5, 0);
-    right->addWidget(lblValBelob, 5, 1);
-    right->addWidget(lblValModtaget, 6, 1);
-    right->addWidget(lblValuta2, 7, 0);
-    right->addWidget(lblValTilbage, 7, 1);
-    right->addWidget(mmoPointInfo, 8, 0, 1, 2);
-    right->setRowStretch(9, 1);
-    right->addWidget(btnAnnulerEksp, 10, 0, 1, 2);
-    root->addLayout(right, 2);
-
-    const QList<QWidget *> raekkefoelge = {edtVarenr, edVaretekst, edtKostPris, edtStkPris, edtAntal, edtModtaget};
-    for (int i = 1; i < raekkefoelge.size(); ++i)
-        setTabOrder(raekkefoelge[i - 1], raekkefoelge[i]);
-    FocusHighlighter::install(this);
-    for (QWidget *w : raekkefoelge)
-        w->installEventFilter(this);
+    gavekort(actUdstedEGV, Ekspeditionstype::UdstedElektroniskGavekort);
+    gavekort(actOverfoerEGV, Ekspeditionstype::OverfoerElektroniskGavekort);
+    gavekort(actUdstedKolvaniEGV, Ekspeditionstype::UdstedKolvaniElektronisk);
+    gavekort(actUdstedAlmGavekort, Ekspeditionstype::UdstedKolvaniAlmindeligt);
 
     connect(btnAnnulerEksp, &QPushButton::clicked, this, [this] { reject(); });
     connect(CloseTimer, &QTimer::timeout, this, [this] {
@@ -291,8 +127,8 @@ TsfrmSalg::TsfrmSalg(AppContext &ctx, ReceiptStore &store, QWidget *parent)
     sk.tilVarenr = [this] { edtVarenr->setFocus(); };
     SalePrompts &p = m_engine->prompts;
     p.besked = [this](const QString &t) { salesui::VisBesked(this, t); };
-    p.info = [this](const QString &a, const QString &b) { infoOK(a, b); };
-    p.spoerg = [this](const QString &t) { return spoerg(t); };
+    p.info = [this](const QString &a, const QString &b) { m_dialoger->infoOK(a, b); };
+    p.spoerg = [this](const QString &t) { return m_dialoger->spoerg(t); };
     p.bekraeft = [this](const QString &a, const QString &b) { return m_ctx.ConfirmDialog(a, b, this); };
     m_engine->kolvaniKortTjek = [this] { return !hooks.KolvaniGavekortTjek || hooks.KolvaniGavekortTjek(*this); };
 }
@@ -307,11 +143,8 @@ void TsfrmSalg::VisDebitor(const QString &debitorNr) { debcap->setText(debitorNr
 
 TfrmBetvej &TsfrmSalg::betvej()
 {
-    if (!Betvej) {
-        d->ownBetvej = std::make_unique<TfrmBetvej>(m_ctx, m_store, this);
-        Betvej = d->ownBetvej.get();
-    }
-    BetvejHooks &h = Betvej->hooks;
+    TfrmBetvej &bv = m_dialoger->betvej();
+    BetvejHooks &h = bv.hooks;
     h.Modtaget = [this] { return edtModtaget->value(); };
     // What is owed now: RestModtaget is only set when the clerk goes to payment by Enter, and
     // is stale when lines came after it or the field was reached by Tab.
@@ -320,55 +153,8 @@ TfrmBetvej &TsfrmSalg::betvej()
     h.EkspeditionstypeSkiftet = [this] { VisEkspeditionstype(); };
     h.VisDebitor = [this](const QString &nr) { VisDebitor(nr); };
     h.TerminalTilgaengelig = [this] { return m_engine->PointAaben() || m_engine->VimForbundet(); };
-    h.HentVariant = [this](int type, const QString &prefill) -> std::optional<QString> {
-        TfrmGetVariants &v = getVariants();
-        if (v.Ask(type, prefill))
-            return v.Text();
-        return std::nullopt;
-    };
-    return *Betvej;
-}
-
-TfrmBonDirekte &TsfrmSalg::bonDirekte()
-{
-    if (!BonDirekte) {
-        d->ownBonDirekte = std::make_unique<TfrmBonDirekte>(m_ctx, this);
-        BonDirekte = d->ownBonDirekte.get();
-    }
-    return *BonDirekte;
-}
-
-TfrmGetVariants &TsfrmSalg::getVariants()
-{
-    if (!GetVariants) {
-        d->ownGetVariants = std::make_unique<TfrmGetVariants>(this);
-        GetVariants = d->ownGetVariants.get();
-    }
-    return *GetVariants;
-}
-
-bool TsfrmSalg::spoerg(const QString &tekst)
-{
-    TfrmBekreft2 *b = m_ctx.frmBekreft2;
-    if (!b) {
-        if (!d->ownBekreft2)
-            d->ownBekreft2 = std::make_unique<TfrmBekreft2>(this);
-        b = d->ownBekreft2.get();
-    }
-    b->setWindowTitle(QStringLiteral("Spørgsmål"));
-    b->pnlBekreft->setText(tekst);
-    b->setQuestionColour(Qt::red);
-    b->BtnJaNej = true;
-    b->TimeOut = 0;
-    return b->exec() == 1;
-}
-
-void TsfrmSalg::infoOK(const QString &linie1, const QString &linie2)
-{
-    TfrmInfoOK box(this);
-    box.lLinie1->setText(linie1);
-    box.lLinie2->setText(linie2);
-    box.exec();
+    h.HentVariant = [this](int type, const QString &prefill) { return m_dialoger->variant(type, prefill); };
+    return bv;
 }
 
 // ---------------------------------------------------------------- opening
@@ -388,12 +174,8 @@ void TsfrmSalg::FormShow()
     const bool aktiv = m_engine->Aabn(&genoptaget);
     SaleState &s = m_store.state;
     eksplabel->setText(s.EkspNavn);
-    edtVarenr->clear();
+    rydLinie();
     edtVarenr->setMaxLength(25); // a gift card sale held its longer fixed item number there
-    edVaretekst->clear();
-    edtKostPris->setValue(0);
-    edtStkPris->setValue(0);
-    edtAntal->setText(QStringLiteral("0"));
     Memo1->clear();
     GrBonDetail->setRowCount(0);
     edtBelob->setValue(0);
@@ -404,8 +186,9 @@ void TsfrmSalg::FormShow()
         w->setEnabled(true);
     lblbonnr->setText(kIkkeStartet);
     actMomsfri->setChecked(false);
-    edtKostPris->setFocusPolicy(m_ctx.options.StopIKode == 1 ? Qt::StrongFocus : Qt::ClickFocus);
-    mmoPointInfo->setVisible(m_engine->PointAaben() && m_ctx.settings.BenytDKKOffline);
+    const SaleAabning visning = m_engine->Aabningsvisning();
+    edtKostPris->setFocusPolicy(visning.stopIKode ? Qt::StrongFocus : Qt::ClickFocus);
+    mmoPointInfo->setVisible(visning.pointInfo);
     VisMenuer();
     if (!aktiv) {
         QTimer::singleShot(0, this, [this] {
@@ -419,12 +202,11 @@ void TsfrmSalg::FormShow()
         VisDebitor(s.DebitorNr);
     }
     VisEkspeditionstype();
-    const bool valuta = m_ctx.settings.BenytAltValuta[0];
     for (QLabel *l : {lblValuta, lblValBelob, lblValModtaget, lblValuta2, lblValTilbage})
-        l->setVisible(valuta);
-    if (valuta) {
-        lblValuta->setText(m_ctx.settings.AltValutaNavn[0]);
-        lblValuta2->setText(m_ctx.settings.AltValutaNavn[0]);
+        l->setVisible(visning.valuta.has_value());
+    if (visning.valuta) {
+        lblValuta->setText(*visning.valuta);
+        lblValuta2->setText(*visning.valuta);
         for (QLabel *l : {lblValBelob, lblValModtaget, lblValTilbage})
             l->setText(QStringLiteral("0.00"));
     }
@@ -455,18 +237,16 @@ void TsfrmSalg::VisEkspeditionstype()
 
 void TsfrmSalg::VisMenuer()
 {
-    const SaleState &s = m_store.state;
-    const bool diverse = s.BonStartet && !s.BetalingFindes;
-    mnuDiverse->menuAction()->setEnabled(diverse);
+    const SaleMenuer m = m_engine->Menuer();
+    mnuDiverse->menuAction()->setEnabled(m.diverse);
     for (QAction *a : mnuDiverse->actions())
-        a->setEnabled(diverse);
-    const bool gk = !diverse && static_cast<bool>(hooks.StartGavekortSalg);
-    actUdstedEGV->setVisible(m_ctx.options.ElektroniskGavekort2 == 1);
-    actOverfoerEGV->setVisible(m_ctx.options.ElektroniskGavekort2 == 1);
-    actUdstedKolvaniEGV->setVisible(m_ctx.options.KolvaniElektroniskGavekort == 1);
+        a->setEnabled(m.diverse);
+    actUdstedEGV->setVisible(m.egv);
+    actOverfoerEGV->setVisible(m.egv);
+    actUdstedKolvaniEGV->setVisible(m.kolvaniEgv);
     for (QAction *a : {actUdstedEGV, actOverfoerEGV, actUdstedKolvaniEGV, actUdstedAlmGavekort})
-        a->setEnabled(gk);
-    mnuGavekort->menuAction()->setVisible(actUdstedEGV->isVisible() || actUdstedKolvaniEGV->isVisible());
+        a->setEnabled(m.gavekort);
+    mnuGavekort->menuAction()->setVisible(m.egv || m.kolvaniEgv);
 }
 
 // ---------------------------------------------------------------- entry
@@ -474,13 +254,18 @@ void TsfrmSalg::VisMenuer()
 void TsfrmSalg::RydIndtastning()
 {
     const bool gavekort = ErGavekortVarenr(edtVarenr->text());
+    rydLinie();
+    if (!gavekort)
+        edtVarenr->setFocus();
+}
+
+void TsfrmSalg::rydLinie()
+{
     edtVarenr->clear();
     edVaretekst->clear();
     edtKostPris->setValue(0);
     edtStkPris->setValue(0);
     edtAntal->setText(QStringLiteral("0"));
-    if (!gavekort)
-        edtVarenr->setFocus();
 }
 
 bool TsfrmSalg::eventFilter(QObject *o, QEvent *e)
@@ -493,11 +278,11 @@ bool TsfrmSalg::eventFilter(QObject *o, QEvent *e)
 
 bool TsfrmSalg::feltHaendelse(QObject *o, QEvent *e)
 {
+    const SaleFelt f = feltAf(o);
     switch (e->type()) {
     case QEvent::ShortcutOverride: {
         // The menu's shortcuts win over the fields' own Ctrl+A, Ctrl+X and so on.
-        auto *ke = static_cast<QKeyEvent *>(e);
-        const QKeySequence ks(ke->keyCombination());
+        const QKeySequence ks(static_cast<QKeyEvent *>(e)->keyCombination());
         for (QAction *a : actions())
             if (a->isEnabled() && !a->shortcut().isEmpty() && a->shortcut() == ks) {
                 e->ignore();
@@ -505,68 +290,53 @@ bool TsfrmSalg::feltHaendelse(QObject *o, QEvent *e)
             }
         return false;
     }
-    case QEvent::KeyPress: {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease: {
         auto *ke = static_cast<QKeyEvent *>(e);
-        if (ke->key() == Qt::Key_Escape) {
+        const SaleTast t = SaleEngine::Tast(f, ke->key(), ke->modifiers(), e->type() == QEvent::KeyRelease, edtVarenr->text());
+        switch (t) {
+        case SaleTast::Videre: return false;
+        case SaleTast::Afbryd:
             IndtastningAfbrudt = true;
             return false; // the dialog's Escape cancels the sale
-        }
-        // Between lines, the arrows choose the line that Ctrl+P and Shift+Ctrl+S act on.
-        if (o == edtVarenr && (ke->key() == Qt::Key_Up || ke->key() == Qt::Key_Down)
-            && !(ke->modifiers() & ~Qt::KeypadModifier)) {
-            const int r = m_engine->NaesteVarelinie(GrBonDetail->currentRow(), ke->key() == Qt::Key_Up ? -1 : 1);
+        case SaleTast::ForrigeLinie:
+        case SaleTast::NaesteLinie: {
+            const int r = m_engine->NaesteVarelinie(GrBonDetail->currentRow(), t == SaleTast::ForrigeLinie ? -1 : 1);
             if (r >= 0)
                 GrBonDetail->setCurrentCell(r, 0);
             return true;
         }
-        if (!isEnter(ke) || ke->modifiers() & ~Qt::KeypadModifier)
-            return false;
-        if (o == edtVarenr) edtVarenrEnter();
-        else if (o == edVaretekst) edVaretekstEnter();
-        else if (o == edtKostPris) naesteFelt(edtKostPris);
-        else if (o == edtStkPris) edtStkPrisEnter();
-        else if (o == edtAntal) TilfoejLinie();
-        else if (o == edtModtaget) edtModtagetEnter();
-        else return false;
-        return true;
-    }
-    case QEvent::KeyRelease: {
-        auto *ke = static_cast<QKeyEvent *>(e);
-        if (ke->key() != Qt::Key_Up)
-            return false;
-        QWidget *back = nullptr;
-        if (o == edtAntal) back = edtStkPris;
-        else if (o == edtStkPris) back = edtKostPris;
-        else if (o == edtKostPris) back = edVaretekst;
-        else if (o == edVaretekst) back = edtVarenr;
-        if (!back)
-            return false;
-        if (o == edVaretekst)
-            d->springTekstTjek = true;
-        back->setFocus(Qt::BacktabFocusReason);
-        d->springTekstTjek = false;
-        return true;
+        case SaleTast::VarenrEnter: edtVarenrEnter(); return true;
+        case SaleTast::TekstEnter: edVaretekstEnter(); return true;
+        case SaleTast::NaesteFelt: naesteFelt(static_cast<QWidget *>(o)); return true;
+        case SaleTast::TilfoejLinie: TilfoejLinie(); return true;
+        case SaleTast::ModtagetEnter: edtModtagetEnter(); return true;
+        case SaleTast::Tilbage:
+            d->springTekstTjek = f == SaleFelt::Varetekst;
+            feltEdit(SaleEngine::FeltFoer(f))->setFocus(Qt::BacktabFocusReason);
+            d->springTekstTjek = false;
+            return true;
+        }
+        return false;
     }
     case QEvent::FocusIn:
         if (auto *n = qobject_cast<NumberEdit *>(o))
             QTimer::singleShot(0, n, [n] { n->selectAll(); });
         return false;
-    case QEvent::FocusOut: {
-        auto *fe = static_cast<QFocusEvent *>(e);
-        if (!userLeaves(fe) || d->lukker)
-            return false;
-        if (o == edtModtaget)
-            edtModtaget->setValue(RestModtaget.kroner());
-        else if (d->tilbageFlyt)
-            return false;
-        else if (o == edVaretekst && !d->springTekstTjek && !IndtastningAfbrudt)
+    case QEvent::FocusOut:
+        switch (m_engine->Forladt(f, static_cast<QFocusEvent *>(e)->reason(), d->tilbageFlyt, d->springTekstTjek)) {
+        case SaleForlad::Intet: break;
+        case SaleForlad::GenudfyldModtaget: edtModtaget->setValue(RestModtaget.kroner()); break;
+        case SaleForlad::TjekTekst:
             QTimer::singleShot(0, this, [this] { salesui::VisFejl(this, [this] { edVaretekstExit(); }); });
-        else if (o == edtKostPris || o == edtStkPris) {
-            auto *felt = static_cast<NumberEdit *>(o);
-            QTimer::singleShot(0, this, [this, felt] { salesui::VisFejl(this, [&] { prisExit(felt); }); });
+            break;
+        case SaleForlad::TjekPris: {
+            auto *pris = static_cast<NumberEdit *>(o);
+            QTimer::singleShot(0, this, [this, pris] { salesui::VisFejl(this, [&] { prisExit(pris); }); });
+            break;
+        }
         }
         return false;
-    }
     default:
         return false;
     }
@@ -581,24 +351,26 @@ void TsfrmSalg::naesteFelt(QWidget *fra)
         }
 }
 
+QLineEdit *TsfrmSalg::feltEdit(SaleFelt f) const { return d->felter[static_cast<size_t>(f)]; }
+
+SaleFelt TsfrmSalg::feltAf(QObject *o) const
+{
+    const auto it = std::find(d->felter.begin() + 1, d->felter.end(), o);
+    return it == d->felter.end() ? SaleFelt::Ingen : static_cast<SaleFelt>(it - d->felter.begin());
+}
+
 void TsfrmSalg::visFelt(SaleFelt f, bool marker)
 {
-    QLineEdit *e = f == SaleFelt::Varenr ? edtVarenr
-        : f == SaleFelt::StkPris         ? static_cast<QLineEdit *>(edtStkPris)
-        : f == SaleFelt::Antal           ? edtAntal
-        : f == SaleFelt::Modtaget        ? static_cast<QLineEdit *>(edtModtaget)
-                                         : nullptr;
-    if (!e)
-        return;
-    e->setFocus();
-    if (marker)
-        e->selectAll();
+    if (QLineEdit *e = feltEdit(f)) {
+        e->setFocus();
+        if (marker)
+            e->selectAll();
+    }
 }
 
 void TsfrmSalg::tilModtaget(Qt::FocusReason grund)
 {
-    RestModtaget = SumPris;
-    edtModtaget->setValue(RestModtaget.kroner());
+    edtModtaget->setValue(m_engine->TilBetaling().kroner());
     edtModtaget->setFocus(grund);
     edtModtaget->selectAll();
 }
@@ -631,33 +403,22 @@ void TsfrmSalg::edVaretekstExit()
 {
     if (IndtastningAfbrudt || d->lukker || !isVisible())
         return;
-    // Spaces describe nothing to the import either.
-    if (edVaretekst->text().trimmed().isEmpty()) {
-        TfrmInfo info(this);
-        info.setWindowTitle(QStringLiteral("INFORMATION"));
-        info.pnlOverskrift->setText(QStringLiteral("Information vedr. varebeskrivelse"));
-        info.Memo1->setPlainText(
-            QStringLiteral("Det er vigtigt, at der indtastes en beskrivelse af varen.  \n"
-                           "Hvis varen ikke kan findes under import, er denne beskrivelse det eneste, som kan "
-                           "hjælpe med at finde den rigtige vare. "));
-        info.exec();
+    switch (m_engine->TekstForladt(edVaretekst->text())) {
+    case SaleEngine::TekstTrin::Mangler:
+        m_dialoger->varebeskrivelseInfo();
         edVaretekst->clear();
         flytTilbage(edVaretekst);
-        return;
+        break;
+    case SaleEngine::TekstTrin::KortTjek: m_engine->kolvaniKortTjek(); break;
+    case SaleEngine::TekstTrin::Ok: break;
     }
-    if (hooks.KolvaniGavekortTjek && m_store.state.Type == Ekspeditionstype::UdstedKolvaniElektronisk)
-        hooks.KolvaniGavekortTjek(*this);
 }
 
 void TsfrmSalg::prisExit(NumberEdit *felt)
 {
     if (d->prisTjekIgang || d->lukker || !isVisible())
         return;
-    d->prisTjekIgang = true;
-    struct Reset {
-        bool &b;
-        ~Reset() { b = false; }
-    } reset{d->prisTjekIgang};
+    const QScopedValueRollback<bool> igang(d->prisTjekIgang, true);
     if (!m_engine->GodkendPris(felt == edtKostPris, felt->value())) {
         felt->setValue(0);
         flytTilbage(felt);
@@ -672,14 +433,6 @@ void TsfrmSalg::flytTilbage(QWidget *felt)
     d->tilbageFlyt = true;
     felt->setFocus();
     d->tilbageFlyt = false;
-}
-
-void TsfrmSalg::edtStkPrisEnter()
-{
-    if (ErGavekortVarenr(edtVarenr->text().trimmed()))
-        TilfoejLinie();
-    else
-        naesteFelt(edtStkPris);
 }
 
 void TsfrmSalg::TilfoejLinie()
@@ -766,16 +519,7 @@ void TsfrmSalg::OpdaterBon(int mode)
 
 void TsfrmSalg::udskriv(int udskrivType)
 {
-    TfrmBonDirekte &bon = bonDirekte();
-    bon.Bonnr = m_store.state.AktuelBonNr;
-    bon.UdskrivType = udskrivType;
-    bon.SaleMode = lbleksptyp2->text();
-    bon.MedMoms = m_store.state.MedMoms;
-    bon.Belob = SumPris;
-    // A printer fault must not lose the sale: it is shown, and the sale goes on.
-    salesui::VisFejl(this, [&] { bon.SkrivBONDirekte2(); });
-    if (udskrivType == 0 || !bon.WebshopKode.isEmpty())
-        m_store.state.WebshopKode = bon.WebshopKode;
+    m_engine->Udskrevet(udskrivType, m_dialoger->udskriv(udskrivType, m_store.state, lbleksptyp2->text(), SumPris));
 }
 
 void TsfrmSalg::visTilbageUnderIndtastning()
@@ -816,11 +560,7 @@ void TsfrmSalg::RetLinie()
     if (!nej.isEmpty()) {
         salesui::VisBesked(this, nej);
     } else {
-        TfrmEditBonlinie dlg(m_store, this);
-        dlg.Bonnr = m_store.state.AktuelBonNr;
-        dlg.LinieNr = m_engine->VarelinieId(GrBonDetail->currentRow());
-        if (dlg.LoadLine())
-            dlg.exec();
+        m_dialoger->retLinie(m_store.state.AktuelBonNr, m_engine->VarelinieId(GrBonDetail->currentRow()));
     }
     OpdaterBon(1);
     edtVarenr->setFocus();
@@ -828,11 +568,7 @@ void TsfrmSalg::RetLinie()
 
 void TsfrmSalg::EkstraBontekst()
 {
-    if (!ExtraBontext) {
-        d->ownExtraBontext = std::make_unique<TfrmExtraBontext>(m_store, this);
-        ExtraBontext = d->ownExtraBontext.get();
-    }
-    ExtraBontext->exec();
+    m_dialoger->extraBontext().exec();
     OpdaterBon(1);
 }
 
@@ -845,11 +581,10 @@ void TsfrmSalg::MomsfriSkift()
 
 void TsfrmSalg::AngivDebitor()
 {
-    TfrmGetVariants &v = getVariants();
-    if (!v.Ask(4, m_store.state.DebitorNr))
-        return;
-    m_engine->SaetDebitor(v.Text());
-    VisDebitor(v.Text());
+    if (const std::optional<QString> nr = m_dialoger->variant(4, m_store.state.DebitorNr)) {
+        m_engine->SaetDebitor(*nr);
+        VisDebitor(*nr);
+    }
 }
 
 // ---------------------------------------------------------------- closing
@@ -866,30 +601,19 @@ bool TsfrmSalg::BekraeftAnnullering()
 
 bool TsfrmSalg::FormCloseQuery()
 {
-    SaleState &s = m_store.state;
-    if (!s.BonStartet)
+    if (!m_store.state.BonStartet)
         return true;
-    bool luk = false;
-    if (BekraeftAnnullering()) {
-        if (m_ctx.settings.UdskrivAnnuleretBon)
-            udskriv(2);
-        luk = m_engine->Annuller();
-    }
+    const bool luk = BekraeftAnnullering() && m_engine->AnnullerMedBon();
     if (!luk) {
         // The sale goes on: fresh entry fields, unless the receipt is already being paid.
         VisEkspeditionstype();
-        edtVarenr->clear();
-        edVaretekst->clear();
-        edtKostPris->setValue(0);
-        edtKostPris->setEnabled(false);
-        edtStkPris->setValue(0);
+        rydLinie();
         edtAntal->clear();
-        const bool aaben = !s.BetalingFindes;
-        for (QWidget *w : {static_cast<QWidget *>(edtVarenr), static_cast<QWidget *>(edVaretekst),
-                           static_cast<QWidget *>(edtStkPris), static_cast<QWidget *>(edtAntal)})
-            w->setEnabled(aaben);
+        edtKostPris->setEnabled(false);
+        for (SaleFelt f : {SaleFelt::Varenr, SaleFelt::Varetekst, SaleFelt::StkPris, SaleFelt::Antal})
+            feltEdit(f)->setEnabled(m_engine->IndtastningAaben());
         IndtastningAfbrudt = false;
-        flytTilbage(aaben ? static_cast<QWidget *>(edtVarenr) : edtModtaget);
+        flytTilbage(feltEdit(m_engine->FortsaetFelt()));
     }
     return luk;
 }

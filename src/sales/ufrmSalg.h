@@ -2,6 +2,7 @@
 // The sale window: one opening records exactly one sale, registered or cancelled.
 // The main window sets ctx.clerk (EkspNr, EkspNavn, SalgAktiv) and runs exec().
 #include "saleengine.h"
+#include "ufrmSalgForm.h"
 
 #include <QDialog>
 #include <functional>
@@ -10,24 +11,18 @@
 struct AppContext;
 class ReceiptStore;
 class TsfrmSalg;
-class NumberEdit;
-class QAction;
-class QLabel;
-class QLineEdit;
-class QMenu;
-class QPlainTextEdit;
-class QPushButton;
-class QTableWidget;
-class QTimer;
+class SalgDialoger;
 class TfrmBetvej;
 class TfrmBonDirekte;
 class TfrmGetVariants;
 class TfrmExtraBontext;
 struct UafsluttetBon;
 
-class TsfrmSalg : public QDialog {
+// The controls (member name = objectName) are the form's, built by SalgForm::setupUi.
+class TsfrmSalg : public QDialog, public SalgForm {
     Q_OBJECT
-    std::unique_ptr<SaleEngine> m_engine; // first: the fields below refer into it
+    std::unique_ptr<SaleEngine> m_engine; // first: the fields below refer into them
+    std::unique_ptr<SalgDialoger> m_dialoger;
 
 public:
     TsfrmSalg(AppContext &ctx, ReceiptStore &store, QWidget *parent = nullptr);
@@ -37,37 +32,10 @@ public:
     SaleEngine &engine() const { return *m_engine; }
 
     // The long-lived dialogs of the run; the screen makes its own where none is given.
-    TfrmBetvej *Betvej = nullptr;
-    TfrmBonDirekte *BonDirekte = nullptr;
-    TfrmGetVariants *GetVariants = nullptr;
-    TfrmExtraBontext *ExtraBontext = nullptr;
-
-    // Controls (member name = objectName).
-    QLabel *lblbonnr;
-    QLabel *lbleksptyp2;
-    QTableWidget *GrBonDetail;     // columns: Varetekst, Antal, Pris, (ID), (kind "1" item / "0" payment)
-    QPlainTextEdit *Memo1;
-    QLabel *lbltotal;
-    QLineEdit *edtVarenr;
-    QLineEdit *edVaretekst;
-    NumberEdit *edtKostPris;
-    NumberEdit *edtStkPris;
-    QLineEdit *edtAntal;
-    QLabel *debcap;
-    QLabel *eksplabel;
-    NumberEdit *edtBelob;
-    NumberEdit *edtModtaget;
-    NumberEdit *edtTilbage;
-    QLabel *lblValuta, *lblValBelob, *lblValModtaget, *lblValuta2, *lblValTilbage;
-    QPlainTextEdit *mmoPointInfo;
-    QPushButton *btnAnnulerEksp;
-    QTimer *CloseTimer;
-
-    QMenu *mnuDiverse;             // "&Diverse"
-    QAction *actSletLinie, *actRetLinie, *actEkstraBontext, *actMomsfri, *actDebitor,
-        *actPengeskuffe, *actAfslut;
-    QMenu *mnuGavekort;            // "Gavekort"
-    QAction *actUdstedEGV, *actOverfoerEGV, *actUdstedKolvaniEGV, *actUdstedAlmGavekort;
+    TfrmBetvej *&Betvej;
+    TfrmBonDirekte *&BonDirekte;
+    TfrmGetVariants *&GetVariants;
+    TfrmExtraBontext *&ExtraBontext;
 
     // Form fields shared with the payment dialog: the engine's.
     bool &ReturFraReturVej;
@@ -116,10 +84,6 @@ protected:
 
 private:
     TfrmBetvej &betvej();
-    TfrmBonDirekte &bonDirekte();
-    TfrmGetVariants &getVariants();
-    bool spoerg(const QString &tekst);
-    void infoOK(const QString &linie1, const QString &linie2);
     void FormShow();
     QList<QWidget *> entryFields() const;
     void VisMenuer();
@@ -130,12 +94,14 @@ private:
     void edVaretekstExit();
     void prisExit(NumberEdit *felt);
     void flytTilbage(QWidget *felt);
-    void edtStkPrisEnter();
     void edtModtagetEnter();
     void visTilbageUnderIndtastning();
+    QLineEdit *feltEdit(SaleFelt f) const;
+    SaleFelt feltAf(QObject *o) const;
     void visFelt(SaleFelt f, bool marker);
     void tilModtaget(Qt::FocusReason grund);
     void udskriv(int udskrivType);
+    void rydLinie();
 
     struct Impl;
     std::unique_ptr<Impl> d;

@@ -64,6 +64,10 @@ private slots:
     void vimPayment();
     void currentLine();
     void payingToTheEnd();
+    void entryKeys();
+    void leavingFields();
+    void menusAndContinuing();
+    void openingAndText();
 };
 
 void TestSaleEngine::priceChecks()
@@ -387,6 +391,145 @@ void TestSaleEngine::payingToTheEnd()
         QCOMPARE(registreret > 0, c.rest == 0);
         QCOMPARE(t.f.store.state.BonStartet, c.rest != 0);
     }
+}
+
+void TestSaleEngine::entryKeys()
+{
+    using F = SaleFelt;
+    using T = SaleTast;
+    const auto kp = Qt::KeyboardModifiers(Qt::KeypadModifier);
+    const auto none = Qt::KeyboardModifiers();
+    struct Case {
+        const char *name;
+        F felt;
+        int key;
+        Qt::KeyboardModifiers mod;
+        bool slip;
+        QString varenr;
+        T tast;
+    };
+    const QList<Case> cases = {
+        {"item number: Return", F::Varenr, Qt::Key_Return, none, false, "4711", T::VarenrEnter},
+        {"item number: keypad Enter", F::Varenr, Qt::Key_Enter, kp, false, "4711", T::VarenrEnter},
+        {"item number: Shift+Return is not Enter", F::Varenr, Qt::Key_Return, Qt::ShiftModifier, false, "", T::Videre},
+        {"text: Enter", F::Varetekst, Qt::Key_Enter, kp, false, "", T::TekstEnter},
+        {"code: Enter goes on", F::KostPris, Qt::Key_Return, none, false, "", T::NaesteFelt},
+        {"price: Enter goes on", F::StkPris, Qt::Key_Return, none, false, "4711", T::NaesteFelt},
+        {"price of a gift card: Enter books", F::StkPris, Qt::Key_Return, none, false, " EGV Betaling ", T::TilfoejLinie},
+        {"quantity: Enter books", F::Antal, Qt::Key_Enter, kp, false, "4711", T::TilfoejLinie},
+        {"received: Enter", F::Modtaget, Qt::Key_Return, none, false, "", T::ModtagetEnter},
+        {"Escape anywhere", F::Antal, Qt::Key_Escape, none, false, "", T::Afbryd},
+        {"Up in the item number", F::Varenr, Qt::Key_Up, none, false, "", T::ForrigeLinie},
+        {"keypad Down in the item number", F::Varenr, Qt::Key_Down, kp, false, "", T::NaesteLinie},
+        {"Ctrl+Up is not the lines'", F::Varenr, Qt::Key_Up, Qt::ControlModifier, false, "", T::Videre},
+        {"Up pressed in the text is the field's", F::Varetekst, Qt::Key_Up, none, false, "", T::Videre},
+        {"Up released in the text goes back", F::Varetekst, Qt::Key_Up, none, true, "", T::Tilbage},
+        {"Up released in the item number", F::Varenr, Qt::Key_Up, none, true, "", T::Videre},
+        {"Up released in received", F::Modtaget, Qt::Key_Up, none, true, "", T::Videre},
+        {"Enter released does nothing", F::Antal, Qt::Key_Return, none, true, "", T::Videre},
+        {"a letter is the field's", F::Varetekst, Qt::Key_A, none, false, "", T::Videre},
+        {"no field", F::Ingen, Qt::Key_Return, none, false, "", T::Videre},
+    };
+    for (const Case &c : cases)
+        QVERIFY2(SaleEngine::Tast(c.felt, c.key, c.mod, c.slip, c.varenr) == c.tast, c.name);
+
+    // Up walks back field by field to the item number, and no further.
+    QList<F> vej;
+    for (F f = F::Antal; f != F::Ingen; f = SaleEngine::FeltFoer(f))
+        vej << f;
+    QCOMPARE(vej, (QList<F>{F::Antal, F::StkPris, F::KostPris, F::Varetekst, F::Varenr}));
+    QCOMPARE(SaleEngine::FeltFoer(F::Modtaget), F::Ingen);
+}
+
+void TestSaleEngine::leavingFields()
+{
+    using F = SaleFelt;
+    using L = SaleForlad;
+    Till t;
+    bool lukker = false;
+    t.e.skaerm.lukker = [&] { return lukker; };
+    struct Case {
+        const char *name;
+        F felt;
+        Qt::FocusReason grund;
+        bool skaermFlytter, tilbage, afbrudt, lukker;
+        L forlad;
+    };
+    const QList<Case> cases = {
+        {"text left by Tab is checked", F::Varetekst, Qt::TabFocusReason, false, false, false, false, L::TjekTekst},
+        {"text left by the mouse", F::Varetekst, Qt::MouseFocusReason, false, false, false, false, L::TjekTekst},
+        {"a dialog taking the focus leaves nothing", F::Varetekst, Qt::ActiveWindowFocusReason, false, false, false, false, L::Intet},
+        {"a menu taking the focus", F::StkPris, Qt::PopupFocusReason, false, false, false, false, L::Intet},
+        {"text left going back by Up", F::Varetekst, Qt::BacktabFocusReason, false, true, false, false, L::Intet},
+        {"text left while breaking off", F::Varetekst, Qt::TabFocusReason, false, false, true, false, L::Intet},
+        {"code checked", F::KostPris, Qt::TabFocusReason, false, false, false, false, L::TjekPris},
+        {"price checked", F::StkPris, Qt::BacktabFocusReason, false, false, false, false, L::TjekPris},
+        {"the screen putting the focus back checks nothing", F::StkPris, Qt::OtherFocusReason, true, false, false, false, L::Intet},
+        {"received gets the rest again", F::Modtaget, Qt::TabFocusReason, false, false, false, false, L::GenudfyldModtaget},
+        {"received, even when the screen moves", F::Modtaget, Qt::OtherFocusReason, true, false, false, false, L::GenudfyldModtaget},
+        {"closing checks nothing", F::Modtaget, Qt::TabFocusReason, false, false, false, true, L::Intet},
+        {"quantity has no check", F::Antal, Qt::TabFocusReason, false, false, false, false, L::Intet},
+    };
+    for (const Case &c : cases) {
+        t.e.IndtastningAfbrudt = c.afbrudt;
+        lukker = c.lukker;
+        QVERIFY2(t.e.Forladt(c.felt, c.grund, c.skaermFlytter, c.tilbage) == c.forlad, c.name);
+    }
+}
+
+void TestSaleEngine::menusAndContinuing()
+{
+    Till t;
+    t.f.ctx.options.ElektroniskGavekort2 = 1;
+    SaleMenuer m = t.e.Menuer();
+    QVERIFY(!m.diverse);
+    QVERIFY(!m.gavekort); // no gift card sale plugged in
+    QVERIFY(m.egv && !m.kolvaniEgv);
+    QCOMPARE(t.e.FortsaetFelt(), SaleFelt::Varenr);
+
+    t.hooks.StartGavekortSalg = [](TsfrmSalg &, int) {};
+    QVERIFY(t.e.Menuer().gavekort);
+    QVERIFY(t.line("4711", 10).tilfoejet);
+    m = t.e.Menuer();
+    QVERIFY(m.diverse && !m.gavekort); // a started receipt: its lines, no gift card sale
+    QVERIFY(t.e.IndtastningAaben());
+
+    t.f.store.RegistrerBetaling(KortFlag::Andet, BonArt::Betaling, "Kontant", Money::fromOere(500));
+    t.f.store.state.BetalingFindes = true;
+    QVERIFY(!t.e.Menuer().diverse); // paying has begun: no more line changes
+    QVERIFY(!t.e.IndtastningAaben());
+    QCOMPARE(t.e.FortsaetFelt(), SaleFelt::Modtaget);
+
+    t.e.Udskrevet(0, "W1");
+    t.e.Udskrevet(1, "");
+    QCOMPARE(t.f.store.state.WebshopKode, QString("W1")); // a copy without a code keeps it
+    t.e.Udskrevet(0, "");
+    QCOMPARE(t.f.store.state.WebshopKode, QString());
+}
+
+void TestSaleEngine::openingAndText()
+{
+    Till t;
+    SaleAabning a = t.e.Aabningsvisning();
+    QVERIFY(!a.stopIKode && !a.pointInfo && !a.valuta);
+    t.f.ctx.options.StopIKode = 1;
+    t.f.ctx.settings.BenytDKKOffline = true;
+    t.f.ctx.settings.BenytAltValuta[0] = true;
+    t.f.ctx.settings.AltValutaNavn[0] = "Euro";
+    a = t.e.Aabningsvisning();
+    QVERIFY(a.stopIKode);
+    QVERIFY(!a.pointInfo); // the note needs an open Point terminal
+    QCOMPARE(a.valuta, std::optional<QString>("Euro"));
+    t.hooks.PointAaben = [] { return true; };
+    QVERIFY(t.e.Aabningsvisning().pointInfo);
+
+    using T = SaleEngine::TekstTrin;
+    QCOMPARE(t.e.TekstForladt(""), T::Mangler);
+    QCOMPARE(t.e.TekstForladt(" \t "), T::Mangler); // spaces describe nothing
+    QCOMPARE(t.e.TekstForladt("Krus"), T::Ok);
+    t.f.store.state.Type = Ekspeditionstype::UdstedKolvaniElektronisk;
+    QCOMPARE(t.e.TekstForladt("Krus"), T::KortTjek);
+    QCOMPARE(t.e.TekstForladt(" "), T::Mangler);
 }
 
 QTEST_MAIN(TestSaleEngine)
