@@ -107,15 +107,15 @@ void KolvaniProgram::createLongLivedWindows()
     m_point = std::make_unique<TfrmPointHandler2>(*m_ctx, m_bonDirekte.get(), m_main.get());
     // The sale screen's card payments on the Point terminal.
     m_salg->hooks.PointAaben = [this] { return m_point && m_point->PointAaben; };
-    m_salg->hooks.RunPointBet = [this](double belob, int timeOut, int bonNr) {
+    m_salg->hooks.RunPointBet = [this](Money belob, int timeOut, int bonNr) {
         return RunPointBet(*m_ctx, *m_point, m_salg.get(), belob, timeOut, bonNr, m_main->IsDeveloperPC(),
-                           [this, bonNr](double amount) { return PointKortlinieBogfoert(*m_store, bonNr, amount); });
+                           [this, bonNr](Money amount) { return PointKortlinieBogfoert(*m_store, bonNr, amount); });
     };
     m_salg->hooks.PointBetalingBogfoert = [this] { m_point->BetalingBogfoert(); };
     m_salg->hooks.VimTerminalConnected = [this] {
         return m_vim->connected() || m_vim->hasApprovalFor(m_store->state.AktuelBonNr);
     };
-    m_salg->hooks.RunVim = [this](double amount, int bonnr) { return m_vim->pay(amount, bonnr); };
+    m_salg->hooks.RunVim = [this](Money amount, int bonnr) { return m_vim->pay(amount, bonnr); };
     m_salg->hooks.VimBooked = [this](int bonnr) { m_vim->booked(bonnr); };
 }
 

@@ -129,7 +129,7 @@ std::optional<Money> PaymentEngine::beloeb() const
 {
     if (!betalingsrolle())
         return m_retur;
-    return Money::fromKroner(hooks.Modtaget ? hooks.Modtaget() : 0.0);
+    return hooks.Modtaget ? hooks.Modtaget() : Money();
 }
 
 QString PaymentEngine::ugyldigtBeloeb() const
@@ -256,8 +256,8 @@ PaymentEngine::Udfald PaymentEngine::betalValuta(int index, PaymentQuestions &q)
     const double kurs = s.AltValutaKurs[index];
     if (!(kurs > 0))
         return bliv(QStringLiteral("Der er ingen kurs for ") + navn);
-    const double restKr = hooks.RestModtaget ? hooks.RestModtaget() : (hooks.Modtaget ? hooks.Modtaget() : 0.0);
-    const auto rest = Money::fromKroner(restKr);
+    const std::optional<Money> rest = hooks.RestModtaget ? hooks.RestModtaget()
+                                                         : (hooks.Modtaget ? hooks.Modtaget() : Money());
     const auto iValuta = rest ? rest->inCurrency(kurs) : std::nullopt;
     if (!iValuta)
         return bliv(QStringLiteral("Beløbet kan ikke omregnes til ") + navn);

@@ -19,8 +19,8 @@ class ReceiptStore;
 // What the dialog needs from the sale screen and the entry dialogs. The sale screen fills these
 // once when it creates the dialog; empty hooks behave as stated.
 struct BetvejHooks {
-    std::function<double()> Modtaget;                 // edtModtaget of the sale screen (empty: 0)
-    std::function<double()> RestModtaget;             // RestModtaget of the sale screen (empty: Modtaget)
+    std::function<Money()> Modtaget;                  // edtModtaget of the sale screen (empty: 0)
+    std::function<Money()> RestModtaget;              // RestModtaget of the sale screen (empty: Modtaget)
     std::function<void()> TilbageTilSalg;             // sets the sale screen's ReturFraReturVej
     std::function<void()> EkspeditionstypeSkiftet;    // sale screen redraws the sale type (VAT button)
     std::function<void(const QString &)> VisDebitor;  // sale screen's debcap

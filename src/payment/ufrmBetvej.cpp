@@ -142,11 +142,11 @@ void TfrmBetvej::VisSomBetaling()
     engine.somBetaling();
 }
 
-void TfrmBetvej::VisSomRetur(double retur)
+void TfrmBetvej::VisSomRetur(Money retur)
 {
     setWindowTitle(QStringLiteral("Valg af Returvej"));
     pnlretur->setVisible(true);
-    engine.somRetur(Money::fromKroner(retur));
+    engine.somRetur(retur);
     labRetur->setText(engine.returTekst());
     lblValTekst->setText(engine.returValutaNavn());
     lblValBelob->setText(engine.returValutaBeloeb());

@@ -55,7 +55,7 @@ public:
     void VisSomBetaling();
     // Change role: caption "Valg af Returvej", change panel with the change (and in the
     // alternative currency when it is in use, with the rounded change), PaymentType 20.
-    void VisSomRetur(double retur);
+    void VisSomRetur(Money retur);
     // Shows the change rounded to quarters in lblAfrundBelob.
     void VisAfrundet(double beloeb);
 

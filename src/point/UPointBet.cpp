@@ -177,7 +177,7 @@ PointOutcome TfrmPointBet::outcome() const
     o.DKAfbrudt = DKAfbrudt;
     o.DKAfvist = DKAfvist;
     o.EkspFuldfort = EkspFuldfort;
-    o.OvfBelob = OvfBelob.kroner();
+    o.OvfBelob = OvfBelob;
     o.KreditKortNr = KreditKortNr;
     o.KreditkortNrType = KreditkortNrType;
     o.FejlTekst = FejlTekst;

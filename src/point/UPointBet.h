@@ -120,8 +120,6 @@ private:
 };
 
 class ReceiptStore;
-// The receipt already holds a card-terminal payment line of this amount (a refund: negative).
-bool PointKortlinieBogfoert(ReceiptStore &store, int bonNr, double amount);
 
 // At the start: a payment the terminal approved and the till never booked (it stopped between
 // the answer and the commit) is booked once on its receipt in progress, and the mark goes.
@@ -131,5 +129,5 @@ bool PointBookApprovedAtStart(TfrmPointHandler2 &h, ReceiptStore &store, QWidget
 // A payment left outstanding on this receipt is settled first: an approval the till never booked
 // is returned as approved without charging the card again (cardLineBooked tells whether the
 // receipt already holds a card line of that amount).
-PointOutcome RunPointBet(AppContext &ctx, TfrmPointHandler2 &handler, QWidget *parent, double OvfBelob, int lTimeOut,
-                         int BonNr, bool isDeveloperPC, const std::function<bool(double)> &cardLineBooked = {});
+PointOutcome RunPointBet(AppContext &ctx, TfrmPointHandler2 &handler, QWidget *parent, Money OvfBelob, int lTimeOut,
+                         int BonNr, bool isDeveloperPC, const std::function<bool(Money)> &cardLineBooked = {});

@@ -7,12 +7,6 @@
 #include "pointrecovery.h"
 #include "salesui.h"
 
-bool PointKortlinieBogfoert(ReceiptStore &store, int bonNr, double amount)
-{
-    const std::optional<Money> m = Money::fromKroner(amount);
-    return m && PointKortlinieBogfoert(store, bonNr, *m);
-}
-
 bool PointBookApprovedAtStart(TfrmPointHandler2 &h, ReceiptStore &store, QWidget *parent)
 {
     const PointStartBooking b = PointBookApproved(h.terminal(), store, &TsfrmSalg::MaskerKortnummer);
@@ -27,26 +21,19 @@ bool PointBookApprovedAtStart(TfrmPointHandler2 &h, ReceiptStore &store, QWidget
     return true;
 }
 
-PointOutcome RunPointBet(AppContext &ctx, TfrmPointHandler2 &handler, QWidget *parent, double OvfBelob, int lTimeOut,
-                         int BonNr, bool isDeveloperPC, const std::function<bool(double)> &cardLineBooked)
+PointOutcome RunPointBet(AppContext &ctx, TfrmPointHandler2 &handler, QWidget *parent, Money OvfBelob, int lTimeOut,
+                         int BonNr, bool isDeveloperPC, const std::function<bool(Money)> &cardLineBooked)
 {
     PointOutcome o;
     o.OvfBelob = OvfBelob;
-    const std::optional<Money> amount = Money::fromKroner(OvfBelob);
-    if (!amount) {
-        salesui::VisBesked(parent, QStringLiteral("Beløbet kan ikke overføres til terminalen."));
-        o.DKAfbrudt = true;
-        o.EkspFuldfort = 1;
-        return o;
-    }
     // What the terminal did with a payment left outstanding on this receipt comes first.
-    const PointBefore b = PointSettleBefore(handler.terminal(), BonNr, *amount,
-                                            [&](Money m) { return cardLineBooked && cardLineBooked(m.kroner()); });
+    const PointBefore b = PointSettleBefore(handler.terminal(), BonNr, OvfBelob,
+                                            [&](Money m) { return cardLineBooked && cardLineBooked(m); });
     if (b.settle == PointSettle::Approved) {
         salesui::VisBesked(parent, QStringLiteral("Terminalen godkendte kortbetalingen på bon %1 på %2, før kassen "
                                                   "stoppede. Betalingen bogføres nu; kortet trækkes ikke igen.")
                                        .arg(BonNr)
-                                       .arg(amount->format()));
+                                       .arg(OvfBelob.format()));
         o.DKOK = true;
         o.EkspFuldfort = 0;
         o.KreditKortNr = b.card.KreditKortNr;
@@ -62,7 +49,7 @@ PointOutcome RunPointBet(AppContext &ctx, TfrmPointHandler2 &handler, QWidget *p
         return o;
     }
     TfrmPointBet dlg(ctx, handler, parent);
-    dlg.OvfBelob = *amount;
+    dlg.OvfBelob = OvfBelob;
     dlg.lTimeOut = lTimeOut;
     dlg.BonNr = BonNr;
     dlg.IsDeveloperPC = isDeveloperPC;

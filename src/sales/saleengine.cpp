@@ -426,7 +426,7 @@ SaleEngine::KortUdfald SaleEngine::KortBetaling(Money modtaget)
     if (m_ctx.TerminalMode == 2) {
         if (!VimForbundet() || !m_hooks.RunVim)
             return u;
-        const VimOutcome v = m_hooks.RunVim(modtaget.kroner(), s.AktuelBonNr);
+        const VimOutcome v = m_hooks.RunVim(modtaget, s.AktuelBonNr);
         if (!v.DDB_PaymentDoneOK) {
             ReturFraReturVej = true;
             u.fokus = true;
@@ -436,9 +436,9 @@ SaleEngine::KortUdfald SaleEngine::KortBetaling(Money modtaget)
         s.KortIdentifikation = v.DDB_CardNumber;
         s.KortType = v.DDB_CardUsed;
         const QString tekst = QStringLiteral("Kort : ") + v.DDB_CardnameUsed;
-        const bool retur = v.trAmount <= 0;
+        const bool retur = v.trAmount <= Money();
         m_store.RegistrerVIMBetaling(KortFlag::Terminal, retur ? BonArt::Retur : BonArt::Betaling, tekst,
-                                     BeloebFraKroner(retur ? -v.trAmount : v.trAmount));
+                                     retur ? -v.trAmount : v.trAmount);
         if (m_hooks.VimBooked)
             m_hooks.VimBooked(s.AktuelBonNr);
         if (!retur)
@@ -458,15 +458,15 @@ SaleEngine::KortUdfald SaleEngine::KortBetaling(Money modtaget)
         u.fokus = u.marker = true;
         return u;
     }
-    const PointOutcome p = m_hooks.RunPointBet(modtaget.kroner(), 90, s.AktuelBonNr);
+    const PointOutcome p = m_hooks.RunPointBet(modtaget, 90, s.AktuelBonNr);
     if (p.DKOK && p.EkspFuldfort == 0) {
         s.KortBetalt = true;
         const QString tekst = QStringLiteral("Kort : ") + MaskerKortnummer(p.KreditKortNr) + QStringLiteral(",")
             + p.KreditkortNrType;
         s.KortIdentifikation = p.OpdBetVej.left(11);
-        const bool retur = p.OvfBelob <= 0;
+        const bool retur = p.OvfBelob <= Money();
         m_store.RegistrerBetaling(KortFlag::Terminal, retur ? BonArt::Retur : BonArt::Betaling, tekst,
-                                  BeloebFraKroner(retur ? -p.OvfBelob : p.OvfBelob));
+                                  retur ? -p.OvfBelob : p.OvfBelob);
         if (m_hooks.PointBetalingBogfoert)
             m_hooks.PointBetalingBogfoert();
         if (!retur)
@@ -479,7 +479,7 @@ SaleEngine::KortUdfald SaleEngine::KortBetaling(Money modtaget)
         info(QStringLiteral("Transaktion ikke gennemført !"), QStringLiteral("Sigantur afvist !"));
     else if (!p.Ukendt && (p.DKAfbrudt || p.EkspFuldfort == 255 || p.DKAfvist))
         info(QStringLiteral("Transaktion ikke gennemført !"), p.FejlTekst);
-    if (p.OvfBelob <= 0)
+    if (p.OvfBelob <= Money())
         ReturFraReturVej = true;
     else
         u.opdater = true;

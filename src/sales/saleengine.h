@@ -20,7 +20,7 @@ struct PointOutcome {
     bool DKAfbrudt = false;
     bool DKAfvist = false;
     int EkspFuldfort = 0;
-    double OvfBelob = 0;
+    Money OvfBelob;
     QString KreditKortNr;
     QString KreditkortNrType;
     QString FejlTekst;
@@ -31,7 +31,7 @@ struct PointOutcome {
 // What a VIM terminal payment reports back.
 struct VimOutcome {
     bool DDB_PaymentDoneOK = false;
-    double trAmount = 0;
+    Money trAmount;
     QString DDB_CardnameUsed;
     QString DDB_CardNumber;
     QString DDB_CardUsed;
@@ -41,11 +41,11 @@ struct VimOutcome {
 // "not configured": no terminal, and no CleanCash check beyond AppContext::CleanCashActive().
 struct SaleHooks {
     std::function<bool()> PointAaben;                                    // Point terminal open
-    std::function<PointOutcome(double OvfBelob, int lTimeOut, int BonNr)> RunPointBet;
+    std::function<PointOutcome(Money OvfBelob, int lTimeOut, int BonNr)> RunPointBet;
     // After the approved card payment's line is committed: the terminal's mark may go.
     std::function<void()> PointBetalingBogfoert;
     std::function<bool()> VimTerminalConnected;                          // DDB_TerminalConnected
-    std::function<VimOutcome(double trAmount, int trReceiptNumber)> RunVim;
+    std::function<VimOutcome(Money trAmount, int trReceiptNumber)> RunVim;
     std::function<void(int trReceiptNumber)> VimBooked;                  // its card line is committed
     std::function<void()> TjekCleanCash;                                 // sets ctx.CC_Ready
     // The gift card sale types (saleType: an Ekspeditionstype); while empty the "Gavekort"

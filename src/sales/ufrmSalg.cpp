@@ -92,7 +92,7 @@ TsfrmSalg::TsfrmSalg(AppContext &ctx, ReceiptStore &store, QWidget *parent)
     sk.betvej = [this](std::optional<Money> retur) {
         TfrmBetvej &bv = betvej();
         if (retur)
-            bv.VisSomRetur(retur->kroner());
+            bv.VisSomRetur(*retur);
         else
             bv.VisSomBetaling();
         const int r = bv.exec();
@@ -145,10 +145,10 @@ TfrmBetvej &TsfrmSalg::betvej()
 {
     TfrmBetvej &bv = m_dialoger->betvej();
     BetvejHooks &h = bv.hooks;
-    h.Modtaget = [this] { return edtModtaget->value(); };
+    h.Modtaget = [this] { return felt(edtModtaget); };
     // What is owed now: RestModtaget is only set when the clerk goes to payment by Enter, and
     // is stale when lines came after it or the field was reached by Tab.
-    h.RestModtaget = [this] { return m_engine->Rest().kroner(); };
+    h.RestModtaget = [this] { return m_engine->Rest(); };
     h.TilbageTilSalg = [this] { ReturFraReturVej = true; };
     h.EkspeditionstypeSkiftet = [this] { VisEkspeditionstype(); };
     h.VisDebitor = [this](const QString &nr) { VisDebitor(nr); };

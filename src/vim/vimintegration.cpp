@@ -144,7 +144,7 @@ VimOutcome approvedOutcome(const VimPending &p)
 {
     VimOutcome out;
     out.DDB_PaymentDoneOK = true;
-    out.trAmount = p.trAmount.kroner();
+    out.trAmount = p.trAmount;
     out.DDB_CardnameUsed = p.cardName;
     out.DDB_CardNumber = p.cardNumber;
     out.DDB_CardUsed = p.cardType;
@@ -152,7 +152,7 @@ VimOutcome approvedOutcome(const VimPending &p)
 }
 } // namespace
 
-VimOutcome VimIntegration::pay(double amount, int receiptNumber)
+VimOutcome VimIntegration::pay(Money amount, int receiptNumber)
 {
     VimOutcome out;
     out.trAmount = amount;
@@ -171,22 +171,16 @@ VimOutcome VimIntegration::pay(double amount, int receiptNumber)
         return out;
     if (const std::optional<VimPending> p = keptApproval(receiptNumber)) // the clerk found it approved
         return approvedOutcome(*p);
-    // The sale screen's amount is a double; the window holds whole øre.
-    const std::optional<Money> asked = Money::fromKroner(amount);
-    if (!asked) {
-        m_ctx.WriteDumpFil(QStringLiteral("VIM betaling på bon %1: ugyldigt beløb").arg(receiptNumber));
-        return out;
-    }
     w.DDB_PaymentMethod = 1;
     w.DDB_PaymentDoneOK = false;
     w.DDB_FromStartUp = false;
     w.trReceiptNumber = receiptNumber;
     w.DDB_DoTimer = true;
-    w.trAmount = *asked;
+    w.trAmount = amount;
     w.exec();
     w.DDB_DoTimer = false;
     out.DDB_PaymentDoneOK = w.DDB_PaymentDoneOK;
-    out.trAmount = w.trAmount.kroner();
+    out.trAmount = w.trAmount;
     out.DDB_CardnameUsed = w.DDB_CardnameUsed;
     out.DDB_CardNumber = vimcard::maskNumber(w.DDB_CardNumber);
     out.DDB_CardUsed = w.DDB_CardUsed;

@@ -30,7 +30,7 @@ public:
     void close();                           // logs out when logged in, then frees the window
     bool connected() const;
     // A card payment (amount > 0) or refund (amount < 0) for the receipt, shown modally.
-    VimOutcome pay(double amount, int receiptNumber);
+    VimOutcome pay(Money amount, int receiptNumber);
 
     // An approval kept for the receipt, to be booked (the terminal need not be open for it).
     bool hasApprovalFor(int receiptNumber) { return keptApproval(receiptNumber).has_value(); }

@@ -53,8 +53,8 @@ struct Till {
     std::unique_ptr<AppContext> ctx;
     std::unique_ptr<ReceiptStore> store;
     std::unique_ptr<TfrmBetvej> dlg;
-    double modtaget = 200;
-    double rest = 150;
+    Money modtaget = Money::fromOere(20000);
+    Money rest = Money::fromOere(15000);
 };
 
 void typeInto(QLineEdit *e, const QString &text)
@@ -206,7 +206,7 @@ void TestBetvej::cashPaymentThenCashChange()
     till.ctx->settings.BenytAltValuta[0] = true;
     till.ctx->settings.AltValutaNavn[0] = "EUR";
     till.ctx->settings.AltValutaKurs[0] = 745;
-    d.VisSomRetur(1234.56);
+    d.VisSomRetur(kr(1234.56));
     QCOMPARE(d.windowTitle(), QString("Valg af Returvej"));
     QCOMPARE(d.labRetur->text(), QString("1.234,56"));
     QCOMPARE(d.lblValTekst->text(), QString("EUR"));
@@ -220,7 +220,7 @@ void TestBetvej::cashPaymentThenCashChange()
     QCOMPARE(till.lines(), (QStringList{"16|Kontant|200.00", "20|Kontant|1234.56"}));
 
     // Two thousands points in the change are read back too.
-    d.VisSomRetur(1234567.89);
+    d.VisSomRetur(kr(1234567.89));
     QCOMPARE(d.labRetur->text(), QString("1.234.567,89"));
     till.open();
     QTest::mouseClick(d.btnKontant, Qt::LeftButton);
@@ -232,7 +232,7 @@ void TestBetvej::changeRoleOffersOnlyWaysToPayBack()
 {
     Till till;
     auto &d = *till.dlg;
-    d.VisSomRetur(50);
+    d.VisSomRetur(kr(50));
     till.open();
     QVERIFY(!d.btnCheck->isEnabled());
     QVERIFY(!d.btnDebitor->isEnabled());
@@ -293,7 +293,7 @@ void TestBetvej::foreignCurrencyPayment()
     QCOMPARE(till.lines(), QStringList{"16|Euro  :  20,13|150.00"});
 
     // A typed amount is converted at the rate.
-    till.rest = 0;
+    till.rest = Money();
     till.open();
     h.arm([&](QWidget *w) {
         auto *v = qobject_cast<TfrmBetValuta *>(w);
@@ -369,7 +369,7 @@ void TestBetvej::changeInAlternativeCurrency()
     s.AltValutaNavn = {"EUR", "", "SEK", ""};
     s.AltValutaKurs = {745, 0, 65, 0};
     auto &d = *till.dlg;
-    d.VisSomRetur(50);
+    d.VisSomRetur(kr(50));
     till.open();
     QCOMPARE(d.btnAltValuta2->text(), QString("SEK [&8]"));
 
@@ -425,7 +425,7 @@ void TestBetvej::giftCardAsksForItsNumber()
 
     // Paying back onto a gift card: pre-filled with the receipt number; "Fortryd" keeps the
     // dialog open and writes nothing.
-    d.VisSomRetur(50);
+    d.VisSomRetur(kr(50));
     till.open();
     h.arm([&](QWidget *w) {
         prefill = w->findChild<QLineEdit *>("edVarName")->text();
@@ -472,7 +472,7 @@ void TestBetvej::eachMethodWritesItsText()
     if (role == 16)
         d.VisSomBetaling();
     else
-        d.VisSomRetur(50);
+        d.VisSomRetur(kr(50));
     till.open();
     QTest::keyClick(&d, Qt::Key(key));
     QVERIFY(!d.isVisible());

@@ -74,8 +74,8 @@ struct Till {
     std::unique_ptr<AppContext> ctx;
     std::unique_ptr<ReceiptStore> store;
     std::unique_ptr<PaymentEngine> engine;
-    double modtaget = 200;
-    double rest = 150;
+    Money modtaget = Money::fromOere(20000);
+    Money rest = Money::fromOere(15000);
 };
 } // namespace
 

@@ -326,7 +326,7 @@ void TestPointBet::pinPurchaseThroughTheSaleScreen()
     p.f.ctx.TerminalMode = 1;
     Screen s(p.f);
     s.w.hooks.PointAaben = [&] { return p.h->PointAaben; };
-    s.w.hooks.RunPointBet = [&](double belob, int timeout, int bonnr) {
+    s.w.hooks.RunPointBet = [&](Money belob, int timeout, int bonnr) {
         return RunPointBet(p.f.ctx, *p.h, &s.w, belob, timeout, bonnr, false);
     };
     QByteArray markAtBooking;
@@ -456,7 +456,7 @@ void TestPointBet::outcomes()
     if (d->EkspFuldfort == 0) {
         QCOMPARE(d->KreditKortNr, QString("4571 12XX XXXX 9012"));
         QCOMPARE(d->KreditkortNrType, QString("001"));
-        QCOMPARE(d->outcome().OvfBelob, amount);
+        QCOMPARE(d->outcome().OvfBelob, kr(amount));
         // Answer 0 without a receipt-ready signal: read and logged, not printed, no .Bon file.
         QVERIFY(p.sim.readFile("LOg/DKLog.Log").contains("BELOEB DKK -50,00"));
         QVERIFY(!QFile::exists(p.sim.folder() + "LOg/Offline bonner/P77.Bon"));

@@ -238,10 +238,10 @@ void TestSaleEngine::pointPayment()
     t.f.ctx.settings.BenytDKKOffline = true;
     t.f.ctx.TerminalMode = 1;
     t.hooks.PointAaben = [] { return true; };
-    QList<double> asked;
+    QList<Money> asked;
     PointOutcome svar;
     int booked = 0;
-    t.hooks.RunPointBet = [&](double beloeb, int, int) {
+    t.hooks.RunPointBet = [&](Money beloeb, int, int) {
         asked << beloeb;
         return svar;
     };
@@ -258,10 +258,10 @@ void TestSaleEngine::pointPayment()
 
     // Refused by the customer: told, nothing booked.
     svar.EkspFuldfort = 2;
-    svar.OvfBelob = 125.5;
+    svar.OvfBelob = kr(125.5);
     t.clerk.said.clear();
     u = t.e.KortBetaling(Money::fromOere(12550));
-    QCOMPARE(asked, QList<double>{125.5});
+    QCOMPARE(asked, QList<Money>{kr(125.5)});
     QCOMPARE(t.clerk.said.value(0), QString("Transaktionen ikke gennemført.! | Kunden har trykket SLET ALT !"));
     QCOMPARE(t.lines().size(), 1);
     QCOMPARE(booked, 0);
@@ -269,7 +269,7 @@ void TestSaleEngine::pointPayment()
     // Approved: one payment line with the masked card, and the terminal is told.
     svar = {};
     svar.DKOK = true;
-    svar.OvfBelob = 125.5;
+    svar.OvfBelob = kr(125.5);
     svar.KreditKortNr = "4571 1234 5678 9012";
     svar.KreditkortNrType = "VISA";
     svar.OpdBetVej = "ABCDEFGHIJKLMN";
@@ -292,7 +292,7 @@ void TestSaleEngine::vimPayment()
     t.hooks.VimTerminalConnected = [] { return true; };
     VimOutcome svar;
     QList<int> booked;
-    t.hooks.RunVim = [&](double, int) { return svar; };
+    t.hooks.RunVim = [&](Money, int) { return svar; };
     t.hooks.VimBooked = [&](int bonnr) { booked << bonnr; };
     QVERIFY(t.line("4711", 99.95, "-1").tilfoejet);
     // Declined: back to the sale, nothing booked.
@@ -300,7 +300,7 @@ void TestSaleEngine::vimPayment()
     QVERIFY(t.e.ReturFraReturVej && !u.opdater && booked.isEmpty());
     // A refund: a change line of the amount paid back.
     svar.DDB_PaymentDoneOK = true;
-    svar.trAmount = -99.95;
+    svar.trAmount = kr(-99.95);
     svar.DDB_CardnameUsed = "Dankort";
     u = t.e.KortBetaling(Money::fromOere(-9995));
     QCOMPARE(booked, QList<int>{t.f.store.state.AktuelBonNr});

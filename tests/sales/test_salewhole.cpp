@@ -579,9 +579,9 @@ void TestSaleWhole::pointPaymentMustCoverTheRemainder()
     f.ctx.TerminalMode = 1;
     Screen s(f);
     // The Point terminal of a later issue plugs in here; this one approves what it is given.
-    QList<double> asked;
+    QList<Money> asked;
     s.w.hooks.PointAaben = [] { return true; };
-    s.w.hooks.RunPointBet = [&](double belob, int timeout, int bonnr) {
+    s.w.hooks.RunPointBet = [&](Money belob, int timeout, int bonnr) {
         asked << belob;
         PointOutcome o;
         o.DKOK = true;
@@ -616,7 +616,7 @@ void TestSaleWhole::pointPaymentMustCoverTheRemainder()
     s.settle();
     pressEnter(s.w.edtModtaget);
     QVERIFY(h.done());
-    QCOMPARE(asked, QList<double>{150.0});
+    QCOMPARE(asked, QList<Money>{kr(150)});
     QVERIFY(!s.w.isVisible());
     QVERIFY(f.store.state.KortBetalt);
     compareTrans(f, bonnr,
@@ -652,7 +652,7 @@ void TestSaleWhole::pointRefusals()
     f.ctx.TerminalMode = 1;
     Screen s(f);
     s.w.hooks.PointAaben = [] { return true; };
-    s.w.hooks.RunPointBet = [&](double belob, int, int) {
+    s.w.hooks.RunPointBet = [&](Money belob, int, int) {
         PointOutcome o;
         o.DKAfbrudt = afbrudt;
         o.DKAfvist = afvist;

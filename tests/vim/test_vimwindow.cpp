@@ -539,10 +539,10 @@ void TestVimWindow::unknownPaymentIsSettledOnceBeforeTheNextPayment()
         [&] { QVERIFY2(text.contains("bon 43") && text.contains("KAN være trukket"), qPrintable(text)); }();
         return VimIntegration::Unanswered(choice);
     };
-    const VimOutcome o = x.vim.pay(250, 43);
+    const VimOutcome o = x.vim.pay(Money::fromOere(25000), 43);
     QCOMPARE(o.DDB_PaymentDoneOK, booked);
     if (booked) {
-        QCOMPARE(o.trAmount, 250.0);
+        QCOMPARE(o.trAmount, Money::fromOere(25000));
         QVERIFY(!o.DDB_CardNumber.contains("4571123456781237"));
         x.vim.booked(43);
     }
@@ -592,7 +592,7 @@ void TestVimWindow::cardSaleKeepsTheInvariant()
     Screen s(x.f);
     s.w.BonDirekte = &x.bon;
     s.w.hooks.VimTerminalConnected = [&] { return x.vim.connected(); };
-    s.w.hooks.RunVim = [&](double amount, int bonnr) { return x.vim.pay(amount, bonnr); };
+    s.w.hooks.RunVim = [&](Money amount, int bonnr) { return x.vim.pay(amount, bonnr); };
     s.w.hooks.VimBooked = [&](int bonnr) { x.vim.booked(bonnr); };
     s.line("4711", "Krus", "150", refund ? "-1" : "1");
     const int bonnr = x.f.store.state.AktuelBonNr;
@@ -863,7 +863,7 @@ void TestVimWindow::saleScreenBooksTheCardPayment()
     Screen s(x.f);
     s.w.BonDirekte = &x.bon;
     s.w.hooks.VimTerminalConnected = [&] { return x.vim.connected(); };
-    s.w.hooks.RunVim = [&](double amount, int bonnr) { return x.vim.pay(amount, bonnr); };
+    s.w.hooks.RunVim = [&](Money amount, int bonnr) { return x.vim.pay(amount, bonnr); };
     s.line("4711", "Krus", "150", quantity);
     const int bonnr = x.f.store.state.AktuelBonNr;
     pressEnter(s.w.edtVarenr);
