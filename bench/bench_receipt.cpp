@@ -65,7 +65,7 @@ int main(int argc, char **argv)
     for (const ReceiptLine &l : in.lines) {
         auto &q = dm->CmdInsertBonDetail;
         q.setParam("P1", 4711); q.setParam("P2", l.VARENUMMER); q.setParam("P3", 0.0);
-        q.setParam("P4", l.SALGSPRIS); q.setParam("P5", l.ANTAL); q.setParam("P6", l.MOMSLINIE);
+        q.setParam("P4", l.SALGSPRIS.kroner()); q.setParam("P5", l.ANTAL); q.setParam("P6", l.MOMSLINIE.kroner());
         q.setParam("P7", l.BETVEJ); q.setParam("P8", l.ART); q.setParam("P9", l.VARETEKST);
         q.exec();
     }

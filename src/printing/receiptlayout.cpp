@@ -40,13 +40,13 @@ QString ReceiptLayout::pad(const QString &t, int n) { return t + spaces(n - int(
 
 QString ReceiptLayout::wide(const QString &t) const { return code(m_p.edBredOn) + t + code(m_p.edBredOff); }
 
-QString ReceiptLayout::ItemLine(const QString &varenr, double antal, double pris) const
+QString ReceiptLayout::ItemLine(const QString &varenr, double antal, Money pris) const
 {
     return left(conv(varenr).left(14), 17) + right(conv(fmt(antal)), 6) + QStringLiteral(" ")
          + right(conv(fmt(pris)), m_p.W() - 24);
 }
 
-QString ReceiptLayout::PaymentLine(const QString &betvej, double belob) const
+QString ReceiptLayout::PaymentLine(const QString &betvej, Money belob) const
 {
     return left(conv(betvej), 20) + right(conv(fmt(belob)), m_p.W() - 20);
 }
@@ -158,7 +158,7 @@ ReceiptTotals ReceiptLayout::Print(const ReceiptInput &in, RawSink &sink) const
     o.line(rule(W));
 
     const QString amountSpaces = spaces(7);
-    auto amountLine = [&](const QString &label, double x) {
+    auto amountLine = [&](const QString &label, Money x) {
         o.line(pad(conv(label), 17) + amountSpaces + right(conv(fmt(x)), W - 24));
     };
     for (const ReceiptLine &l : in.lines) {
@@ -195,9 +195,9 @@ ReceiptTotals ReceiptLayout::Print(const ReceiptInput &in, RawSink &sink) const
 
     o.line(rule(10));
     const QString Q = (gaveUdsted || overfoer) ? QString() : conv(fmt(tot.quantity));
-    const double T = overfoer ? -tot.items : tot.items;
+    const Money T = overfoer ? -tot.items : tot.items;
     o.line(QStringLiteral("Totalt") + spaces(17 - int(Q.size())) + Q + QStringLiteral(" ") + right(conv(fmt(T)), W - 24));
-    const double V = !in.MedMoms ? 0.0 : (overfoer ? -tot.vat : tot.vat);
+    const Money V = !in.MedMoms ? Money() : (overfoer ? -tot.vat : tot.vat);
     const QString M = QStringLiteral("(") + conv(fmt(V)) + QStringLiteral(")");
     o.line(QStringLiteral("Heraf moms") + spaces(14 - int(M.size())) + M);
     if (!overfoer) {

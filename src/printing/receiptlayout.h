@@ -19,7 +19,8 @@ struct ReceiptHead {
 struct ReceiptLine {
     int ART = 0;
     QString VARENUMMER, VARETEKST, BETVEJ;
-    double ANTAL = 0, SALGSPRIS = 0, MOMSLINIE = 0; // MOMSLINIE: MOMS in the reprint
+    double ANTAL = 0;
+    Money SALGSPRIS, MOMSLINIE; // MOMSLINIE: MOMS in the reprint
 };
 
 struct StoreData {
@@ -58,7 +59,8 @@ struct ReceiptInput {
 };
 
 struct ReceiptTotals {
-    double items = 0, quantity = 0, vat = 0, received = 0;
+    Money items, vat, received;
+    double quantity = 0;
     QString paymentText, changeText;
     QString WebshopKode;           // the password drawn last, or empty
 };
@@ -74,13 +76,14 @@ public:
     QString code(const QString &c) const { return DecodePrinterCode(c); }
     QString wide(const QString &t) const;
     // left(conv(nr) cut to 14, 17) + right(conv(fmt(antal)), 6) + " " + right(conv(fmt(pris)), W - 24)
-    QString ItemLine(const QString &varenr, double antal, double pris) const;
+    QString ItemLine(const QString &varenr, double antal, Money pris) const;
     // left(conv(betvej), 20) + right(conv(fmt(belob)), W - 20): exactly W characters.
-    QString PaymentLine(const QString &betvej, double belob) const;
+    QString PaymentLine(const QString &betvej, Money belob) const;
     void SignatureBlock(RawSink &out) const;
 
     static QString Title(int udskrivType, int bonnr, bool reprint = false);
     static QString fmt(double v);
+    static QString fmt(Money v) { return v.format(); }
     static QString right(const QString &t, int n);
     static QString left(const QString &t, int n);
     static QString pad(const QString &t, int n);

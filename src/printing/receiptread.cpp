@@ -1,5 +1,6 @@
 #include "receiptread.h"
 #include "appcontext.h"
+#include "errors.h"
 
 namespace {
 void commitQuietly(TDMOffline &dm) noexcept
@@ -26,6 +27,17 @@ StoreData readStore(TDMOffline &dm)
     return s;
 }
 }
+
+namespace {
+// A column's amount in whole øre; a value no till can hold stops the printout with a message
+// rather than printing a wrong amount.
+Money amountOf(const db::Query &q, const QString &column, int bonnr)
+{
+    if (const std::optional<Money> m = Money::fromKroner(q.field(column).asDouble()))
+        return *m;
+    throw KError(QStringLiteral("Bon %1 har et ugyldigt beløb i %2 og kan ikke udskrives").arg(bonnr).arg(column));
+}
+} // namespace
 
 ReceiptInput ReadReceiptRows(TDMOffline &dm, int bonnr, bool registered)
 {
@@ -65,8 +77,8 @@ ReceiptInput ReadReceiptRows(TDMOffline &dm, int bonnr, bool registered)
             l.VARETEKST = dm.QBon_Detail.field(QStringLiteral("VARETEKST")).asString();
             l.BETVEJ = dm.QBon_Detail.field(QStringLiteral("BETVEJ")).asString();
             l.ANTAL = dm.QBon_Detail.field(QStringLiteral("ANTAL")).asDouble();
-            l.SALGSPRIS = dm.QBon_Detail.field(QStringLiteral("SALGSPRIS")).asDouble();
-            l.MOMSLINIE = dm.QBon_Detail.field(vat).asDouble();
+            l.SALGSPRIS = amountOf(dm.QBon_Detail, QStringLiteral("SALGSPRIS"), bonnr);
+            l.MOMSLINIE = amountOf(dm.QBon_Detail, vat, bonnr);
             // A cancelled receipt is registered as its one ART 255 row, which is its head: it
             // prints as the cancelled receipt, never as a valid one of 0,00.
             if (registered && l.ART == 255) {

@@ -28,13 +28,12 @@ void TfrmBonDirekte2::SkrivBONDirekte2a()
     in.StdBonText = m_ctx.settings.StdBonText;
     // A copy goes to the control unit as a copy, like the copy at the end of a sale.
     if (in.UdskrivType == 1 && RegisterControlUnit && m_ctx.CleanCashActive()) {
-        std::optional<Money> total = Money();
+        Money total;
         bool vat = false;
         for (const ReceiptLine &l : in.lines)
             if (l.ART == 0) {
-                const std::optional<Money> pris = Money::fromKroner(l.SALGSPRIS);
-                total = total && pris ? std::optional<Money>(*total + *pris) : std::nullopt;
-                vat = vat || l.MOMSLINIE != 0;
+                total += l.SALGSPRIS;
+                vat = vat || l.MOMSLINIE != Money();
             }
         in.ControlCode = RegisterControlUnit(Bonnr, 1, total, vat);
         in.UnitReady = !in.ControlCode.isEmpty();

@@ -39,6 +39,7 @@ private slots:
     void wrapText();
     void badCodeEndsTheJobAndReachesTheCaller_data();
     void badCodeEndsTheJobAndReachesTheCaller();
+    void anAmountNoTillCanHoldIsNotPrinted();
     void reprintOfARegisteredReceipt();
 
     void smallPrintouts();
@@ -592,6 +593,23 @@ void TestPrinting::badCodeEndsTheJobAndReachesTheCaller()
     p.edKursivOn = "#x";
     bon.SkrivBONDirekte2();
     QVERIFY(f.mem->jobs.last().bytes.contains("Bonnummer       1\r\n"));
+}
+
+void TestPrinting::anAmountNoTillCanHoldIsNotPrinted()
+{
+    PrintFixture f;
+    standardReceipt(f);
+    f.addLine(1, 0, "77", 1, 1e300, 0, "Fejl");
+    TfrmBonDirekte bon(f.ctx);
+    bon.Bonnr = 1;
+    try {
+        bon.SkrivBONDirekte2();
+        QFAIL("printed");
+    } catch (const KError &e) {
+        QCOMPARE(e.message(), QString("Bon 1 har et ugyldigt beløb i SALGSPRIS og kan ikke udskrives"));
+    }
+    QVERIFY(f.mem->jobs.isEmpty());
+    QVERIFY(!f.dm->trDefault.active());
 }
 
 void TestPrinting::reprintOfARegisteredReceipt()

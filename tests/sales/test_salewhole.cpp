@@ -105,8 +105,8 @@ ReceiptLine item(const QString &nr, const QString &tekst, double antal, double p
     l.VARENUMMER = nr;
     l.VARETEKST = tekst;
     l.ANTAL = antal;
-    l.SALGSPRIS = pris;
-    l.MOMSLINIE = pris * 25 / 125;
+    l.SALGSPRIS = kr(pris);
+    l.MOMSLINIE = *kr(pris).vatContained(25);
     return l;
 }
 ReceiptLine pay(int art, const QString &betvej, double beloeb)
@@ -114,7 +114,7 @@ ReceiptLine pay(int art, const QString &betvej, double beloeb)
     ReceiptLine l;
     l.ART = art;
     l.BETVEJ = betvej;
-    l.SALGSPRIS = beloeb;
+    l.SALGSPRIS = kr(beloeb);
     return l;
 }
 
