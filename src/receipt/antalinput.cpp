@@ -1,5 +1,6 @@
 #include "antalinput.h"
 #include "danish.h"
+#include "money.h"
 
 #include <QRegularExpression>
 
@@ -46,8 +47,16 @@ AntalInput AntalInput::Parse(const QString &text, double unitPrice, bool checkMa
             r.fejl = Fejl::UgyldigRabat;
             return r;
         }
+        // The discounted price in whole øre: an amount off, or a percentage of the price.
+        const std::optional<Money> pris = Money::fromKroner(unitPrice);
+        const std::optional<Money> fradrag = !pris ? std::nullopt
+                                            : slash >= 0 ? Money::fromKroner(rabat) : pris->percent(rabat);
+        if (!fradrag) {
+            r.fejl = Fejl::UgyldigRabat;
+            return r;
+        }
         r.harRabat = true;
-        r.stkPris = slash >= 0 ? unitPrice - rabat : unitPrice - unitPrice * rabat / 100.0;
+        r.stkPris = (*pris - *fradrag).kroner();
         r.antalTekst = t.left(sign).trimmed();
     }
     double antal = 0;

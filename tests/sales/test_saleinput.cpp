@@ -61,6 +61,12 @@ void TestSaleInput::quantityGrammar_data()
     QTest::newRow("exponent") << "1e3" << 10.0 << true << Fejl::UgyldigAntal << 0.0 << 10.0 << "1e3";
     QTest::newRow("exponent, editor") << "1e3/1" << 10.0 << false << Fejl::UgyldigAntal << 0.0 << 9.0 << "1e3";
     QTest::newRow("discount above price") << "1/60" << 50.0 << true << Fejl::Ingen << 1.0 << -10.0 << "1";
+    // The discounted price is whole øre, half an øre away from zero.
+    QTest::newRow("percent to whole øre") << "1*15" << 99.95 << true << Fejl::Ingen << 1.0 << 84.96 << "1";
+    QTest::newRow("percent, half øre") << "1*50" << 0.05 << true << Fejl::Ingen << 1.0 << 0.02 << "1";
+    QTest::newRow("percent of a return price") << "-1*10" << 19.99 << true << Fejl::Ingen << -1.0 << 17.99 << "-1";
+    QTest::newRow("amount off, fraction") << "1/0,005" << 10.0 << true << Fejl::Ingen << 1.0 << 9.99 << "1";
+    QTest::newRow("percent beyond range") << "1*1e300" << 10.0 << true << Fejl::UgyldigRabat << 0.0 << 10.0 << "1*1e300";
 }
 
 void TestSaleInput::quantityGrammar()
