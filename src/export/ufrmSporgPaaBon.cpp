@@ -3,6 +3,7 @@
 #include "appcontext.h"
 #include "danish.h"
 #include "errors.h"
+#include "exportformat.h"
 #include "focushighlight.h"
 #include "ufrmBonDirekte2.h"
 #include "ufrmShared.h"
@@ -323,30 +324,31 @@ void TfrmSporgPaaBon::ShowBon(int bonnr)
     QList<Row> summary;
     try {
         dm.trDefault.startIfInactive();
-        double salg = 0, moms = 0, antal = 0;
+        Money salg, moms;
+        double antal = 0;
         db::Query &d = dm.QGetBons_Detail;
         d.setParam(QStringLiteral("P1"), bonnr);
         int row = 0;
         for (d.open(); !d.eof(); d.next(), ++row) {
             const double a = d.field(QStringLiteral("ANTAL")).asDouble();
-            const double s = d.field(QStringLiteral("SALGSPRIS")).asDouble();
+            const Money s = ExportFormat::AmountOf(d.field(QStringLiteral("SALGSPRIS")).asDouble());
             GrBonDetail->insertRow(row);
             GrBonDetail->setItem(row, 0, cell(d.field(QStringLiteral("VARETEKST")).asString()));
             GrBonDetail->setItem(row, 1, cell(dk::formatAmount(a), true));
-            GrBonDetail->setItem(row, 2, cell(dk::formatAmount(s), true));
+            GrBonDetail->setItem(row, 2, cell(s.format(), true));
             salg += s;
-            moms += d.field(QStringLiteral("MOMS")).asDouble();
+            moms += ExportFormat::AmountOf(d.field(QStringLiteral("MOMS")).asDouble());
             antal += a;
         }
         d.close();
-        summary << Row{QStringLiteral("Totalt:"), dk::formatAmount(antal), dk::formatAmount(salg)};
-        summary << Row{QStringLiteral("Heraf Moms:"), QLatin1Char('(') + dk::formatAmount(moms) + QLatin1Char(')'), {}};
+        summary << Row{QStringLiteral("Totalt:"), dk::formatAmount(antal), salg.format()};
+        summary << Row{QStringLiteral("Heraf Moms:"), QLatin1Char('(') + moms.format() + QLatin1Char(')'), {}};
         summary << Row{QStringLiteral("Modtaget:"), {}, {}};
         auto payments = [&](db::Query &q, QList<Row> &to) {
             q.setParam(QStringLiteral("P1"), bonnr);
             for (q.open(); !q.eof(); q.next())
                 to << Row{q.field(QStringLiteral("BETVEJ")).asString(), {},
-                          dk::formatAmount(q.field(QStringLiteral("SALGSPRIS")).asDouble())};
+                          ExportFormat::AmountOf(q.field(QStringLiteral("SALGSPRIS")).asDouble()).format()};
             q.close();
         };
         payments(dm.QGetBons_Detail_Payment, summary);
