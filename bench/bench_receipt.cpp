@@ -25,10 +25,10 @@ int main(int argc, char **argv)
     in.store = {true, "Kolvani Århus", "Søndergade 1", "", "", "8000 Aarhus C", "86 12 34 56", "12345678", "12", "3"};
     in.StdBonText = QStringLiteral("Tak for besøget. Bytteret i 30 dage mod fremvisning af bon.");
     for (int i = 0; i < 196; ++i)
-        in.lines.append({0, QString::number(100000 + i), QStringLiteral("Vare nr. %1 æøå").arg(i), {}, 1 + i % 3, 19.95 * (1 + i % 7), 3.99});
+        in.lines.append({0, QString::number(100000 + i), QStringLiteral("Vare nr. %1 æøå").arg(i), {}, 1.0 + i % 3, *Money::fromKroner(19.95 * (1 + i % 7)), Money::fromOere(399)});
     for (int i = 0; i < 3; ++i)
-        in.lines.append({16, QStringLiteral("Kontant"), {}, QStringLiteral("Kontant"), 0, 1000, 0});
-    in.lines.append({20, QStringLiteral("Kontant"), {}, QStringLiteral("Kontant"), 0, -12.5, 0});
+        in.lines.append({16, QStringLiteral("Kontant"), {}, QStringLiteral("Kontant"), 0, Money::fromOere(100000), Money()});
+    in.lines.append({20, QStringLiteral("Kontant"), {}, QStringLiteral("Kontant"), 0, Money::fromOere(-1250), Money()});
 
     const ReceiptLayout layout(profile);
     qsizetype size = 0;
