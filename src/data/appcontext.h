@@ -5,7 +5,6 @@
 #include "debuglog.h"
 #include "inifile.h"
 #include "passwordhash.h"
-#include "ufrmMessage.h"
 
 #include <QString>
 #include <array>
@@ -94,15 +93,12 @@ struct AppContext {
     void WriteDumpFil(const QString &text) { log.write(text); }
 
     // The long-lived common dialogs, created at program start (null where none was made).
-    TfrmMessage *frmMessage = nullptr;
+    class TfrmMessage *frmMessage = nullptr;
     class TfrmVent *frmVent = nullptr;
     class TfrmBekreft2 *frmBekreft2 = nullptr;
     class TfrmBekreftUnderskrift *frmBekreftUnderskrift = nullptr;
     // Every yes/no question of the system goes through the message box.
-    bool ConfirmDialog(const QString &caption, const QString &message, QWidget *parent = nullptr)
-    {
-        return ::ConfirmDialog(frmMessage, caption, message, parent);
-    }
+    bool ConfirmDialog(const QString &caption, const QString &message, QWidget *parent = nullptr);
 
     // Hooks the main window fills in, so that subsystems can start its actions
     // without depending on it (the sales report starts the export this way).

@@ -4,6 +4,7 @@
 #include "program.h"
 #include "ufrmMain.h"
 
+#include <QDialog>
 #include <QDirIterator>
 #include <QProcess>
 #include <QTableWidget>
