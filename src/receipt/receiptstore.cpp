@@ -150,29 +150,11 @@ double BonIndhold::SumAntal() const
     return s;
 }
 
-Money BonIndhold::SumPris() const
+Money BonIndhold::SumAf(int art) const
 {
     Money s;
     for (const BonLinie &l : Linier)
-        if (l.Art == BonArt::Vare)
-            s += l.Salgspris;
-    return s;
-}
-
-Money BonIndhold::BetaltIalt() const
-{
-    Money s;
-    for (const BonLinie &l : Linier)
-        if (l.Art == BonArt::Betaling)
-            s += l.Salgspris;
-    return s;
-}
-
-Money BonIndhold::ReturIalt() const
-{
-    Money s;
-    for (const BonLinie &l : Linier)
-        if (l.Art == BonArt::Retur)
+        if (l.Art == art)
             s += l.Salgspris;
     return s;
 }

@@ -104,9 +104,10 @@ struct BonIndhold {
     QVector<BonLinie> Linier;
 
     double SumAntal() const;    // quantities of the item lines
-    Money SumPris() const;      // line totals of the item lines
-    Money BetaltIalt() const;   // amounts of the payment lines (ART 16)
-    Money ReturIalt() const;    // amounts of the change lines (ART 20)
+    Money SumPris() const { return SumAf(BonArt::Vare); }        // line totals of the item lines
+    Money BetaltIalt() const { return SumAf(BonArt::Betaling); } // amounts of the payment lines (ART 16)
+    Money ReturIalt() const { return SumAf(BonArt::Retur); }     // amounts of the change lines (ART 20)
+    Money SumAf(int art) const;
     bool HarVarelinier() const;
 };
 

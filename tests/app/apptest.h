@@ -44,4 +44,19 @@ struct AppFixture {
         dm->CmdInsertAfdeling.exec();
         dm->trDefault.commit();
     }
+    // The store takes cards (BENYTDKKOFFLINE): the terminal buttons and card payments are on.
+    void useCardTerminal() const
+    {
+        auto dm = db.module();
+        dm->Qtemp.setSql("Update AFDELINGSOPLYSNINGER Set BENYTDKKOFFLINE=1");
+        dm->Qtemp.exec();
+        dm->trDefault.commit();
+    }
+    // The simulated control unit's settings, after writeIni.
+    void useControlUnit() const
+    {
+        IniFile ini(iniPath());
+        ini.writeString("CleanCash", "Reg.number", "1234567890");
+        ini.writeString("CleanCash", "COMPOrt", "COM31");
+    }
 };

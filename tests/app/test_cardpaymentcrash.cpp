@@ -80,12 +80,7 @@ void TestCardPaymentCrash::killedInTheMiddleOfACardPayment()
     AppFixture fx;
     fx.addClerk("1", "Ole");
     fx.addStore();
-    {
-        auto dm = fx.db.module();
-        dm->Qtemp.setSql("Update AFDELINGSOPLYSNINGER Set BENYTDKKOFFLINE=1");
-        dm->Qtemp.exec();
-        dm->trDefault.commit();
-    }
+    fx.useCardTerminal();
     fx.writeIni(fx.db.path);
     {
         IniFile ini(fx.iniPath());

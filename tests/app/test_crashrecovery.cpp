@@ -209,9 +209,7 @@ void TestCrashRecovery::killedAroundTheControlUnitEndsRegisteredAndPrintedOnce()
     fx.addClerk("1", "Ole");
     fx.addStore();
     fx.writeIni(fx.db.path);
-    IniFile ini(fx.iniPath());
-    ini.writeString("CleanCash", "Reg.number", "1234567890");
-    ini.writeString("CleanCash", "COMPOrt", "COM31");
+    fx.useControlUnit();
     const QString folder = fx.folder() + "/";
     const QString simDir = fx.folder() + "/CleanCashSim";
     QDir().mkpath(simDir);

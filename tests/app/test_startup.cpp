@@ -353,10 +353,8 @@ void TestStartup::noSaleStartsInsideTheStartupChecks()
     fx.addClerk("1", "Ole");
     fx.addStore();
     fx.writeIni(fx.db.path);
-    IniFile ini(fx.iniPath());
-    ini.writeString("CleanCash", "Reg.number", "1234567890");
-    ini.writeString("CleanCash", "COMPOrt", "COM31");
-    ini.writeString("CleanCash", "Flow", "");
+    fx.useControlUnit();
+    IniFile(fx.iniPath()).writeString("CleanCash", "Flow", "");
     KolvaniProgram p({fx.folder()});
     QVERIFY(p.context().StartupOK);
     TsfrmMain &w = p.mainWindow();

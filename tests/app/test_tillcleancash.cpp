@@ -49,9 +49,7 @@ void TestTillCleanCash::openTestAndCloseTheShippedUnit()
     fx.addClerk("1", "Ole");
     fx.addStore();
     fx.writeIni(fx.db.path);
-    IniFile ini(fx.iniPath());
-    ini.writeString("CleanCash", "Reg.number", "1234567890");
-    ini.writeString("CleanCash", "COMPOrt", "COM31");
+    fx.useControlUnit();
 
     KolvaniProgram p({fx.folder()});
     QVERIFY(p.context().StartupOK);
@@ -101,9 +99,7 @@ void TestTillCleanCash::aResumedReceiptIsCheckedBeforeItsRegistration()
     fx.addClerk("1", "Ole");
     fx.addStore();
     fx.writeIni(fx.db.path);
-    IniFile ini(fx.iniPath());
-    ini.writeString("CleanCash", "Reg.number", "1234567890");
-    ini.writeString("CleanCash", "COMPOrt", "COM31");
+    fx.useControlUnit();
     QDir().mkpath(fx.folder() + "/CleanCashSim");
     QFile sc(fx.folder() + "/CleanCashSim/scenario.json");
     QVERIFY(sc.open(QIODevice::WriteOnly));

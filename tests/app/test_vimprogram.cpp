@@ -37,12 +37,7 @@ void TestVimProgram::openAdministerAndCloseFromTheMainWindow()
     AppFixture fx;
     fx.addClerk("1", "Ole");
     fx.addStore();
-    {
-        auto dm = fx.db.module();
-        dm->Qtemp.setSql("Update AFDELINGSOPLYSNINGER Set BENYTDKKOFFLINE=1");
-        dm->Qtemp.exec();
-        dm->trDefault.commit();
-    }
+    fx.useCardTerminal();
     fx.writeIni(fx.db.path);
     const QString folder = fx.folder() + "/vim", journal = fx.folder() + "/journal";
     IniFile(fx.iniPath()).writeString("VIM Integration", "Communicationfolder", folder);
@@ -113,12 +108,7 @@ void TestVimProgram::theMainWindowWhileTheTerminalOpens()
     AppFixture fx;
     fx.addClerk("1", "Ole");
     fx.addStore();
-    {
-        auto dm = fx.db.module();
-        dm->Qtemp.setSql("Update AFDELINGSOPLYSNINGER Set BENYTDKKOFFLINE=1");
-        dm->Qtemp.exec();
-        dm->trDefault.commit();
-    }
+    fx.useCardTerminal();
     fx.writeIni(fx.db.path);
     const QString folder = fx.folder() + "/vim", scenario = fx.folder() + "/scenario.json";
     IniFile(fx.iniPath()).writeString("VIM Integration", "Communicationfolder", folder);
@@ -188,12 +178,7 @@ void TestVimProgram::killedAtEachMomentOfACardSale()
     AppFixture fx;
     fx.addClerk("1", "Ole");
     fx.addStore();
-    {
-        auto dm = fx.db.module();
-        dm->Qtemp.setSql("Update AFDELINGSOPLYSNINGER Set BENYTDKKOFFLINE=1");
-        dm->Qtemp.exec();
-        dm->trDefault.commit();
-    }
+    fx.useCardTerminal();
     fx.writeIni(fx.db.path);
     const QString folder = fx.folder() + "/vim", journal = fx.folder() + "/journal",
                   scenario = fx.folder() + "/scenario.json";

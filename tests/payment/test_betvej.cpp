@@ -1,5 +1,4 @@
-#include "../sales/receiptstore_fixture.h"
-#include "kroner.h"
+#include "paymenttill.h"
 #include "danish.h"
 #include "dialogs.h"
 #include "numberedit.h"
@@ -16,45 +15,20 @@
 #include <QTest>
 
 namespace {
-struct Till {
-    explicit Till(std::function<void(const QString &)> beforeConnect = {})
+struct Till : PaymentTill {
+    explicit Till(const std::function<void(const QString &)> &beforeConnect = {}) : PaymentTill(beforeConnect)
     {
-        if (beforeConnect)
-            beforeConnect(t.path);
-        dm = t.module();
-        ctx = std::make_unique<AppContext>(*dm);
-        ctx->settings.MOMSSATS = 25;
-        ctx->clerk.EkspNr = "3";
-        ctx->clerk.EkspNavn = "Kasse";
-        store = std::make_unique<ReceiptStore>(*ctx);
-        store->NulstilSalg();
-        store->StartBon();
-        store->IndsaetBonLinie(store->state.AktuelBonNr, LinieType::Vare, 0, 1, kr(150), Money(), "Bog", "4711");
+        nyBonMedVare();
         dlg = std::make_unique<TfrmBetvej>(*ctx, *store);
         dlg->hooks.Modtaget = [this] { return modtaget; };
         dlg->hooks.RestModtaget = [this] { return rest; };
-    }
-    // The payment lines as "ART|BETVEJ|amount".
-    QStringList lines()
-    {
-        QStringList out;
-        for (const BonLinie &l : store->LaesBon(store->state.AktuelBonNr).Linier)
-            if (l.Art != BonArt::Vare)
-                out << QString("%1|%2|%3").arg(l.Art).arg(l.Betvej).arg(l.Salgspris.kroner(), 0, 'f', 2);
-        return out;
     }
     void open()
     {
         dlg->show();
         QVERIFY(QTest::qWaitForWindowExposed(dlg.get()));
     }
-    TestDb t;
-    std::unique_ptr<TDMOffline> dm;
-    std::unique_ptr<AppContext> ctx;
-    std::unique_ptr<ReceiptStore> store;
     std::unique_ptr<TfrmBetvej> dlg;
-    Money modtaget = Money::fromOere(20000);
-    Money rest = Money::fromOere(15000);
 };
 
 void typeInto(QLineEdit *e, const QString &text)

@@ -1,7 +1,6 @@
 // The payment dialog's rules, without its window: what each method books in each role, the
 // change panel with its quarter rounding and currency, and the sub-questions' answers.
-#include "../sales/receiptstore_fixture.h"
-#include "kroner.h"
+#include "paymenttill.h"
 #include "paymentengine.h"
 
 #include <QTest>
@@ -33,49 +32,24 @@ struct Clerk : PaymentQuestions {
 };
 
 
-struct Till {
-    explicit Till(std::function<void(const QString &)> beforeConnect = {})
+struct Till : PaymentTill {
+    explicit Till(const std::function<void(const QString &)> &beforeConnect = {}) : PaymentTill(beforeConnect)
     {
-        if (beforeConnect)
-            beforeConnect(t.path);
-        dm = t.module();
-        ctx = std::make_unique<AppContext>(*dm);
-        ctx->settings.MOMSSATS = 25;
-        ctx->clerk.EkspNr = "3";
-        ctx->clerk.EkspNavn = "Kasse";
         auto &s = ctx->settings;
         s.BenytAltValuta = {true, true, true, false};
         s.AltValutaNavn = {"EUR", "Euro", "SEK", "NOK"};
         s.AltValutaKurs = {745, 745.33, 65, 0};
-        store = std::make_unique<ReceiptStore>(*ctx);
     }
     // A fresh receipt with one item line and an engine on it.
     PaymentEngine &nyBon()
     {
-        store->NulstilSalg();
-        store->StartBon();
-        store->IndsaetBonLinie(store->state.AktuelBonNr, LinieType::Vare, 0, 1, kr(150), Money(), "Bog", "4711");
+        nyBonMedVare();
         engine = std::make_unique<PaymentEngine>(*ctx, *store);
         engine->hooks.Modtaget = [this] { return modtaget; };
         engine->hooks.RestModtaget = [this] { return rest; };
         return *engine;
     }
-    // The payment and change lines as "ART|BETVEJ|amount".
-    QStringList lines()
-    {
-        QStringList out;
-        for (const BonLinie &l : store->LaesBon(store->state.AktuelBonNr).Linier)
-            if (l.Art != BonArt::Vare)
-                out << QString("%1|%2|%3").arg(l.Art).arg(l.Betvej).arg(l.Salgspris.kroner(), 0, 'f', 2);
-        return out;
-    }
-    TestDb t;
-    std::unique_ptr<TDMOffline> dm;
-    std::unique_ptr<AppContext> ctx;
-    std::unique_ptr<ReceiptStore> store;
     std::unique_ptr<PaymentEngine> engine;
-    Money modtaget = Money::fromOere(20000);
-    Money rest = Money::fromOere(15000);
 };
 } // namespace
 
