@@ -6,6 +6,7 @@
 // every 250 ms, and the simulator waiting for commands.
 #include "UPointHandler.h"
 #include "pointchannel.h"
+#include "benchsupport.h"
 #include "testdb.h"
 #include "waitloop.h"
 
@@ -23,18 +24,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-static double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-static double cpuSeconds()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return ts.tv_sec + ts.tv_nsec / 1e9;
-}
 
 static double procCpuSeconds(qint64 pid)
 {
@@ -137,7 +126,7 @@ int main(int argc, char **argv)
         }
         ::close(fd);
     }
-    const double mt = median(till), mb = median(bare);
+    const double mt = bench::median(till), mb = bench::median(bare);
     std::printf("command round trip against a peer that answers at once, median of %d: till %.3f ms, "
                 "floor (write + spin) %.3f ms, ratio %.2f\n",
                 kTrips, mt, mb, mt / mb);
@@ -161,12 +150,12 @@ int main(int argc, char **argv)
     h.show();
     pumpFor(300);
     const double simCpu0 = procCpuSeconds(sim.processId());
-    const double cpu0 = cpuSeconds();
+    const double cpu0 = bench::cpuSeconds();
     QElapsedTimer wall;
     wall.start();
     pumpFor(5000);
     const double secs = wall.nsecsElapsed() / 1e9;
-    const double cpuTill = (cpuSeconds() - cpu0) / secs * 100;
+    const double cpuTill = (bench::cpuSeconds() - cpu0) / secs * 100;
     const double cpuSim = (procCpuSeconds(sim.processId()) - simCpu0) / secs * 100;
     std::printf("idle open terminal over %.1f s: till (window with 250 ms display mirror) %.3f %% of a core, "
                 "simulator %.3f %%\n", secs, cpuTill, cpuSim);

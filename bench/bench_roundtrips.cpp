@@ -5,6 +5,7 @@
 //   line:   one scanned line on the sale screen (store write + redraw)
 //   receipt: a 5-line cash receipt: number, head, lines, payment line, registration
 // Run: build/bench/bench_roundtrips [rtt-ms, default 50]
+#include "benchsupport.h"
 #include "ownfirebird.h"
 #include "receiptstore.h"
 #include "numberedit.h"
@@ -122,23 +123,6 @@ private:
     std::thread m_thread;
 };
 
-void bareLine(TDMOffline &dm, int bonnr)
-{
-    auto &q = dm.CmdInsertBonDetail;
-    dm.trDefault.startIfInactive();
-    q.setParam("P1", QString::number(bonnr));
-    q.setParam("P2", QStringLiteral("4711"));
-    q.setParam("P3", 20.0);
-    q.setParam("P4", 49.95);
-    q.setParam("P5", 1.0);
-    q.setParam("P6", 9.99);
-    q.setParam("P7", QString());
-    q.setParam("P8", 0);
-    q.setParam("P9", QStringLiteral("Bog"));
-    q.exec();
-    dm.trDefault.commit();
-}
-
 void enter(QWidget *w, const QString &text)
 {
     if (auto *e = qobject_cast<QLineEdit *>(w))
@@ -207,7 +191,7 @@ int main(int argc, char **argv)
 
     // Warm-up: every statement prepared once, as a till that has sold before.
     screenLine(salg, 0);
-    bareLine(dm, store.state.AktuelBonNr);
+    bench::plainItemLine(dm, store.state.AktuelBonNr);
     store.RegistrerBetaling(KortFlag::Andet, BonArt::Betaling, QStringLiteral("Kontant"), BeloebFraKroner(1000));
     store.RegistrerBon(QString::number(store.state.AktuelBonNr));
     salg.hide();
@@ -217,7 +201,7 @@ int main(int argc, char **argv)
         std::printf("round-trip time %d ms\n", delay);
         store.NulstilSalg();
         const int nr = store.StartBon();
-        const Measure floor = measure(relay, [&] { bareLine(dm, nr); });
+        const Measure floor = measure(relay, [&] { bench::plainItemLine(dm, nr); });
         store.AnnullerBon(nr);
 
         salg.show();
@@ -266,7 +250,7 @@ int main(int argc, char **argv)
     std::vector<double> screen200, bare200;
     for (int i = 0; i < 9; ++i) {
         screen200.push_back(measure(relay, [&] { screenLine(salg, i); }).ms);
-        bare200.push_back(measure(relay, [&] { bareLine(dm, lang + 100000); }).ms);
+        bare200.push_back(measure(relay, [&] { bench::plainItemLine(dm, lang + 100000); }).ms);
     }
     std::sort(screen200.begin(), screen200.end());
     std::sort(bare200.begin(), bare200.end());

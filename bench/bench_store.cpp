@@ -4,6 +4,7 @@
 // (b) RegistrerBon of a 50-line receipt against its rows written by plain inserts in one
 //     transaction.
 #include "receiptstore.h"
+#include "benchsupport.h"
 #include "testdb.h"
 #include "ufrmSalg.h"
 
@@ -14,30 +15,7 @@
 #include <vector>
 
 namespace {
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 int lastLineId(ReceiptStore &store, int bonnr) { return store.LaesBon(bonnr).Linier.last().ID; }
-
-void plainInsert(TDMOffline &dm, int bonnr)
-{
-    auto &q = dm.CmdInsertBonDetail;
-    dm.trDefault.startIfInactive();
-    q.setParam("P1", QString::number(bonnr));
-    q.setParam("P2", QStringLiteral("4711"));
-    q.setParam("P3", 20.0);
-    q.setParam("P4", 49.95);
-    q.setParam("P5", 1.0);
-    q.setParam("P6", 9.99);
-    q.setParam("P7", QString());
-    q.setParam("P8", 0);
-    q.setParam("P9", QStringLiteral("Bog"));
-    q.exec();
-    dm.trDefault.commit();
-}
 } // namespace
 
 int main(int argc, char **argv)
@@ -74,7 +52,7 @@ int main(int argc, char **argv)
             store.SletBonLinie(QString::number(nr), QString::number(lastLineId(store, nr)));
 
             t.start();
-            plainInsert(*dm, nr);
+            bench::plainItemLine(*dm, nr);
             const double b = double(t.nsecsElapsed());
             store.SletBonLinie(QString::number(nr), QString::number(lastLineId(store, nr)));
             if (r >= 3) { // warm-up rounds left out
@@ -83,7 +61,7 @@ int main(int argc, char **argv)
                 plain.push_back(b);
             }
         }
-        const double s = median(viaStore) / 1e3, o = median(storeOnly) / 1e3, p = median(plain) / 1e3;
+        const double s = bench::median(viaStore) / 1e3, o = bench::median(storeOnly) / 1e3, p = bench::median(plain) / 1e3;
         std::printf("  %3d lines: store+redraw %8.1f us (store alone %8.1f), plain %8.1f us, ratio %.2f "
                     "(store alone %.2f; goal <= 3 at 50)\n",
                     size, s, o, p, s / p, o / p);
@@ -123,7 +101,7 @@ int main(int argc, char **argv)
             plainReg.push_back(b);
         }
     }
-    const double a = median(reg) / 1e3, b = median(plainReg) / 1e3;
+    const double a = bench::median(reg) / 1e3, b = bench::median(plainReg) / 1e3;
     std::printf("  RegistrerBon %8.1f us, plain %8.1f us, ratio %.2f (goal <= 1.5)\n", a, b, a / b);
     return 0;
 }

@@ -5,6 +5,7 @@
 // answers at once. Then the CPU the till costs while idle with the terminal logged in.
 #include "UVerifoneVIMIntegration.h"
 #include "appcontext.h"
+#include "benchsupport.h"
 #include "testdb.h"
 #include "waitloop.h"
 
@@ -23,18 +24,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-static double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-static double cpuSeconds()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return ts.tv_sec + ts.tv_nsec / 1e9;
-}
 
 int main(int argc, char **argv)
 {
@@ -108,7 +97,7 @@ int main(int argc, char **argv)
         }
         bare.push_back(t.nsecsElapsed() / 1e6);
     }
-    const double mt = median(till), mb = median(bare);
+    const double mt = bench::median(till), mb = bench::median(bare);
     ::close(ino);
     std::printf("VIM exchange round trip, median of %d: till %.2f ms, bare write+inotify wait+read+move %.2f ms, ratio %.2f\n",
                 kTrips, mt, mb, mt / mb);
@@ -116,13 +105,13 @@ int main(int argc, char **argv)
     // Idle, logged in, window shown: nothing to wait for.
     w.show();
     pumpFor(300);
-    const double cpu0 = cpuSeconds();
+    const double cpu0 = bench::cpuSeconds();
     QElapsedTimer wall;
     wall.start();
     pumpFor(5000);
     const double secs = wall.nsecsElapsed() / 1e9;
     std::printf("idle logged-in terminal over %.1f s: till %.3f %% of a core\n", secs,
-                (cpuSeconds() - cpu0) / secs * 100);
+                (bench::cpuSeconds() - cpu0) / secs * 100);
     w.hide();
     QDir(folder).removeRecursively(); // the simulator ends with its folder
     sim.waitForFinished(3000);

@@ -69,6 +69,32 @@ inline double median(std::vector<double> v)
     return v.empty() ? 0 : v[v.size() / 2];
 }
 
+// CPU time the process has used, in seconds.
+inline double cpuSeconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return ts.tv_sec + ts.tv_nsec / 1e9;
+}
+
+// One item line of receipt `bonnr` written the plainest way: the prepared insert and a commit.
+inline void plainItemLine(TDMOffline &dm, int bonnr)
+{
+    auto &q = dm.CmdInsertBonDetail;
+    dm.trDefault.startIfInactive();
+    q.setParam("P1", QString::number(bonnr));
+    q.setParam("P2", QStringLiteral("4711"));
+    q.setParam("P3", 20.0);
+    q.setParam("P4", 49.95);
+    q.setParam("P5", 1.0);
+    q.setParam("P6", 9.99);
+    q.setParam("P7", QString());
+    q.setParam("P8", 0);
+    q.setParam("P9", QStringLiteral("Bog"));
+    q.exec();
+    dm.trDefault.commit();
+}
+
 // The table sizes every bench runs at: no history, a busy month, a year or more.
 inline const int kSizes[] = {0, 100000, 1000000};
 // The history sizes to run: the command line's, or all of kSizes.

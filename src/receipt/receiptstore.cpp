@@ -325,21 +325,24 @@ int ReceiptStore::HentNaesteBonNr()
     return nr;
 }
 
-void ReceiptStore::OpretBonMaster(int bonnr)
+void ReceiptStore::indsaetHoved(int bonnr, const QDateTime &dato)
 {
     auto &q = dm().CmdInsertBonMaster;
+    q.setParam("P1", QString::number(bonnr));
+    q.setParam("P2", state.EkspNr);
+    q.setParam("P3", dato);
+    q.setParam("P4", QStringLiteral("0"));
+    q.setParam("P5", QString());
+    q.setParam("P6", state.EkspNavn);
+    q.setParam("P7", dm().KasseEjerNr > 0 ? QVariant(dm().KasseEjerNr) : QVariant());
+    q.exec();
+}
+
+void ReceiptStore::OpretBonMaster(int bonnr)
+{
     glemBon();
     const QDateTime dato = Clock::now();
-    committed(dm().trDefault, [&] {
-        q.setParam("P1", QString::number(bonnr));
-        q.setParam("P2", state.EkspNr);
-        q.setParam("P3", dato);
-        q.setParam("P4", QStringLiteral("0"));
-        q.setParam("P5", QString());
-        q.setParam("P6", state.EkspNavn);
-        q.setParam("P7", dm().KasseEjerNr > 0 ? QVariant(dm().KasseEjerNr) : QVariant());
-        q.exec();
-    });
+    committed(dm().trDefault, [&] { indsaetHoved(bonnr, dato); });
     kendNytHoved(bonnr, dato);
 }
 
@@ -372,17 +375,8 @@ int ReceiptStore::StartBon()
         tr.startIfInactive();
         try {
             nr = dm().RunNextBonNr(1);
-            if (nr != 0) {
-                auto &q = dm().CmdInsertBonMaster;
-                q.setParam("P1", QString::number(nr));
-                q.setParam("P2", state.EkspNr);
-                q.setParam("P3", dato);
-                q.setParam("P4", QStringLiteral("0"));
-                q.setParam("P5", QString());
-                q.setParam("P6", state.EkspNavn);
-                q.setParam("P7", dm().KasseEjerNr > 0 ? QVariant(dm().KasseEjerNr) : QVariant());
-                q.exec();
-            }
+            if (nr != 0)
+                indsaetHoved(nr, dato);
             tr.commit();
         } catch (const db::DbError &e) {
             tr.rollbackQuietly();

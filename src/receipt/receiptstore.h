@@ -260,6 +260,8 @@ private:
     std::optional<BonIndhold> m_kendt; // see KendtBon
     int m_kendtBon = 0;
     void glemBon() { m_kendt.reset(); }
+    // The head row of a new receipt of this till (CmdInsertBonMaster), without its commit.
+    void indsaetHoved(int bonnr, const QDateTime &dato);
     void kendNytHoved(int bonnr, const QDateTime &dato);
     int m_usikkertHoved = 0;     // receipt number whose head insert got no answer
     int m_gemtMomsfriBon = 0;    // receipt and mark last written by GemMomsfri

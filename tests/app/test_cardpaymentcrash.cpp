@@ -23,19 +23,6 @@
 #define KOLVANI_KILL_DRIVER ""
 #endif
 
-namespace {
-int scalar(TDMOffline &dm, const QString &sql, int bonnr)
-{
-    db::Query q(dm.Database1, &dm.trDefault, sql);
-    dm.trDefault.startIfInactive();
-    q.setParam("P1", bonnr);
-    q.open();
-    const int n = q.field(0).asInteger();
-    q.close();
-    dm.trDefault.commit();
-    return n;
-}
-}
 
 class TestCardPaymentCrash : public QObject {
     Q_OBJECT

@@ -33,19 +33,6 @@ private slots:
     void killedAroundTheControlUnitEndsRegisteredAndPrintedOnce();
 };
 
-namespace {
-int scalar(TDMOffline &dm, const QString &sql, const QVariant &p1)
-{
-    db::Query q(dm.Database1, &dm.trDefault, sql);
-    dm.trDefault.startIfInactive();
-    q.setParam("P1", p1);
-    q.open();
-    const int n = q.field(0).asInteger();
-    q.close();
-    dm.trDefault.commit();
-    return n;
-}
-}
 
 void TestCrashRecovery::killedSaleIsSettledAtTheNextStart_data()
 {

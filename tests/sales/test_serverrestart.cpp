@@ -26,19 +26,6 @@ private:
     QString m_dbString;
 };
 
-namespace {
-int scalar(TDMOffline &dm, const QString &sql, int bonnr)
-{
-    db::Query q(dm.Database1, &dm.trDefault, sql);
-    dm.trDefault.startIfInactive();
-    q.setParam("P1", bonnr);
-    q.open();
-    const int n = q.field(0).asInteger();
-    q.close();
-    dm.trDefault.commit();
-    return n;
-}
-}
 
 void TestServerRestart::initTestCase()
 {

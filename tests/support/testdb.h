@@ -21,3 +21,16 @@ struct TestServer {
     static QString adminPassword(); // KOLVANI_TEST_FB_ADMIN_PASSWORD
     static QString dataFolder();    // a folder the server can write, KOLVANI_TEST_FB_DIR
 };
+
+// The first column of the first row of `sql` with its :P1, as a whole number.
+inline int scalar(TDMOffline &dm, const QString &sql, const QVariant &p1)
+{
+    db::Query q(dm.Database1, &dm.trDefault, sql);
+    dm.trDefault.startIfInactive();
+    q.setParam("P1", p1);
+    q.open();
+    const int n = q.field(0).asInteger();
+    q.close();
+    dm.trDefault.commit();
+    return n;
+}
