@@ -22,6 +22,8 @@
 #include <cstdio>
 #include <ctime>
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/inotify.h>
 #include <unistd.h>
 
 
@@ -83,7 +85,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "the simulator did not start\n");
         return 1;
     }
-    constexpr int kTrips = 500;
+    constexpr int kTrips = 4000;
     const QString komm = folder + QStringLiteral("KOMM2.P");
     // The simulator stays for the idle part; it takes no commands meanwhile: it only looks
     // at offset 3, and the peer blanks it first.
@@ -94,14 +96,14 @@ int main(int argc, char **argv)
     pf.setFolder(folder);
     pf.open();
     PointChannel ch(pf);
-    std::vector<double> till, bare;
+    std::vector<double> till, bare, asleep;
     {
         InstantPeer peer(komm);
         const int fd = ::open(qPrintable(komm), O_RDWR);
         const QByteArray fill(20, '\xA5'), name = QByteArray("UrPBS.p").leftJustified(20, ' ');
-        for (int round = 0; round < 5; ++round) {
+        for (int round = 0; round < 40; ++round) {
             // Interleaved rounds, so that a slower moment of the machine hits both alike.
-            for (int i = 0; i < kTrips / 5; ++i) {
+            for (int i = 0; i < kTrips / 40; ++i) {
                 QElapsedTimer t;
                 t.start();
                 ch.sendCommand("UrPBS.p");
@@ -111,7 +113,7 @@ int main(int argc, char **argv)
                 ch.waitDecoded(w, &answer);
                 till.push_back(t.nsecsElapsed() / 1e6);
             }
-            for (int i = 0; i < kTrips / 5; ++i) {
+            for (int i = 0; i < kTrips / 40; ++i) {
                 QElapsedTimer t;
                 t.start();
                 ::pwrite(fd, fill.constData(), 20, 23);
@@ -123,13 +125,34 @@ int main(int argc, char **argv)
                 }
                 bare.push_back(t.nsecsElapsed() / 1e6);
             }
+            // A client that sleeps until the file changes, as a wait that costs no CPU must:
+            // an inotify watch on the folder, a blocking poll, a read of the answer.
+            const int ino = ::inotify_init1(IN_CLOEXEC);
+            ::inotify_add_watch(ino, qPrintable(folder), IN_MODIFY);
+            for (int i = 0; i < kTrips / 40; ++i) {
+                QElapsedTimer t;
+                t.start();
+                ::pwrite(fd, fill.constData(), 20, 23);
+                ::pwrite(fd, name.constData(), 20, 3);
+                char buf[20], events[4096];
+                for (;;) {
+                    pollfd p{ino, POLLIN, 0};
+                    while (::poll(&p, 1, 0) > 0) // the changes so far, our own writes among them
+                        (void)!::read(ino, events, sizeof events);
+                    if (::pread(fd, buf, 20, 23) == 20 && buf[0] == '0')
+                        break;
+                    ::poll(&p, 1, 1000);
+                }
+                asleep.push_back(t.nsecsElapsed() / 1e6);
+            }
+            ::close(ino);
         }
         ::close(fd);
     }
-    const double mt = bench::median(till), mb = bench::median(bare);
+    const double mt = bench::median(till), mb = bench::median(bare), ms = bench::median(asleep);
     std::printf("command round trip against a peer that answers at once, median of %d: till %.3f ms, "
-                "floor (write + spin) %.3f ms, ratio %.2f\n",
-                kTrips, mt, mb, mt / mb);
+                "floor (write + spin) %.3f ms, ratio %.2f; floor asleep on an inotify watch %.3f ms, ratio %.2f\n",
+                kTrips, mt, mb, mt / mb, ms, mt / ms);
 
     sim.start(QCoreApplication::applicationDirPath() + QStringLiteral("/../tools/kolvani-point-sim"),
               {QStringLiteral("--folder"), folder, QStringLiteral("--scenario"), scn.fileName()});

@@ -15,9 +15,12 @@
 #include <QFile>
 #include <QLabel>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <thread>
 #include <ctime>
 #include <fcntl.h>
 #include <sys/inotify.h>
@@ -39,7 +42,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "the simulator did not start\n");
         return 1;
     }
-    constexpr int kTrips = 100;
+    constexpr int kTrips = 200;
 
     TestDb db;
     auto dm = db.module();
@@ -64,7 +67,12 @@ int main(int argc, char **argv)
     ::inotify_add_watch(ino, toPos.constData(), IN_CREATE | IN_MOVED_TO | IN_CLOSE_WRITE);
     // Alternated, so that the machine's other load falls on both alike.
     std::vector<double> till, bare;
+    // The simulator looks every millisecond; each side starts at a random moment of that
+    // millisecond, as a side started right after the other's answer would always wait longest.
+    QRandomGenerator phase(20261231);
+    const auto randomStart = [&phase] { std::this_thread::sleep_for(std::chrono::microseconds(phase.bounded(1000))); };
     for (int i = 0; i < kTrips; ++i) {
+        randomStart();
         QElapsedTimer t;
         t.start();
         w.DoAdminCommand(QStringLiteral("CMD_XREPORT"), QStringLiteral("X-Rapport er udført"));
@@ -73,6 +81,7 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "no answer: %s\n", qPrintable(w.lblStatus->text()));
             return 1;
         }
+        randomStart();
         t.restart();
         const int fd = ::open(tmp.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         (void)::write(fd, line.constData(), line.size());

@@ -1,40 +1,116 @@
 #include "waitloop.h"
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QFileInfo>
-#include <QFileSystemWatcher>
+#include <QHash>
+#include <QSet>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <algorithm>
 #include <memory>
+#include <vector>
 
-// Watches the files and their folders; a file that appears later is picked up by its folder's
-// event (inotify drops a file's watch when the file is removed or replaced).
+#include <cerrno>
+#include <sys/inotify.h>
+#include <unistd.h>
+
+// One inotify watch on each folder of the files: a folder's watch reports its files by name,
+// so a file that appears later, or is removed and written again, needs no watch of its own.
+// Changes to other files of the folder do not wake a wait. Without inotify the waits keep
+// only their polling.
 class FileWatch::Impl {
 public:
-    explicit Impl(const QStringList &files) : m_files(files)
+    explicit Impl(const QStringList &files)
     {
-        QStringList dirs;
         for (const QString &f : files) {
-            const QString d = QFileInfo(f).absolutePath();
-            if (!dirs.contains(d))
-                dirs << d;
+            const QFileInfo fi(f);
+            m_dirs[fi.absolutePath()].insert(fi.fileName().toLocal8Bit());
         }
-        if (!dirs.isEmpty())
-            m_w.addPaths(dirs);
-        refresh();
+        m_fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        if (m_fd < 0)
+            return;
+        addMissingWatches();
+        m_notifier = std::make_unique<QSocketNotifier>(m_fd, QSocketNotifier::Read);
+        QObject::connect(m_notifier.get(), &QSocketNotifier::activated, m_notifier.get(), [this] {
+            if (readEvents())
+                for (QEventLoop *l : m_loops)
+                    l->quit();
+        });
     }
-    void refresh()
+    ~Impl()
     {
-        const QStringList watched = m_w.files();
-        for (const QString &f : m_files)
-            if (!watched.contains(f) && QFileInfo::exists(f))
-                m_w.addPath(f);
+        m_notifier.reset();
+        if (m_fd >= 0)
+            ::close(m_fd);
     }
-    QFileSystemWatcher &watcher() { return m_w; }
+
+    // Forgets the changes seen so far: the caller looks at the files right after, so only a
+    // later change (its own writes included) should end the next pause.
+    void drain()
+    {
+        if (m_fd >= 0) {
+            addMissingWatches();
+            readEvents();
+        }
+    }
+    void enter(QEventLoop *l) { m_loops.push_back(l); }
+    void leave(QEventLoop *l) { m_loops.erase(std::remove(m_loops.begin(), m_loops.end(), l), m_loops.end()); }
 
 private:
-    QStringList m_files;
-    QFileSystemWatcher m_w;
+    // Reads what is queued; true when one of the files (or a watched folder) changed.
+    bool readEvents()
+    {
+        bool hit = false;
+        alignas(inotify_event) char buf[4096];
+        for (;;) {
+            const ssize_t n = ::read(m_fd, buf, sizeof buf);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return hit;
+            for (ssize_t at = 0; at + ssize_t(sizeof(inotify_event)) <= n;) {
+                const auto *ev = reinterpret_cast<const inotify_event *>(buf + at);
+                at += ssize_t(sizeof(inotify_event) + ev->len);
+                const auto dir = m_byWd.constFind(ev->wd);
+                if (dir == m_byWd.cend())
+                    continue;
+                if (ev->mask & (IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF)) {
+                    // The folder itself went away: watch it again once it is back.
+                    m_byWd.remove(ev->wd);
+                    hit = true;
+                    continue;
+                }
+                if (ev->len > 0) {
+                    const auto names = m_dirs.constFind(*dir);
+                    hit = hit || (names != m_dirs.cend() && names->contains(QByteArray(ev->name)));
+                }
+            }
+        }
+    }
+    void addMissingWatches()
+    {
+        if (m_byWd.size() == m_dirs.size())
+            return;
+        for (auto d = m_dirs.cbegin(); d != m_dirs.cend(); ++d) {
+            bool watched = false;
+            for (const QString &w : std::as_const(m_byWd))
+                watched = watched || w == d.key();
+            if (watched)
+                continue;
+            const int wd = ::inotify_add_watch(m_fd, QFile::encodeName(d.key()).constData(),
+                                               IN_MODIFY | IN_CLOSE_WRITE | IN_CREATE | IN_DELETE | IN_MOVED_FROM |
+                                                   IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR);
+            if (wd >= 0)
+                m_byWd.insert(wd, d.key());
+        }
+    }
+
+    QHash<QString, QSet<QByteArray>> m_dirs; // folder -> names of the files in it
+    QHash<int, QString> m_byWd;
+    int m_fd = -1;
+    std::unique_ptr<QSocketNotifier> m_notifier;
+    std::vector<QEventLoop *> m_loops; // the pauses waiting on this watch, nested ones last
 };
 
 FileWatch::FileWatch(const QStringList &files) : m_impl(new Impl(files)) {}
@@ -49,14 +125,15 @@ void pumpWith(int ms, FileWake *wake)
     QTimer timer;
     timer.setSingleShot(true);
     QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-    if (wake) {
-        QObject::connect(&wake->watcher(), &QFileSystemWatcher::fileChanged, &loop, &QEventLoop::quit);
-        QObject::connect(&wake->watcher(), &QFileSystemWatcher::directoryChanged, &loop, &QEventLoop::quit);
-    }
+    if (wake)
+        wake->enter(&loop);
     timer.start(ms);
     loop.exec();
-    if (wake)
-        wake->refresh();
+    if (wake) {
+        wake->leave(&loop);
+        // What is still queued came with the change that ended this pause.
+        wake->drain();
+    }
 }
 } // namespace
 
@@ -66,6 +143,8 @@ WaitResult waitWith(const std::function<bool()> &done, const WaitOptions &opt, F
     QElapsedTimer clock;
     clock.start();
     for (;;) {
+        if (wake)
+            wake->drain();
         if (done())
             return WaitResult::Done;
         if (opt.cancel && *opt.cancel)

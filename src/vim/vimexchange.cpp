@@ -187,15 +187,15 @@ VimResults VimExchange::readResults() const
 {
     VimResults r;
     QByteArray b;
-    if (QFileInfo::exists(statusPath()) && readAll(statusPath(), &b)) {
+    if (readAll(statusPath(), &b)) {
         r.hasStatus = true;
         r.status = decodeVimFile(b);
     }
-    if (QFileInfo::exists(toPos(DDB_KvitMS)) && readAll(toPos(DDB_KvitMS), &b)) {
+    if (readAll(toPos(DDB_KvitMS), &b)) {
         r.hasMS = true;
         r.ms = decodeVimFile(b);
     }
-    if (QFileInfo::exists(toPos(DDB_KvitUS)) && readAll(toPos(DDB_KvitUS), &b)) {
+    if (readAll(toPos(DDB_KvitUS), &b)) {
         r.hasUS = true;
         r.us = decodeVimFile(b);
     }
@@ -276,13 +276,14 @@ QStringList VimExchange::archive(const QString &tag) const
     QStringList done;
     if (!configured())
         return done;
+    const QStringList names{DDB_KvitUS, DDB_KvitMS, DDB_TransStatus};
     const QDateTime now = Clock::now();
     const QString day = DDB_Folder + DDB_ToPOSFolder + '/' + now.toString(QStringLiteral("yyyy")) + '/' +
                         now.toString(QStringLiteral("MM")) + '/' + now.toString(QStringLiteral("dd"));
     QDir().mkpath(day);
     const QString prefix = tag.trimmed().isEmpty() ? QString() : tag.trimmed() + '-';
     const QString stamp = now.toString(QStringLiteral("yyyyMMdd-hhmmss"));
-    for (const QString &name : {DDB_KvitUS, DDB_KvitMS, DDB_TransStatus}) {
+    for (const QString &name : names) {
         const QString src = toPos(name);
         if (!QFileInfo::exists(src))
             continue;
@@ -290,8 +291,15 @@ QStringList VimExchange::archive(const QString &tag) const
         const QString base = day + '/' + prefix + fi.completeBaseName() + '-' + stamp;
         const QString ext = fi.suffix().isEmpty() ? QString() : '.' + fi.suffix();
         QString dst = base + ext;
-        for (int n = 2; QFileInfo::exists(dst); ++n)
-            dst = base + '-' + QString::number(n) + ext;
+        if (QFileInfo::exists(dst)) {
+            // Many answers in one second: go on from the last number taken, not from 2.
+            int n = std::max(2, m_nextSuffix.value(base, 2));
+            while (QFileInfo::exists(dst = base + '-' + QString::number(n) + ext))
+                ++n;
+            if (m_nextSuffix.size() > 16)
+                m_nextSuffix.clear();
+            m_nextSuffix.insert(base, n + 1);
+        }
         if (archiveMasked(src, dst))
             done << dst;
         // A result file left behind would be taken as the answer to the next command.

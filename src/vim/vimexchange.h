@@ -3,6 +3,7 @@
 // file it reads, the status and receipt files it writes and their dated archive. No widgets.
 #include "money.h"
 
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QPair>
@@ -74,4 +75,7 @@ public:
     int pruneArchive(int days) const;
     // Deletes the result files, retrying every 100 ms while one cannot be deleted, at most boundMs.
     bool deleteResults(int boundMs) const;
+
+private:
+    mutable QHash<QString, int> m_nextSuffix; // archive name -> the next "-n" to try
 };
