@@ -114,7 +114,7 @@ double floorOpen(Raw &raw, IAttachment *att, RawSelect &q, const Columns &c, int
         lay->addWidget(grid);
     }
     w.resize(1000, 600);
-    const QString format = QLocale::system().dateFormat(QLocale::ShortFormat) + QStringLiteral(" HH:mm:ss");
+    const QString format = QLocale::system().dateFormat(QLocale::ShortFormat);
     ITransaction *tr = raw.readOnly(att);
     q.setInt(0, page);
     q.setInt(1, std::numeric_limits<int>::max());
@@ -123,7 +123,10 @@ double floorOpen(Raw &raw, IAttachment *att, RawSelect &q, const Columns &c, int
     grid->setRowCount(page);
     for (; q.fetch(); ++row) {
         grid->setItem(row, 0, new QTableWidgetItem(QString::number(q.integer(c.bonnr))));
-        grid->setItem(row, 1, new QTableWidgetItem(q.timestamp(c.dato).toString(format)));
+        QDate d;
+        QTime t;
+        q.dateAndTime(c.dato, &d, &t);
+        grid->setItem(row, 1, new QTableWidgetItem(d.toString(format) + QLatin1Char(' ') + t.toString(QStringLiteral("HH:mm:ss"))));
         auto *total = new QTableWidgetItem(dk::formatAmount(q.dbl(c.tot)));
         total->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
         grid->setItem(row, 2, total);

@@ -232,9 +232,18 @@ public:
     }
     QDateTime timestamp(int c) const
     {
+        QDate d;
+        QTime t;
+        dateAndTime(c, &d, &t);
+        return QDateTime(d, t);
+    }
+    // Without a time zone: what a shown date and time need.
+    void dateAndTime(int c, QDate *d, QTime *t) const
+    {
         const auto *ts = reinterpret_cast<const ISC_TIMESTAMP *>(&m_outBuf[m_cols[c].off]);
         static const QDate epoch(1858, 11, 17);
-        return QDateTime(epoch.addDays(ts->timestamp_date), QTime::fromMSecsSinceStartOfDay(int(ts->timestamp_time / 10)));
+        *d = epoch.addDays(ts->timestamp_date);
+        *t = QTime::fromMSecsSinceStartOfDay(int(ts->timestamp_time / 10));
     }
 
 private:

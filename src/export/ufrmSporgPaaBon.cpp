@@ -227,7 +227,7 @@ void TfrmSporgPaaBon::LoadBons()
 {
     m_loading = true;
     GrBons->setRowCount(0);
-    m_dateFormat = QLocale::system().dateFormat(QLocale::ShortFormat) + QStringLiteral(" HH:mm:ss");
+    m_dateFormat = QLocale::system().dateFormat(QLocale::ShortFormat);
     m_boundBonnr = std::numeric_limits<int>::max();
     m_idsAtBound.clear();
     m_allListed = false;
@@ -284,7 +284,11 @@ bool TfrmSporgPaaBon::FetchMoreBons()
             m_idsAtBound.insert(id);
             QDate d;
             QTime t;
-            const QString dato = q.rawDateTime(cDato, &d, &t) ? QDateTime(d, t).toString(m_dateFormat) : QString();
+            // The stored date and time as they stand: a local date-time would look up the time
+            // zone for every row, and move a time in the spring's missing hour.
+            const QString dato = q.rawDateTime(cDato, &d, &t)
+                                     ? d.toString(m_dateFormat) + QLatin1Char(' ') + t.toString(QStringLiteral("HH:mm:ss"))
+                                     : QString();
             rows.append({q.rawIsNull(cBonnr) ? QString() : QString::number(bonnr), dato,
                          dk::formatAmount(q.rawDouble(cTot))});
         }

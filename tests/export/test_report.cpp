@@ -14,6 +14,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollBar>
@@ -94,6 +95,7 @@ private slots:
     void reportAddsTheLinesInWholeOere();
 
     void lookupListsReceiptsAndShowsTheSelectedOne();
+    void lookupShowsTheStoredTimeInTheSpringsMissingHour();
     void lookupNumberFieldAndReprint();
     void lookupPagesReachEveryReceiptByKeyboard();
     void lookupReadsOnAtTheEndOfTheList();
@@ -498,6 +500,27 @@ void TestReport::reportAddsTheLinesInWholeOere()
     vat.PrintText(SalesReportLayout::MomsLine(kr(0.45))); // 3 × 0,33 - 0,54
     QVERIFY2(out.bytes.contains(total.bytes + "\r\n"), out.bytes.constData());
     QVERIFY2(out.bytes.contains(vat.bytes + "\r\n"), out.bytes.constData());
+}
+
+void TestReport::lookupShowsTheStoredTimeInTheSpringsMissingHour()
+{
+    // 02:30 on the last Sunday of March does not exist on a Danish clock; a till whose clock
+    // was not moved yet stores it all the same, and the list must show what is stored.
+    ReportWorld w;
+    const QDateTime stored(QDate(2026, 3, 29), QTime(2, 30, 5), Qt::UTC); // fields as they are
+    addTrans(*w.dm, stored, {99, 4});
+    addTrans(*w.dm, stored, {16, 4, {}, 0, 10, 0, 0, "Kontant"});
+    w.dm->trDefault.commit();
+    const QByteArray oldTz = qgetenv("TZ");
+    qputenv("TZ", "Europe/Copenhagen");
+    TfrmSporgPaaBon dlg(w.ctx);
+    dlg.show();
+    const QString shown = cellText(dlg.GrBons, 0, 1);
+    if (oldTz.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", oldTz);
+    QCOMPARE(shown, QDate(2026, 3, 29).toString(QLocale::system().dateFormat(QLocale::ShortFormat)) + " 02:30:05");
 }
 
 void TestReport::lookupListsReceiptsAndShowsTheSelectedOne()
