@@ -72,6 +72,10 @@ private:
             for (ssize_t at = 0; at + ssize_t(sizeof(inotify_event)) <= n;) {
                 const auto *ev = reinterpret_cast<const inotify_event *>(buf + at);
                 at += ssize_t(sizeof(inotify_event) + ev->len);
+                if (ev->mask & IN_Q_OVERFLOW) { // changes were lost: one may be ours
+                    hit = true;
+                    continue;
+                }
                 const auto dir = m_byWd.constFind(ev->wd);
                 if (dir == m_byWd.cend())
                     continue;
