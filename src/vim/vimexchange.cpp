@@ -276,14 +276,13 @@ QStringList VimExchange::archive(const QString &tag) const
     QStringList done;
     if (!configured())
         return done;
-    const QStringList names{DDB_KvitUS, DDB_KvitMS, DDB_TransStatus};
     const QDateTime now = Clock::now();
     const QString day = DDB_Folder + DDB_ToPOSFolder + '/' + now.toString(QStringLiteral("yyyy")) + '/' +
                         now.toString(QStringLiteral("MM")) + '/' + now.toString(QStringLiteral("dd"));
     QDir().mkpath(day);
     const QString prefix = tag.trimmed().isEmpty() ? QString() : tag.trimmed() + '-';
     const QString stamp = now.toString(QStringLiteral("yyyyMMdd-hhmmss"));
-    for (const QString &name : names) {
+    for (const QString &name : {DDB_KvitUS, DDB_KvitMS, DDB_TransStatus}) {
         const QString src = toPos(name);
         if (!QFileInfo::exists(src))
             continue;
