@@ -25,7 +25,7 @@ public:
     {
         for (const QString &f : files) {
             const QFileInfo fi(f);
-            m_dirs[fi.absolutePath()].insert(fi.fileName().toLocal8Bit());
+            m_dirs[fi.absolutePath()].insert(QFile::encodeName(fi.fileName()));
         }
         m_fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
         if (m_fd < 0)
@@ -34,8 +34,7 @@ public:
         m_notifier = std::make_unique<QSocketNotifier>(m_fd, QSocketNotifier::Read);
         QObject::connect(m_notifier.get(), &QSocketNotifier::activated, m_notifier.get(), [this] {
             if (readEvents())
-                for (QEventLoop *l : m_loops)
-                    l->quit();
+                quitAll();
         });
     }
     ~Impl()
@@ -46,18 +45,25 @@ public:
     }
 
     // Forgets the changes seen so far: the caller looks at the files right after, so only a
-    // later change (its own writes included) should end the next pause.
+    // later change (its own writes included) should end its next pause. A pause it runs
+    // inside of, on the same watch, still ends for them.
     void drain()
     {
-        if (m_fd >= 0) {
-            addMissingWatches();
-            readEvents();
-        }
+        if (m_fd < 0)
+            return;
+        addMissingWatches();
+        if (readEvents())
+            quitAll();
     }
     void enter(QEventLoop *l) { m_loops.push_back(l); }
     void leave(QEventLoop *l) { m_loops.erase(std::remove(m_loops.begin(), m_loops.end(), l), m_loops.end()); }
 
 private:
+    void quitAll()
+    {
+        for (QEventLoop *l : m_loops)
+            l->quit();
+    }
     // Reads what is queued; true when one of the files (or a watched folder) changed.
     bool readEvents()
     {

@@ -17,6 +17,7 @@ private slots:
     void wakesOnTheWatchedFileOnly_data();
     void wakesOnTheWatchedFileOnly();
     void pumpEndsOnAChangeWhileItRuns();
+    void changeSeenByAWaitInsideAnotherEndsBoth();
     void missingFolderKeepsThePollingBound();
 };
 
@@ -92,6 +93,30 @@ void TestWaitLoop::pumpEndsOnAChangeWhileItRuns()
     while (!written)
         pumpFor(600000, {file}); // a missed change would hang here until the test's time-out
     QVERIFY(QFile::exists(file));
+}
+
+void TestWaitLoop::changeSeenByAWaitInsideAnotherEndsBoth()
+{
+    // A handler run during a wait writes the answer and then waits itself on the same files:
+    // its first look forgets the change, which must still end the outer wait.
+    QTemporaryDir dir;
+    const QString file = dir.filePath("KOMM2.P");
+    put(file, "old");
+    FileWatch watch({file});
+    bool answered = false, innerDone = false;
+    QTimer::singleShot(20, this, [&] {
+        put(file, "answer");
+        answered = true;
+        QTimer::singleShot(20, this, [&] { innerDone = true; });
+        WaitOptions inner;
+        inner.pollMs = 10;
+        inner.timeoutMs = 600000;
+        waitUntil([&] { return innerDone; }, inner, watch);
+    });
+    WaitOptions o;
+    o.pollMs = 600000;
+    o.timeoutMs = 1200000;
+    QCOMPARE(waitUntil([&] { return answered && innerDone; }, o, watch), WaitResult::Done);
 }
 
 void TestWaitLoop::missingFolderKeepsThePollingBound()
