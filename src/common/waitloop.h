@@ -14,8 +14,8 @@ struct WaitOptions {
 };
 enum class WaitResult { Done, TimedOut, Cancelled };
 
-// A watch kept across many waits on the same files: a change between two of them still ends
-// the next one's first pause, and no wait pays for making a watch of its own.
+// A watch kept across many waits on the same files: a change between two of them is not lost
+// (the next look or pause sees it), and no wait pays for making a watch of its own.
 class FileWatch {
 public:
     explicit FileWatch(const QStringList &files);
