@@ -80,7 +80,8 @@ int main(int argc, char **argv)
     scn.close();
     QProcess sim;
     sim.start(QCoreApplication::applicationDirPath() + QStringLiteral("/../tools/kolvani-point-sim"),
-              {QStringLiteral("--folder"), folder, QStringLiteral("--scenario"), scn.fileName()});
+              {QStringLiteral("--folder"), folder, QStringLiteral("--scenario"), scn.fileName(), QStringLiteral("--while-pid"),
+               QString::number(QCoreApplication::applicationPid())});
     if (!sim.waitForReadyRead(5000)) {
         std::fprintf(stderr, "the simulator did not start\n");
         return 1;
@@ -155,7 +156,8 @@ int main(int argc, char **argv)
                 kTrips, mt, mb, mt / mb, ms, mt / ms);
 
     sim.start(QCoreApplication::applicationDirPath() + QStringLiteral("/../tools/kolvani-point-sim"),
-              {QStringLiteral("--folder"), folder, QStringLiteral("--scenario"), scn.fileName()});
+              {QStringLiteral("--folder"), folder, QStringLiteral("--scenario"), scn.fileName(), QStringLiteral("--while-pid"),
+               QString::number(QCoreApplication::applicationPid())});
     if (!sim.waitForReadyRead(5000)) {
         std::fprintf(stderr, "the simulator did not start again\n");
         return 1;

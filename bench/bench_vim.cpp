@@ -37,7 +37,7 @@ int main(int argc, char **argv)
     QProcess sim;
     sim.start(QCoreApplication::applicationDirPath() + QStringLiteral("/../tools/kolvani-vim-sim"),
               {QStringLiteral("--folder"), folder, QStringLiteral("--write-config"), QStringLiteral("--poll-ms"),
-               QStringLiteral("1")});
+               QStringLiteral("1"), QStringLiteral("--while-pid"), QString::number(QCoreApplication::applicationPid())});
     if (!sim.waitForReadyRead(5000)) {
         std::fprintf(stderr, "the simulator did not start\n");
         return 1;

@@ -14,13 +14,16 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QThread>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <signal.h>
 
 namespace {
 
 const char *kUsage =
     "Usage: kolvani-vim-sim --folder FOLDER [--scenario FILE] [--journal DIR] [--write-config] [--poll-ms N]\n"
+    "                       [--while-pid PID]\n"
     "       kolvani-vim-sim --help | --version\n"
     "\n"
     "Plays the VIM integration program in FOLDER (the till's \"VIM Integration\" \"Communicationfolder\").\n"
@@ -43,7 +46,7 @@ const char *kUsage =
     "        answer), approvegarbled (the card is charged, the answer cannot be read).\n"
     "     Every approval the terminal gives is added to DIR/approvals.log as \"receipt amount\" (--journal).\n"
     "     CMD_LOGIN and CMD_AFSLUTDAG_ADMIN: ok, fail.\n"
-    "The program ends when FOLDER is removed.\n";
+    "The program ends when FOLDER is removed, or (--while-pid) when the process PID has ended.\n";
 
 struct Sim {
     QString folder;
@@ -60,7 +63,11 @@ struct Sim {
     }
     QString fromPos() const { return folder + "/Fra_POS/FraPOS.TXT"; }
     QString toPos(const QString &name) const { return folder + "/Til_POS/" + name; }
-    bool alive() const { return QFileInfo(folder).isDir(); }
+    pid_t whilePid = 0; // 0: no such bound
+    bool alive() const
+    {
+        return QFileInfo(folder).isDir() && (whilePid <= 0 || ::kill(whilePid, 0) == 0 || errno == EPERM);
+    }
     void sleep(int ms) const { QThread::msleep(ms); }
 
     QJsonObject configObject() const
@@ -453,6 +460,8 @@ int main(int argc, char **argv)
             sim.journal = args[++i];
         } else if (a == "--poll-ms" && i + 1 < args.size()) {
             sim.pollMs = qMax(1, args[++i].toInt());
+        } else if (a == "--while-pid" && i + 1 < args.size()) {
+            sim.whilePid = pid_t(args[++i].toLongLong());
         } else if (a == "--write-config") {
             writeConfig = true;
         } else {

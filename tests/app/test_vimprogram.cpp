@@ -42,7 +42,8 @@ void TestVimProgram::openAdministerAndCloseFromTheMainWindow()
     const QString folder = fx.folder() + "/vim", journal = fx.folder() + "/journal";
     IniFile(fx.iniPath()).writeString("VIM Integration", "Communicationfolder", folder);
     QProcess sim;
-    sim.start(KOLVANI_VIM_SIM, {"--folder", folder, "--journal", journal, "--write-config", "--poll-ms", "5"});
+    sim.start(KOLVANI_VIM_SIM, {"--folder", folder, "--journal", journal, "--write-config", "--poll-ms", "5",
+                                "--while-pid", QString::number(QCoreApplication::applicationPid())});
     QVERIFY(sim.waitForStarted(5000) && sim.waitForReadyRead(5000));
     auto commands = [&] {
         QStringList out;

@@ -7,6 +7,7 @@
 
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QCoreApplication>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -32,7 +33,9 @@ public:
         f.close();
         m_proc.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_proc.start(program(), {QStringLiteral("--folder"), folder(), QStringLiteral("--scenario"), f.fileName(),
-                                 QStringLiteral("--journal"), journalPath()});
+                                 QStringLiteral("--journal"), journalPath(),
+                                 // gone with the test, should it crash or be cut off
+                                 QStringLiteral("--while-pid"), QString::number(QCoreApplication::applicationPid())});
         if (!m_proc.waitForStarted(5000))
             return false;
         QDeadlineTimer dl(5000);

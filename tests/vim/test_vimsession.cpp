@@ -88,7 +88,7 @@ struct SessionFixture {
         f.write(scenario);
         f.close();
         sim.start(KOLVANI_VIM_SIM, {"--folder", folder, "--scenario", f.fileName(), "--journal", tmp.path() + "/journal",
-                                    "--poll-ms", "5", "--write-config"});
+                                    "--poll-ms", "5", "--write-config", "--while-pid", QString::number(QCoreApplication::applicationPid())});
         QVERIFY(sim.waitForStarted(5000));
         QVERIFY(sim.waitForReadyRead(5000));
     }

@@ -103,7 +103,8 @@ struct VimFixture {
         QVERIFY(s.open(QIODevice::WriteOnly));
         s.write(scenario);
         s.close();
-        QStringList args{"--folder", folder, "--scenario", s.fileName(), "--journal", journal, "--poll-ms", "5"};
+        QStringList args{"--folder", folder, "--scenario", s.fileName(), "--journal", journal, "--poll-ms", "5",
+                         "--while-pid", QString::number(QCoreApplication::applicationPid())};
         if (writeConfig)
             args << "--write-config";
         sim.start(KOLVANI_VIM_SIM, args);
