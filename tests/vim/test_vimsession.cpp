@@ -4,6 +4,7 @@
 #include "receiptstore.h"
 #include "TDMOffline.h"
 #include "vimsession.h"
+#include "vimsim.h"
 
 #include <QDir>
 #include <QFile>
@@ -32,12 +33,6 @@ private slots:
 namespace {
 const QString kSec = "VIM Integration";
 
-QByteArray readBytes(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
 // A session in a temporary communication folder, with what it shows and says kept.
 struct SessionFixture {
     QTemporaryDir tmp;
@@ -46,7 +41,7 @@ struct SessionFixture {
     AppContext ctx{dm};
     std::unique_ptr<VimSession> s;
     QStringList messages, printed;
-    QProcess sim;
+    VimSim sim;
 
     SessionFixture()
     {
@@ -56,26 +51,11 @@ struct SessionFixture {
         ctx.KolvaniOffLineIni.writeString(kSec, "Communicationfolder", folder);
         ctx.KolvaniOffLineIni.writeInteger(kSec, "Answer timeout ms", 4000);
     }
-    ~SessionFixture()
-    {
-        if (sim.state() != QProcess::NotRunning) {
-            sim.kill();
-            sim.waitForFinished(3000);
-        }
-    }
     VimSession &session()
     {
         if (!s) {
             s = std::make_unique<VimSession>(ctx, nullptr);
-            VimTiming &t = s->timing;
-            t.pollMs = 20;
-            t.loginTimeoutMs = 1500;
-            t.formPosPauseMs = 0;
-            t.openPauseMs = 0;
-            t.cancelEnableMs = 50;
-            t.countdownStepMs = 5;
-            t.rereadMs = 1500;
-            t.cancelWaitMs = 400;
+            shortWaits(s->timing);
             s->view.message = [this](const QString &m) { messages << m; };
             s->view.print = [this](const QString &left, const QString &) { printed << left; };
         }
@@ -83,26 +63,10 @@ struct SessionFixture {
     }
     void startSim(const QByteArray &scenario = "{}")
     {
-        QFile f(tmp.path() + "/scenario.json");
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(scenario);
-        f.close();
-        sim.start(KOLVANI_VIM_SIM, {"--folder", folder, "--scenario", f.fileName(), "--journal", tmp.path() + "/journal",
-                                    "--poll-ms", "5", "--write-config", "--while-pid", QString::number(QCoreApplication::applicationPid())});
-        QVERIFY(sim.waitForStarted(5000));
-        QVERIFY(sim.waitForReadyRead(5000));
+        sim.start(folder, tmp.path() + "/journal", tmp.path() + "/scenario.json", scenario);
     }
     QString commandPath() const { return folder + "/Fra_POS/FraPOS.TXT"; }
-    // The command files the simulator received, positions left out.
-    QList<QByteArray> commands() const
-    {
-        QList<QByteArray> out;
-        const QString dir = tmp.path() + "/journal";
-        for (const QString &n : QDir(dir).entryList({"*.txt"}, QDir::Files, QDir::Name))
-            if (const QByteArray b = readBytes(dir + "/" + n); !b.startsWith("CMD_FORMPOS"))
-                out << b;
-        return out;
-    }
+    QList<QByteArray> commands() const { return VimSim::commands(tmp.path() + "/journal"); }
 };
 
 VimPending kept(int receipt, qint64 oere, VimPending::State state)

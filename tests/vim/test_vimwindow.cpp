@@ -5,6 +5,7 @@
 #include "salescreen_helpers.h"
 #include "ufrmBonDirekte.h"
 #include "vimintegration.h"
+#include "vimsim.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -52,19 +53,13 @@ namespace {
 const QString kSec = "VIM Integration";
 const QString kDay = "/Til_POS/2026/03/14/";
 
-QByteArray readBytes(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
 // A till with a fresh database and memory printer, a communication folder and the simulator.
 struct VimFixture {
     SaleFixture f;
     QTemporaryDir tmp;
     QString folder = tmp.path() + "/vim";
     QString journal = tmp.path() + "/journal";
-    QProcess sim;
+    VimSim sim;
     TfrmBonDirekte bon{f.ctx};
     VimIntegration vim{f.ctx, f.store, [this] { return &bon; }, nullptr};
     QStringList messages;
@@ -76,54 +71,22 @@ struct VimFixture {
         f.ctx.KolvaniOffLineIni.writeInteger(kSec, "Answer timeout ms", answerTimeoutMs);
         vim.configure = [this](TfrmVerifoneVIMIntegration &w) {
             VimTiming &t = w.timing;
-            t.pollMs = 20;
-            t.loginTimeoutMs = 1500;
-            t.formPosPauseMs = 0;
-            t.openPauseMs = 0;
-            t.cancelEnableMs = 50;
+            shortWaits(t);
             t.autoStartMs = 10;
-            t.countdownStepMs = 5;
-            t.rereadMs = 1500;
             t.receiptWaitMs = 2000;
-            t.cancelWaitMs = 400;
             w.showMessage = [this](const QString &m) { messages << m; };
         };
     }
     ~VimFixture()
     {
         vim.release();
-        if (sim.state() != QProcess::NotRunning) {
-            sim.kill();
-            sim.waitForFinished(3000);
-        }
     }
     void startSim(const QByteArray &scenario = "{}", bool writeConfig = true)
     {
-        QFile s(tmp.path() + "/scenario.json");
-        QVERIFY(s.open(QIODevice::WriteOnly));
-        s.write(scenario);
-        s.close();
-        QStringList args{"--folder", folder, "--scenario", s.fileName(), "--journal", journal, "--poll-ms", "5",
-                         "--while-pid", QString::number(QCoreApplication::applicationPid())};
-        if (writeConfig)
-            args << "--write-config";
-        sim.start(KOLVANI_VIM_SIM, args);
-        QVERIFY(sim.waitForStarted(5000));
-        QVERIFY(sim.waitForReadyRead(5000));
+        sim.start(folder, journal, tmp.path() + "/scenario.json", scenario, writeConfig);
     }
     TfrmVerifoneVIMIntegration &w() { return vim.create(); }
-    // The command files the simulator received, in order; positions left out.
-    QList<QByteArray> commands() const
-    {
-        QList<QByteArray> out;
-        const QStringList files = QDir(journal).entryList({"*.txt"}, QDir::Files, QDir::Name);
-        for (const QString &n : files) {
-            const QByteArray b = readBytes(journal + "/" + n);
-            if (!b.startsWith("CMD_FORMPOS"))
-                out << b;
-        }
-        return out;
-    }
+    QList<QByteArray> commands() const { return VimSim::commands(journal); }
     QStringList archived() const
     {
         QStringList out;
@@ -647,8 +610,8 @@ void TestVimWindow::positionNeverReplacesAnUntakenCommand()
     x.startSim();
     x.login();
     TfrmVerifoneVIMIntegration &w = x.w();
-    x.sim.kill(); // a program that takes nothing more
-    x.sim.waitForFinished(3000);
+    x.sim.proc.kill(); // a program that takes nothing more
+    x.sim.proc.waitForFinished(3000);
     w.DoSendCommand("CMD_AFBRYD_TRANS");
     w.DoSendFormPos();
     QCOMPARE(readBytes(w.io.commandPath()), QByteArray("CMD_AFBRYD_TRANS\r\n"));
